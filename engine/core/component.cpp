@@ -1,0 +1,33 @@
+#include "engine/core/component.h"
+
+#include "engine/core/world.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+
+Component::~Component() = default;
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (!object_ || !object_->activeInHierarchy() || !awoken_) return;
+  if (enabled)
+    world().CallEnable(this);
+  else
+    world().CallDisable(this);
+}
+
+Coroutine Component::StartCoroutine(Routine routine) {
+  if (!object_ || !object_->activeInHierarchy() || destroying_) {
+    Log::Warning(std::string("Coroutine couldn't be started because the game object '") +
+                 (object_ ? object_->name() : std::string()) + "' is inactive");
+    return {};
+  }
+  return world().scheduler().Start(this, std::move(routine));
+}
+
+void Component::StopCoroutine(Coroutine routine) { world().scheduler().Stop(routine); }
+
+void Component::StopAllCoroutines() { world().scheduler().StopAll(this); }
+
+}  // namespace engine

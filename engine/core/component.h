@@ -1,0 +1,75 @@
+#pragma once
+// Components: behaviour attached to a scene object, called by the frame loop.
+//
+// Lifecycle: Awake (once, when the scene wakes or the object first becomes
+// active), OnEnable, Start (before the first Update), Update (every frame
+// while active and enabled), OnDisable, OnDestroy (at the end of the frame of
+// the Destroy call), OnApplicationPause(paused).
+#include <memory>
+#include <string_view>
+
+#include "engine/core/game_object.h"
+#include "engine/core/life.h"
+#include "engine/core/reflect.h"
+#include "engine/routine/routine.h"
+
+namespace engine {
+
+class World;
+
+class Component : public Lifetime {
+public:
+  Component() = default;
+  Component(const Component& other) : Lifetime(other), enabled_(other.enabled_) {}
+  Component& operator=(const Component&) = delete;
+  ~Component() override;
+
+  GameObject& gameObject() const { return *object_; }
+  World& world() const { return object_->world(); }
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+
+  // The component's class name, as scenarios and bindings spell it.
+  virtual std::string_view TypeName() const = 0;
+  virtual void Reflect(Reflector& /*r*/) {}
+  // A copy for Instantiate; nullptr: the component is not copied.
+  virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+
+  // Starts a routine owned by this component; its first step runs now.
+  Coroutine StartCoroutine(Routine routine);
+  void StopCoroutine(Coroutine routine);
+  void StopAllCoroutines();
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+
+private:
+  friend class GameObject;
+  friend class World;
+  GameObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool on_enable_called_ = false;  // OnEnable ran and OnDisable has not yet
+  bool destroying_ = false;
+};
+
+// Declares TypeName() for a component class.
+#define CT_COMPONENT(Type) \
+  std::string_view TypeName() const override { return #Type; }
+
+// Declares TypeName() and a copying Clone() for a component class.
+#define CT_COMPONENT_COPYABLE(Type)                                      \
+  std::string_view TypeName() const override { return #Type; }          \
+  std::unique_ptr<engine::Component> Clone() const override {           \
+    return std::make_unique<Type>(*this);                               \
+  }
+
+}  // namespace engine

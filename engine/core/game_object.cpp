@@ -1,0 +1,125 @@
+#include "engine/core/game_object.h"
+
+#include <algorithm>
+
+#include "engine/core/component.h"
+#include "engine/core/world.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+
+GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+
+GameObject::~GameObject() {
+  MarkDead();
+  // Children first, then own components, so nothing sees a half-gone parent.
+  children_.clear();
+  for (auto& c : components_) c->MarkDead();
+  components_.clear();
+}
+
+bool GameObject::activeInHierarchy() const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (!o->active_) return false;
+  return true;
+}
+
+void GameObject::SetActive(bool active) {
+  if (active_ == active) return;
+  const bool was = activeInHierarchy();
+  active_ = active;
+  if (!trace_label_.empty()) Log::Trace((active ? "show " : "hide ") + trace_label_);
+  const bool now = activeInHierarchy();
+  if (was != now) PropagateActive(now);
+}
+
+void GameObject::PropagateActive(bool now_active) {
+  // Only objects whose own flag is set change state with an ancestor.
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    if (now_active) {
+      if (!c->awoken_ && !world_->loading()) world_->Wake(c);
+      if (c->enabled_ && c->awoken_) world_->CallEnable(c);
+    } else {
+      world_->CallDisable(c);
+      world_->scheduler().StopAll(c);
+    }
+  }
+  for (std::size_t i = 0; i < children_.size(); ++i) {
+    GameObject* child = children_[i].get();
+    if (child->active_) child->PropagateActive(now_active);
+  }
+}
+
+GameObject* GameObject::GetChild(std::size_t index) const {
+  return index < children_.size() ? children_[index].get() : nullptr;
+}
+
+void GameObject::SetParent(GameObject* parent) {
+  if (!parent) parent = &world_->root();
+  if (parent == parent_) {
+    // Moves to the end, as re-parenting under the same parent does.
+    auto it = std::find_if(parent_->children_.begin(), parent_->children_.end(),
+                           [&](const auto& c) { return c.get() == this; });
+    std::rotate(it, it + 1, parent_->children_.end());
+    return;
+  }
+  for (const GameObject* o = parent; o; o = o->parent_)
+    if (o == this) {
+      Log::Error("SetParent: an object cannot become its own descendant");
+      return;
+    }
+  const bool was = activeInHierarchy();
+  std::unique_ptr<GameObject> self;
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; });
+    self = std::move(*it);
+    siblings.erase(it);
+  }
+  parent_ = parent;
+  parent->children_.push_back(std::move(self));
+  const bool now = activeInHierarchy();
+  if (was != now && active_) PropagateActive(now);
+}
+
+int GameObject::SiblingIndex() const {
+  if (!parent_) return 0;
+  for (std::size_t i = 0; i < parent_->children_.size(); ++i)
+    if (parent_->children_[i].get() == this) return static_cast<int>(i);
+  return -1;
+}
+
+GameObject* GameObject::Find(std::string_view path) const {
+  const GameObject* current = this;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (part.empty()) continue;
+    const GameObject* next = nullptr;
+    for (const auto& child : current->children_)
+      if (child->name_ == part && !child->destroying_) {
+        next = child.get();
+        break;
+      }
+    if (!next) return nullptr;
+    current = next;
+  }
+  return const_cast<GameObject*>(current);
+}
+
+std::string GameObject::Path() const {
+  if (!parent_) return "";
+  const std::string up = parent_->Path();
+  return up.empty() ? name_ : up + "/" + name_;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+  component->object_ = this;
+  Component* raw = component.get();
+  components_.push_back(std::move(component));
+  world_->OnAttached(raw);
+}
+
+}  // namespace engine

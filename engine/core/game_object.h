@@ -1,0 +1,106 @@
+#pragma once
+// Scene objects: a name, a tag, an active flag, ordered children and the
+// components they own.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/life.h"
+#include "engine/core/rect_transform.h"
+
+namespace engine {
+
+class Component;
+class World;
+
+class GameObject final : public Lifetime {
+public:
+  GameObject(World& world, std::string name);
+  ~GameObject() override;
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  World& world() const { return *world_; }
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const;
+  // Shows or hides the object; hiding ends the routines of every component
+  // in its subtree.
+  void SetActive(bool active);
+
+  // Scheduled for the end of the frame; still reachable until then.
+  bool IsDestroying() const { return destroying_; }
+
+  GameObject* parent() const { return parent_; }
+  std::size_t childCount() const { return children_.size(); }
+  GameObject* GetChild(std::size_t index) const;
+  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  // Moves this object under `parent` as its last child (nullptr: the root).
+  void SetParent(GameObject* parent);
+  int SiblingIndex() const;
+  // A descendant by a path of names joined by "/".
+  GameObject* Find(std::string_view path) const;
+  // "Root/Screen/Button" without the scene root.
+  std::string Path() const;
+
+  RectTransform& rect() { return rect_; }
+  const RectTransform& rect() const { return rect_; }
+
+  template <typename T, typename... Args>
+  T* AddComponent(Args&&... args) {
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = component.get();
+    Attach(std::move(component));
+    return raw;
+  }
+  template <typename T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  // This object first, then its subtree depth first.
+  template <typename T>
+  T* GetComponentInChildren(bool include_inactive = false) const {
+    if (include_inactive || activeInHierarchy())
+      if (T* t = GetComponent<T>()) return t;
+    for (const auto& child : children_)
+      if (T* t = child->GetComponentInChildren<T>(include_inactive)) return t;
+    return nullptr;
+  }
+  template <typename T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool include_inactive = true) const {
+    if (include_inactive || activeInHierarchy())
+      for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (const auto& child : children_) child->GetComponentsInChildren<T>(out, include_inactive);
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // A label for trace lines when the object shows or hides ("" : silent).
+  void SetTraceLabel(std::string label) { trace_label_ = std::move(label); }
+  const std::string& trace_label() const { return trace_label_; }
+
+private:
+  friend class World;
+  void Attach(std::unique_ptr<Component> component);
+  void PropagateActive(bool now_active);
+
+  World* world_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  std::string trace_label_;
+  bool active_ = true;
+  bool destroying_ = false;
+  GameObject* parent_ = nullptr;
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  RectTransform rect_;
+};
+
+}  // namespace engine

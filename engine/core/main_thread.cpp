@@ -1,0 +1,40 @@
+#include "engine/core/main_thread.h"
+
+#include <mutex>
+#include <vector>
+
+namespace engine {
+namespace {
+struct Queue {
+  std::mutex mutex;
+  std::vector<std::function<void()>> work;
+};
+Queue& TheQueue() {
+  static Queue queue;
+  return queue;
+}
+}  // namespace
+
+void MainThread::Post(std::function<void()> work) {
+  Queue& q = TheQueue();
+  std::lock_guard lock(q.mutex);
+  q.work.push_back(std::move(work));
+}
+
+void MainThread::Drain() {
+  std::vector<std::function<void()>> batch;
+  {
+    Queue& q = TheQueue();
+    std::lock_guard lock(q.mutex);
+    batch.swap(q.work);
+  }
+  for (auto& work : batch) work();
+}
+
+void MainThread::Clear() {
+  Queue& q = TheQueue();
+  std::lock_guard lock(q.mutex);
+  q.work.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,296 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+
+#include "engine/core/input.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/time.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+namespace {
+World* g_current = nullptr;
+}  // namespace
+
+World* World::Current() { return g_current; }
+
+World::World() : root_(std::make_unique<GameObject>(*this, "")) {
+  g_current = this;
+  Time::Set(0, 0, 0);
+  Log::SetClock([] { return Time::timeNs(); });
+  scheduler_.BeginFrame(0, 0);
+}
+
+World::~World() {
+  Clear();
+  if (g_current == this) g_current = nullptr;
+}
+
+void World::Clear() {
+  scheduler_.StopEverything();
+  std::vector<GameObject*> top;
+  for (auto& child : root_->children_) top.push_back(child.get());
+  for (GameObject* o : top) Destroy(o);
+  RunDestroys();
+  root_->children_.clear();
+  root_->components_.clear();
+  components_.clear();
+  scheduler_.StopEverything();
+}
+
+GameObject* World::CreateObject(std::string name, GameObject* parent) {
+  if (!parent) parent = root_.get();
+  auto object = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject* raw = object.get();
+  raw->parent_ = parent;
+  parent->children_.push_back(std::move(object));
+  return raw;
+}
+
+void World::OnAttached(Component* component) {
+  components_.push_back(Ref<Component>(component));
+  if (!loading_ && component->object_->activeInHierarchy()) {
+    Wake(component);
+    if (component->enabled_) CallEnable(component);
+  }
+}
+
+void World::Wake(Component* component) {
+  if (component->awoken_) return;
+  component->awoken_ = true;
+  component->Awake();
+}
+
+void World::CallEnable(Component* component) {
+  if (component->on_enable_called_ || component->destroying_) return;
+  component->on_enable_called_ = true;
+  component->OnEnable();
+}
+
+void World::CallDisable(Component* component) {
+  if (!component->on_enable_called_) return;
+  component->on_enable_called_ = false;
+  component->OnDisable();
+}
+
+void World::BeginLoad() { loading_ = true; }
+
+void World::EndLoad() {
+  loading_ = false;
+  LabelTracedObjects();
+  // Components added while waking are woken by OnAttached itself.
+  const std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = components_[i].Get();
+    if (!c || c->awoken_ || !c->object_->activeInHierarchy()) continue;
+    Wake(c);
+    if (c->enabled_ && c->object_->activeInHierarchy()) CallEnable(c);
+  }
+}
+
+namespace {
+class TraceLabeler final : public Reflector {
+public:
+  explicit TraceLabeler(std::string_view type) : type_(type) {}
+  void Object(std::string_view name, Ref<GameObject>& field) override {
+    if (GameObject* o = field.Get())
+      if (o->trace_label().empty()) o->SetTraceLabel(std::string(type_) + "." + std::string(name));
+  }
+  void Objects(std::string_view name, std::vector<Ref<GameObject>>& field) override {
+    for (std::size_t i = 0; i < field.size(); ++i)
+      if (GameObject* o = field[i].Get())
+        if (o->trace_label().empty())
+          o->SetTraceLabel(std::string(type_) + "." + std::string(name) + "[" + std::to_string(i) + "]");
+  }
+
+private:
+  std::string_view type_;
+};
+}  // namespace
+
+void World::LabelTracedObjects() {
+  for (const auto& ref : components_)
+    if (Component* c = ref.Get()) {
+      TraceLabeler labeler(c->TypeName());
+      c->Reflect(labeler);
+    }
+}
+
+GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
+  if (!parent) parent = root_.get();
+  std::unique_ptr<GameObject> copy = CloneTree(original);
+  copy->name_ += "(Clone)";
+  GameObject* raw = copy.get();
+  raw->parent_ = parent;
+  parent->children_.push_back(std::move(copy));
+  // Components attach (and wake) only once the copy sits in the tree.
+  struct Attacher {
+    static void Run(World& world, GameObject* object, const GameObject& source) {
+      for (const auto& c : source.components_)
+        if (std::unique_ptr<Component> clone = c->Clone()) {
+          clone->awoken_ = false;
+          clone->started_ = false;
+          clone->on_enable_called_ = false;
+          clone->destroying_ = false;
+          object->Attach(std::move(clone));
+        }
+      for (std::size_t i = 0; i < source.children_.size(); ++i)
+        Run(world, object->children_[i].get(), *source.children_[i]);
+    }
+  };
+  Attacher::Run(*this, raw, original);
+  return raw;
+}
+
+std::unique_ptr<GameObject> World::CloneTree(const GameObject& original) {
+  auto copy = std::make_unique<GameObject>(*this, original.name_);
+  copy->tag_ = original.tag_;
+  copy->active_ = original.active_;
+  copy->rect_ = original.rect_;
+  for (const auto& child : original.children_) {
+    if (child->destroying_) continue;
+    std::unique_ptr<GameObject> c = CloneTree(*child);
+    c->parent_ = copy.get();
+    copy->children_.push_back(std::move(c));
+  }
+  return copy;
+}
+
+void World::Destroy(GameObject* object) {
+  if (!object || object == root_.get() || object->destroying_) return;
+  struct Mark {
+    static void Run(GameObject* o) {
+      o->destroying_ = true;
+      for (auto& c : o->components_) c->destroying_ = true;
+      for (auto& child : o->children_) Run(child.get());
+    }
+  };
+  Mark::Run(object);
+  pending_objects_.push_back(Ref<GameObject>(object));
+}
+
+void World::Destroy(Component* component) {
+  if (!component || component->destroying_) return;
+  component->destroying_ = true;
+  pending_components_.push_back(Ref<Component>(component));
+}
+
+void World::RunDestroys() {
+  // OnDestroy may destroy more; loop until settled.
+  while (!pending_objects_.empty() || !pending_components_.empty()) {
+    std::vector<Ref<Component>> components;
+    components.swap(pending_components_);
+    for (auto& ref : components)
+      if (Component* c = ref.Get()) DestroyComponentNow(c);
+    std::vector<Ref<GameObject>> objects;
+    objects.swap(pending_objects_);
+    for (auto& ref : objects)
+      if (GameObject* o = ref.Get()) DestroyNow(o);
+  }
+  CompactComponents();
+}
+
+void World::DestroyComponentNow(Component* component) {
+  if (component->object_->activeInHierarchy()) CallDisable(component);
+  scheduler_.StopAll(component);
+  if (component->awoken_) component->OnDestroy();
+  GameObject* owner = component->object_;
+  auto& list = owner->components_;
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == component; });
+  if (it != list.end()) list.erase(it);
+}
+
+void World::DestroyNow(GameObject* object) {
+  struct Teardown {
+    static void Run(World& world, GameObject* o, bool active) {
+      const bool here = active && o->active_;
+      for (auto& child : o->children_) Run(world, child.get(), here);
+      for (auto& c : o->components_) {
+        if (here) world.CallDisable(c.get());
+        world.scheduler_.StopAll(c.get());
+        if (c->awoken_) c->OnDestroy();
+      }
+    }
+  };
+  Teardown::Run(*this, object, object->parent_ && object->parent_->activeInHierarchy());
+  GameObject* parent = object->parent_;
+  auto& siblings = parent->children_;
+  auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == object; });
+  if (it == siblings.end()) return;
+  std::unique_ptr<GameObject> doomed = std::move(*it);
+  siblings.erase(it);
+  doomed.reset();
+}
+
+void World::CompactComponents() {
+  std::erase_if(components_, [](const Ref<Component>& r) { return !r; });
+}
+
+GameObject* World::FindPath(std::string_view path) const { return root_->Find(path); }
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+  auto all = FindGameObjectsWithTag(tag);
+  return all.empty() ? nullptr : all.front();
+}
+
+std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  struct Walk {
+    static void Run(const GameObject* o, std::string_view t, std::vector<GameObject*>& out) {
+      for (const auto& child : o->children_) {
+        if (!child->activeSelf() || child->IsDestroying()) continue;  // only active objects are found
+        if (child->tag() == t) out.push_back(child.get());
+        Run(child.get(), t, out);
+      }
+    }
+  };
+  Walk::Run(root_.get(), tag, out);
+  return out;
+}
+
+Component* World::FindComponent(std::string_view type_name) const {
+  for (const auto& ref : components_)
+    if (Component* c = ref.Get())
+      if (!c->destroying_ && c->TypeName() == type_name) return c;
+  return nullptr;
+}
+
+void World::BeginFrame(std::int64_t frame, std::int64_t now_ns, std::int64_t delta_ns) {
+  frame_ = frame;
+  Time::Set(frame, now_ns, delta_ns);
+  scheduler_.BeginFrame(frame, now_ns);
+}
+
+void World::RunFrame() {
+  MainThread::Drain();
+
+  // Start, in creation order, for components that have not started.
+  const std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
+    Component* c = components_[i].Get();
+    if (!c || c->started_ || !c->awoken_ || c->destroying_ || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->Start();
+  }
+  const std::size_t update_count = components_.size();
+  for (std::size_t i = 0; i < update_count && i < components_.size(); ++i) {
+    Component* c = components_[i].Get();
+    if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+    c->Update();
+  }
+  scheduler_.Tick();
+  for (auto& step : late_steps_) step();
+  for (auto& step : render_steps_) step();
+  RunDestroys();
+  Input::ClearFrame();
+}
+
+void World::SetPaused(bool paused) {
+  const std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
+    Component* c = components_[i].Get();
+    if (c && c->awoken_ && !c->destroying_ && c->isActiveAndEnabled()) c->OnApplicationPause(paused);
+  }
+}
+
+}  // namespace engine

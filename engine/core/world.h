@@ -1,0 +1,109 @@
+#pragma once
+// The world: the scene tree, the components in creation order, the routine
+// scheduler and the frame's steps.
+//
+// A frame, in order: platform events and input (the host, between
+// BeginFrame and RunFrame); posted main-thread work; Start of components not
+// yet started; Update; due routines; late steps (tweens, layout); render
+// steps (audio, drawing); deferred destroys.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/routine/scheduler.h"
+
+namespace engine {
+
+class World {
+public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world of the running app (one at a time).
+  static World* Current();
+
+  GameObject& root() { return *root_; }
+  Scheduler& scheduler() { return scheduler_; }
+
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+  // A copy of `original` and its subtree (components that can be copied)
+  // as the last child of `parent` (nullptr: the root), keeping its local
+  // placement.
+  GameObject* Instantiate(const GameObject& original, GameObject* parent);
+  // Deferred to the end of the frame.
+  void Destroy(GameObject* object);
+  void Destroy(Component* component);
+  // Kept for compatibility of the scene's authoring; every object of this
+  // single-scene app survives until the end anyway.
+  void DontDestroyOnLoad(GameObject* /*object*/) {}
+
+  GameObject* FindPath(std::string_view path) const;  // names from the root
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  // The first live component of that type name, in creation order.
+  Component* FindComponent(std::string_view type_name) const;
+  template <typename T>
+  T* FindObjectOfType() const {
+    for (const auto& ref : components_)
+      if (Component* c = ref.Get())
+        if (!c->destroying_)
+          if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+
+  // While loading, components do not wake as they are added; EndLoad wakes
+  // them in creation order and labels the objects their fields hold for the
+  // trace.
+  void BeginLoad();
+  void EndLoad();
+  bool loading() const { return loading_; }
+
+  // Frame steps. The host calls BeginFrame, delivers input, then RunFrame.
+  void BeginFrame(std::int64_t frame, std::int64_t now_ns, std::int64_t delta_ns);
+  void RunFrame();
+  std::int64_t frame() const { return frame_; }
+
+  using Step = std::function<void()>;
+  // Late steps run after routines (tweens, layout); render steps after them.
+  void AddLateStep(Step step) { late_steps_.push_back(std::move(step)); }
+  void AddRenderStep(Step step) { render_steps_.push_back(std::move(step)); }
+
+  // The app goes to the background (true) or returns.
+  void SetPaused(bool paused);
+
+  // Destroys everything now (shutdown): routines first, then objects.
+  void Clear();
+
+private:
+  friend class GameObject;
+  friend class Component;
+  void OnAttached(Component* component);
+  void Wake(Component* component);
+  void CallEnable(Component* component);
+  void CallDisable(Component* component);
+  void RunDestroys();
+  void DestroyNow(GameObject* object);
+  void DestroyComponentNow(Component* component);
+  void LabelTracedObjects();
+  void CompactComponents();
+  std::unique_ptr<GameObject> CloneTree(const GameObject& original);
+
+  std::unique_ptr<GameObject> root_;
+  Scheduler scheduler_;
+  std::vector<Ref<Component>> components_;  // creation order
+  std::vector<Ref<GameObject>> pending_objects_;
+  std::vector<Ref<Component>> pending_components_;
+  std::vector<Step> late_steps_;
+  std::vector<Step> render_steps_;
+  bool loading_ = false;
+  std::int64_t frame_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#include "engine/host/clock.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace engine {
+namespace {
+std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+VirtualClock::VirtualClock(std::int64_t num, std::int64_t den) : num_(num), den_(den) {}
+
+std::int64_t VirtualClock::TimeOfFrame(std::int64_t frame) const {
+  __extension__ using Wide = __int128;  // frame * num * 1e9 overflows 64 bits
+  const Wide t = static_cast<Wide>(frame) * num_ * 1'000'000'000 / den_;
+  return static_cast<std::int64_t>(t);
+}
+
+std::int64_t VirtualClock::NextFrameTime() { return TimeOfFrame(next_++); }
+
+std::optional<FrameStep> ParseFrameStep(std::string_view text, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<FrameStep> {
+    if (error) *error = "bad frame step \"" + std::string(text) + "\": " + why;
+    return std::nullopt;
+  };
+  if (const auto slash = text.find('/'); slash != std::string_view::npos) {
+    std::int64_t num = 0, den = 0;
+    const std::string_view a = text.substr(0, slash), b = text.substr(slash + 1);
+    auto r1 = std::from_chars(a.data(), a.data() + a.size(), num);
+    auto r2 = std::from_chars(b.data(), b.data() + b.size(), den);
+    if (r1.ec != std::errc() || r1.ptr != a.data() + a.size() || r2.ec != std::errc() ||
+        r2.ptr != b.data() + b.size())
+      return fail("expected N/M with whole numbers");
+    if (num <= 0 || den <= 0) return fail("must be positive");
+    if (num > den) return fail("must be at most one second");
+    return FrameStep{num, den};
+  }
+  std::string s(text);
+  double scale = 1;
+  if (s.ends_with("ms")) {
+    scale = 1e-3;
+    s.resize(s.size() - 2);
+  } else if (s.ends_with("s")) {
+    s.resize(s.size() - 1);
+  }
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v)) return fail("not a number");
+  const double seconds = v * scale;
+  if (!(seconds > 0)) return fail("must be positive");
+  if (seconds > 1) return fail("must be at most one second");
+  const std::int64_t ns = std::llround(seconds * 1e9);
+  if (ns <= 0) return fail("shorter than a nanosecond");
+  return FrameStep{ns, 1'000'000'000};
+}
+
+RealClock::RealClock(std::function<int()> target_fps) : target_fps_(std::move(target_fps)), start_(SteadyNs()) {}
+
+std::int64_t RealClock::NextFrameTime() {
+  std::int64_t now = SteadyNs() - start_;
+  if (last_ >= 0) {
+    int fps = target_fps_ ? target_fps_() : 60;
+    if (fps <= 0 || fps > 1000) fps = 1000;
+    const std::int64_t slot = last_ + 1'000'000'000 / fps;
+    if (now < slot) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(slot - now));
+      now = SteadyNs() - start_;
+    }
+  }
+  last_ = now;
+  return now;
+}
+
+}  // namespace engine

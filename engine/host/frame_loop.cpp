@@ -1,0 +1,33 @@
+#include "engine/host/frame_loop.h"
+
+#include "engine/platform/log.h"
+
+namespace engine {
+
+FrameLoop::FrameLoop(World& world, Clock& clock) : world_(world), clock_(clock) {}
+
+std::int64_t FrameLoop::PeekNext() {
+  if (peeked_ < 0) peeked_ = clock_.NextFrameTime();
+  return peeked_;
+}
+
+void FrameLoop::Step(const std::function<void()>& input) {
+  const std::int64_t t = PeekNext();
+  peeked_ = -1;
+  const std::int64_t delta = frame_ == 0 ? 0 : t - now_ns_;
+  now_ns_ = t;
+  world_.BeginFrame(frame_, now_ns_, delta);
+  if (input) input();
+  world_.RunFrame();
+  ++frame_;
+}
+
+void FrameLoop::RunUntil(std::int64_t time_ns, const std::function<void()>& input) {
+  while (PeekNext() <= time_ns) Step(input);
+}
+
+void FrameLoop::RunFrames(std::int64_t count) {
+  for (std::int64_t i = 0; i < count; ++i) Step();
+}
+
+}  // namespace engine

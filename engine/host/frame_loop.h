@@ -1,0 +1,36 @@
+#pragma once
+// Drives a world frame by frame from a clock.
+#include <cstdint>
+#include <functional>
+
+#include "engine/core/world.h"
+#include "engine/host/clock.h"
+
+namespace engine {
+
+class FrameLoop {
+public:
+  FrameLoop(World& world, Clock& clock);
+
+  // One frame. `input` runs in the frame's input step, after the clock has
+  // advanced and before anything else of the frame.
+  void Step(const std::function<void()>& input = {});
+  // Frames until the next frame would be later than `time_ns`.
+  void RunUntil(std::int64_t time_ns, const std::function<void()>& input = {});
+  void RunFor(double seconds) { RunUntil(now_ns_ + static_cast<std::int64_t>(seconds * 1e9)); }
+  void RunFrames(std::int64_t count);
+
+  std::int64_t frame() const { return frame_; }  // frames run so far
+  std::int64_t now_ns() const { return now_ns_; }
+  // Time of the frame that Step() would run next, without advancing.
+  std::int64_t PeekNext();
+
+private:
+  World& world_;
+  Clock& clock_;
+  std::int64_t frame_ = 0;
+  std::int64_t now_ns_ = 0;
+  std::int64_t peeked_ = -1;
+};
+
+}  // namespace engine

@@ -1,0 +1,121 @@
+#include "engine/platform/log.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  std::vector<LogSink*> sinks;
+  std::function<std::int64_t()> clock;
+};
+
+LogState& State() {
+  static LogState state;
+  return state;
+}
+
+}  // namespace
+
+std::string_view ChannelName(Channel channel) {
+  switch (channel) {
+    case Channel::Info: return "info";
+    case Channel::Warning: return "warning";
+    case Channel::Error: return "error";
+    case Channel::Trace: return "trace";
+  }
+  return "info";
+}
+
+void Log::Info(std::string_view text) { Write(Channel::Info, text); }
+void Log::Warning(std::string_view text) { Write(Channel::Warning, text); }
+void Log::Error(std::string_view text) { Write(Channel::Error, text); }
+void Log::Trace(std::string_view text) { Write(Channel::Trace, text); }
+
+void Log::Write(Channel channel, std::string_view text) {
+  LogState& state = State();
+  std::lock_guard lock(state.mutex);
+  const std::int64_t now = state.clock ? state.clock() : 0;
+  for (LogSink* sink : state.sinks) sink->Write(now, channel, text);
+}
+
+void Log::AddSink(LogSink* sink) {
+  LogState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.sinks.push_back(sink);
+}
+
+void Log::RemoveSink(LogSink* sink) {
+  LogState& state = State();
+  std::lock_guard lock(state.mutex);
+  std::erase(state.sinks, sink);
+}
+
+void Log::SetClock(std::function<std::int64_t()> now_ns) {
+  LogState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.clock = std::move(now_ns);
+}
+
+std::string FormatLine(std::int64_t time_ns, Channel channel, std::string_view text) {
+  // Round to the nearest tenth of a millisecond.
+  const std::int64_t tenths = (time_ns + 50'000) / 100'000;
+  char stamp[48];
+  std::snprintf(stamp, sizeof stamp, "%" PRId64 ".%04" PRId64 " ", tenths / 10'000, tenths % 10'000);
+  std::string line(stamp);
+  line += ChannelName(channel);
+  line += ' ';
+  line += text;
+  return line;
+}
+
+StreamSink::StreamSink(std::FILE* stream, bool include_trace)
+    : stream_(stream), include_trace_(include_trace) {}
+
+void StreamSink::Write(std::int64_t time_ns, Channel channel, std::string_view text) {
+  if (channel == Channel::Trace && !include_trace_) return;
+  const std::string line = FormatLine(time_ns, channel, text);
+  std::fprintf(stream_, "%s\n", line.c_str());
+}
+
+FileSink::FileSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
+
+FileSink::~FileSink() {
+  if (file_) std::fclose(file_);
+}
+
+void FileSink::Write(std::int64_t time_ns, Channel channel, std::string_view text) {
+  if (!file_) return;
+  const std::string line = FormatLine(time_ns, channel, text);
+  std::fprintf(file_, "%s\n", line.c_str());
+  std::fflush(file_);
+}
+
+LogCapture::LogCapture() { Log::AddSink(this); }
+LogCapture::~LogCapture() { Log::RemoveSink(this); }
+
+void LogCapture::Write(std::int64_t time_ns, Channel channel, std::string_view text) {
+  lines_.push_back({time_ns, channel, std::string(text)});
+}
+
+std::vector<LogCapture::Line> LogCapture::Find(Channel channel, std::string_view prefix) const {
+  std::vector<Line> out;
+  for (const Line& line : lines_)
+    if (line.channel == channel && std::string_view(line.text).starts_with(prefix)) out.push_back(line);
+  return out;
+}
+
+int LogCapture::Count(Channel channel, std::string_view prefix) const {
+  return static_cast<int>(Find(channel, prefix).size());
+}
+
+bool LogCapture::Contains(Channel channel, std::string_view text) const {
+  return std::any_of(lines_.begin(), lines_.end(),
+                     [&](const Line& l) { return l.channel == channel && l.text == text; });
+}
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+#pragma once
+// The engine log: three levels for the app's own messages and a trace
+// channel for platform effects (sounds, toasts, addresses opened, ...).
+// Lines go to every registered sink, stamped with the frame clock's time.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class Channel { Info, Warning, Error, Trace };
+
+std::string_view ChannelName(Channel channel);
+
+class LogSink {
+public:
+  virtual ~LogSink() = default;
+  // time_ns: the frame clock's time when the line was written.
+  virtual void Write(std::int64_t time_ns, Channel channel, std::string_view text) = 0;
+};
+
+class Log {
+public:
+  static void Info(std::string_view text);
+  static void Warning(std::string_view text);
+  static void Error(std::string_view text);
+  // A platform effect, for the headless trace.
+  static void Trace(std::string_view text);
+  static void Write(Channel channel, std::string_view text);
+
+  // Sinks are not owned; remove a sink before it is destroyed.
+  static void AddSink(LogSink* sink);
+  static void RemoveSink(LogSink* sink);
+
+  // The clock that stamps lines; the frame loop installs it.
+  static void SetClock(std::function<std::int64_t()> now_ns);
+};
+
+// "<seconds with four decimals> <channel> <text>"
+std::string FormatLine(std::int64_t time_ns, Channel channel, std::string_view text);
+
+// Writes formatted lines to a stdio stream (stdout for the headless trace,
+// stderr for the window host).
+class StreamSink final : public LogSink {
+public:
+  explicit StreamSink(std::FILE* stream, bool include_trace = true);
+  void Write(std::int64_t time_ns, Channel channel, std::string_view text) override;
+
+private:
+  std::FILE* stream_;
+  bool include_trace_;
+};
+
+// Appends formatted lines to a file (the log file under the state directory).
+class FileSink final : public LogSink {
+public:
+  explicit FileSink(const std::string& path);
+  ~FileSink() override;
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+  bool IsOpen() const { return file_ != nullptr; }
+  void Write(std::int64_t time_ns, Channel channel, std::string_view text) override;
+
+private:
+  std::FILE* file_ = nullptr;
+};
+
+// Keeps every line in memory; registers itself for its lifetime. For tests.
+class LogCapture final : public LogSink {
+public:
+  struct Line {
+    std::int64_t time_ns;
+    Channel channel;
+    std::string text;
+  };
+  LogCapture();
+  ~LogCapture() override;
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  void Write(std::int64_t time_ns, Channel channel, std::string_view text) override;
+  const std::vector<Line>& lines() const { return lines_; }
+  // Lines of one channel whose text starts with prefix.
+  std::vector<Line> Find(Channel channel, std::string_view prefix = {}) const;
+  int Count(Channel channel, std::string_view prefix = {}) const;
+  bool Contains(Channel channel, std::string_view text) const;
+  void Clear() { lines_.clear(); }
+
+private:
+  std::vector<Line> lines_;
+};
+
+}  // namespace engine

@@ -1,0 +1,92 @@
+#pragma once
+// The frame scheduler of timed routines. Routines live in slots with a
+// generation number; a stopped routine's stale timer entries are skipped.
+//
+// Tick rules: routines due in a frame resume in order of deadline, then of
+// suspension (a frame wait's deadline is the time it suspended); a routine
+// that suspends during the pass resumes in a later frame; stopping a routine
+// during the pass is safe; a routine that stops itself (directly or by
+// deactivating its owner) is destroyed when it next suspends, never while it
+// runs.
+#include <cstdint>
+#include <vector>
+
+#include "engine/routine/routine.h"
+
+namespace engine {
+
+class Scheduler {
+public:
+  Scheduler() = default;
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+  ~Scheduler();
+
+  // owner: an opaque key (the owning component) for StopAll.
+  Coroutine Start(const void* owner, Routine routine);
+  // Ends the routine; nothing of it runs afterwards.
+  void Stop(Coroutine routine);
+  void StopAll(const void* owner);
+  void StopEverything();
+  bool IsRunning(Coroutine routine) const;
+
+  // Sets the clock of the frame that begins (called before anything of the
+  // frame runs, so waits started in it count from its time).
+  void BeginFrame(std::int64_t frame, std::int64_t now_ns);
+  // Resumes what is due in the current frame.
+  void Tick();
+
+  std::int64_t now_ns() const { return now_ns_; }
+  std::int64_t frame() const { return frame_; }
+  std::size_t live_count() const { return live_; }
+  // Routines waiting on a timer/frame/operation (for benchmarks and tests).
+  std::size_t waiting_count() const;
+
+  // Called from the awaiters.
+  void WaitUntil(std::uint32_t slot, std::int64_t deadline_ns);
+  void WaitFrame(std::uint32_t slot);
+  void WaitOperation(std::uint32_t slot, AsyncOperation& op);
+  void OperationCompleted(Coroutine waiter);
+  Coroutine Identify(std::uint32_t slot) const;
+
+private:
+  struct Slot {
+    Routine::Handle handle{};
+    const void* owner = nullptr;
+    std::uint32_t generation = 0;
+    bool running = false;
+    bool cancelled = false;
+    AsyncOperation* op = nullptr;  // the operation it waits on, if any
+  };
+  struct Wake {
+    std::int64_t deadline_ns;
+    std::uint64_t seq;
+    std::int64_t frame;  // the frame it suspended in; due only later
+    std::uint32_t slot;
+    std::uint32_t generation;
+  };
+  struct Later {
+    bool operator()(const Wake& a, const Wake& b) const {
+      return a.deadline_ns != b.deadline_ns ? a.deadline_ns > b.deadline_ns : a.seq > b.seq;
+    }
+  };
+
+  void Resume(std::uint32_t slot);
+  void Destroy(std::uint32_t slot);
+  bool Valid(const Wake& wake) const {
+    return slots_[wake.slot].generation == wake.generation && !slots_[wake.slot].cancelled;
+  }
+
+  std::vector<Slot> slots_{1};  // slot 0 unused
+  std::vector<std::uint32_t> free_;
+  std::vector<Wake> timers_;       // a heap ordered by Later
+  std::vector<Wake> next_frame_;   // frame waits and completed operations
+  std::vector<Wake> due_;          // scratch for Tick
+  std::uint64_t seq_ = 0;
+  std::uint32_t generation_ = 0;
+  std::int64_t frame_ = 0;
+  std::int64_t now_ns_ = 0;
+  std::size_t live_ = 0;
+};
+
+}  // namespace engine

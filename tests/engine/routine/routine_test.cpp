@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/world.h"
+#include "engine/host/clock.h"
+#include "engine/host/frame_loop.h"
+#include "engine/routine/routine.h"
+
+namespace {
+
+using engine::Coroutine;
+using engine::NextFrame;
+using engine::Routine;
+using engine::WaitForSeconds;
+
+// Counts live routine frames, so a leaked or doubly destroyed frame shows.
+struct FrameCounter {
+  static inline int live = 0;
+  FrameCounter() { ++live; }
+  FrameCounter(const FrameCounter&) { ++live; }
+  ~FrameCounter() { --live; }
+};
+
+class Probe : public engine::Component {
+public:
+  CT_COMPONENT(Probe)
+
+  std::vector<std::int64_t> resumed;  // frames
+  int steps = 0;
+
+  Routine WaitSeconds(double s) {
+    FrameCounter counter;
+    ++steps;
+    co_await WaitForSeconds(s);
+    ++steps;
+    resumed.push_back(world().frame());
+  }
+  Routine WaitFrame() {
+    FrameCounter counter;
+    co_await NextFrame();
+    resumed.push_back(world().frame());
+  }
+  Routine Forever(double every) {
+    FrameCounter counter;
+    for (;;) {
+      ++steps;
+      co_await WaitForSeconds(every);
+    }
+  }
+  Routine DeactivateSelf() {
+    FrameCounter counter;
+    ++steps;
+    co_await NextFrame();
+    ++steps;
+    gameObject().SetActive(false);
+    ++steps;  // still runs: the frame goes at its next suspension
+    co_await NextFrame();
+    ++steps;  // never
+  }
+  Routine Record(int tag, double s, std::vector<int>* order) {
+    co_await WaitForSeconds(s);
+    order->push_back(tag);
+  }
+};
+
+class RoutineTest : public ::testing::Test {
+protected:
+  void SetUp() override { FrameCounter::live = 0; }
+  void Use(std::int64_t fps) {
+    clock_ = std::make_unique<engine::VirtualClock>(1, fps);
+    loop_ = std::make_unique<engine::FrameLoop>(world_, *clock_);
+    object_ = world_.CreateObject("probe");
+    probe_ = object_->AddComponent<Probe>();
+  }
+  engine::World world_;
+  std::unique_ptr<engine::VirtualClock> clock_;
+  std::unique_ptr<engine::FrameLoop> loop_;
+  engine::GameObject* object_ = nullptr;
+  Probe* probe_ = nullptr;
+};
+
+struct WaitCase {
+  const char* what;
+  std::int64_t fps;
+  double seconds;  // < 0: a frame wait
+  std::int64_t expected_frame;
+};
+
+class RoutineWaitTable : public RoutineTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(RoutineWaitTable, AWaitStartedInFrameZeroResumesInTheExpectedFrame) {
+  const WaitCase c = GetParam();
+  Use(c.fps);
+  loop_->Step([&] {
+    (void)probe_->StartCoroutine(c.seconds < 0 ? probe_->WaitFrame() : probe_->WaitSeconds(c.seconds));
+  });
+  loop_->RunFrames(2 * c.fps);
+  ASSERT_EQ(probe_->resumed.size(), 1u) << c.what;
+  EXPECT_EQ(probe_->resumed[0], c.expected_frame) << c.what;
+  EXPECT_EQ(FrameCounter::live, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, RoutineWaitTable,
+    ::testing::Values(WaitCase{"0 s at 300 fps", 300, 0.0, 1}, WaitCase{"one frame at 300 fps", 300, -1, 1},
+                      WaitCase{"1/300 s at 300 fps", 300, 1.0 / 300, 1}, WaitCase{"0.5 s at 300 fps", 300, 0.5, 150},
+                      WaitCase{"1 s at 300 fps", 300, 1.0, 300}, WaitCase{"0 s at 60 fps", 60, 0.0, 1},
+                      WaitCase{"one frame at 60 fps", 60, -1, 1}, WaitCase{"0.5 s at 60 fps", 60, 0.5, 30},
+                      WaitCase{"1 s at 60 fps", 60, 1.0, 60}, WaitCase{"0.501 s at 60 fps", 60, 0.501, 31}));
+
+TEST_F(RoutineTest, TheFirstStepRunsDuringTheStartCall) {
+  Use(300);
+  (void)probe_->StartCoroutine(probe_->WaitSeconds(1));
+  EXPECT_EQ(probe_->steps, 1);
+}
+
+TEST_F(RoutineTest, ARoutineThatNeverWaitsEndsDuringTheStartCall) {
+  Use(300);
+  Coroutine c = probe_->StartCoroutine(probe_->WaitSeconds(-0.0));
+  EXPECT_TRUE(c);  // it waits one frame even for 0 s
+  loop_->RunFrames(2);
+  EXPECT_FALSE(world_.scheduler().IsRunning(c));
+  EXPECT_EQ(FrameCounter::live, 0);
+}
+
+TEST_F(RoutineTest, ARepeatingOneSecondWaitTicksOncePerSecondWithoutDrift) {
+  Use(60);
+  loop_->Step([&] { (void)probe_->StartCoroutine(probe_->Forever(1.0)); });
+  loop_->RunUntil(10'000'000'000);  // 10 s
+  EXPECT_EQ(probe_->steps, 11);      // the start plus one per second
+}
+
+TEST_F(RoutineTest, DeactivatingTheOwnerEndsItsRoutinesAndReactivatingDoesNotRevive) {
+  Use(300);
+  (void)probe_->StartCoroutine(probe_->Forever(0.1));
+  (void)probe_->StartCoroutine(probe_->Forever(0.2));
+  loop_->RunFor(0.5);
+  object_->SetActive(false);
+  EXPECT_EQ(FrameCounter::live, 0);
+  const int steps = probe_->steps;
+  object_->SetActive(true);
+  loop_->RunFor(1);
+  EXPECT_EQ(probe_->steps, steps);
+}
+
+TEST_F(RoutineTest, DeactivatingAnAncestorEndsTheRoutinesBelowIt) {
+  Use(300);
+  engine::GameObject* parent = world_.CreateObject("parent");
+  object_->SetParent(parent);
+  (void)probe_->StartCoroutine(probe_->Forever(0.1));
+  parent->SetActive(false);
+  EXPECT_EQ(FrameCounter::live, 0);
+}
+
+TEST_F(RoutineTest, DestroyingTheOwnerEndsItsRoutinesAtTheEndOfTheFrame) {
+  Use(300);
+  (void)probe_->StartCoroutine(probe_->Forever(0.1));
+  world_.Destroy(object_);
+  EXPECT_EQ(FrameCounter::live, 1);  // deferred
+  loop_->Step();
+  EXPECT_EQ(FrameCounter::live, 0);
+  loop_->RunFor(1);  // nothing touches the destroyed owner (ASan would tell)
+}
+
+TEST_F(RoutineTest, ARoutineThatDeactivatesItsOwnerFinishesItsStepThenEnds) {
+  Use(300);
+  (void)probe_->StartCoroutine(probe_->DeactivateSelf());
+  loop_->RunFrames(5);
+  EXPECT_EQ(probe_->steps, 3);
+  EXPECT_EQ(FrameCounter::live, 0);
+}
+
+TEST_F(RoutineTest, StopCoroutineEndsOneRoutineAndLeavesTheOthers) {
+  Use(300);
+  Coroutine a = probe_->StartCoroutine(probe_->WaitSeconds(0.5));
+  (void)probe_->StartCoroutine(probe_->WaitSeconds(0.5));
+  probe_->StopCoroutine(a);
+  loop_->RunFor(1);
+  EXPECT_EQ(probe_->resumed.size(), 1u);
+  EXPECT_EQ(FrameCounter::live, 0);
+}
+
+TEST_F(RoutineTest, StopAllCoroutinesEndsOnlyThatComponentsRoutines) {
+  Use(300);
+  engine::GameObject* other_object = world_.CreateObject("other");
+  Probe* other = other_object->AddComponent<Probe>();
+  (void)probe_->StartCoroutine(probe_->WaitSeconds(0.5));
+  (void)other->StartCoroutine(other->WaitSeconds(0.5));
+  probe_->StopAllCoroutines();
+  loop_->RunFor(1);
+  EXPECT_TRUE(probe_->resumed.empty());
+  EXPECT_EQ(other->resumed.size(), 1u);
+}
+
+TEST_F(RoutineTest, DueRoutinesResumeByDeadlineThenBySuspensionOrder) {
+  Use(10);
+  std::vector<int> order;
+  (void)probe_->StartCoroutine(probe_->Record(1, 0.25, &order));
+  (void)probe_->StartCoroutine(probe_->Record(2, 0.21, &order));
+  (void)probe_->StartCoroutine(probe_->Record(3, 0.25, &order));
+  (void)probe_->StartCoroutine(probe_->Record(4, 0.0, &order));
+  loop_->RunFor(1);  // 2 and 1 and 3 are all due in the frame at 0.3 s
+  EXPECT_EQ(order, (std::vector<int>{4, 2, 1, 3}));
+}
+
+TEST_F(RoutineTest, StartingOnAnInactiveObjectRunsNothing) {
+  Use(300);
+  object_->SetActive(false);
+  Coroutine c = probe_->StartCoroutine(probe_->WaitSeconds(0.1));
+  EXPECT_FALSE(c);
+  EXPECT_EQ(probe_->steps, 0);
+  EXPECT_EQ(FrameCounter::live, 0);
+}
+
+class OperationProbe : public engine::Component {
+public:
+  CT_COMPONENT(OperationProbe)
+  std::int64_t resumed_frame = -1;
+  Routine Await(engine::AsyncOperation* op) {
+    co_await engine::WaitFor(*op);
+    resumed_frame = world().frame();
+  }
+};
+
+TEST_F(RoutineTest, AnOperationWaitResumesInTheFrameAfterCompletion) {
+  Use(300);
+  auto* p = object_->AddComponent<OperationProbe>();
+  engine::AsyncOperation op;
+  (void)p->StartCoroutine(p->Await(&op));
+  loop_->RunFrames(10);
+  EXPECT_EQ(p->resumed_frame, -1);
+  loop_->Step([&] { op.Complete(); });  // frame 10
+  EXPECT_EQ(p->resumed_frame, -1);
+  loop_->Step();
+  EXPECT_EQ(p->resumed_frame, 11);
+}
+
+TEST_F(RoutineTest, AWaitOnAnOperationAlreadyDoneResumesNextFrame) {
+  Use(300);
+  auto* p = object_->AddComponent<OperationProbe>();
+  engine::AsyncOperation op;
+  op.Complete();
+  loop_->Step([&] { (void)p->StartCoroutine(p->Await(&op)); });
+  loop_->Step();
+  EXPECT_EQ(p->resumed_frame, 1);
+}
+
+TEST(FrameStepTest, ParsesFractionsDecimalsAndRejectsNonsense) {
+  struct Case {
+    const char* text;
+    bool ok;
+  } cases[] = {{"1/300", true}, {"1/60", true}, {"0.004", true}, {"4ms", true}, {"0.5s", true},
+               {"0", false},    {"-1/60", false}, {"2", false},  {"abc", false}, {"1/0", false},
+               {"", false},     {"1/x", false},  {"nan", false}};
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(engine::ParseFrameStep(c.text, &error).has_value(), c.ok) << c.text << " " << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty()) << c.text;
+    }
+  }
+}
+
+}  // namespace
