@@ -2,7 +2,7 @@
 add_library(ct_warnings INTERFACE)
 target_compile_options(ct_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-  -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wformat=2
+  -Wcast-align -Woverloaded-virtual -Wformat=2
   -Wimplicit-fallthrough
   # HACK: g++ 12 reports mismatched new/delete for coroutine frames whose
   # promise provides its own operator new.

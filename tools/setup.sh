@@ -11,7 +11,7 @@ packages=(
   python3 python3-aiosmtpd openssl
   xvfb xauth
   sox libsox-fmt-all espeak-ng
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-comfortaa
   desktop-file-utils
   python3-pil librsvg2-bin
 )

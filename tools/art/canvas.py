@@ -105,11 +105,14 @@ class Canvas:
             w = stroke_width * self.ss
             if closed:
                 p = p + [p[0], p[1]] if len(p) > 1 else p
-            if len(p) > 1:
-                d.line(p, fill=255, width=max(1, int(round(w))), joint="curve")
+            # Segment by segment with a disc at every vertex: round joins and
+            # caps, and none of the spikes that joint="curve" leaves on dense
+            # polylines.
+            iw = max(1, int(round(w)))
             rr = w / 2
-            ends = [p[0], p[-1]] if not closed else []
-            for x, y in ends:
+            for a, b in zip(p, p[1:]):
+                d.line([a, b], fill=255, width=iw)
+            for x, y in p:
                 d.ellipse([x - rr, y - rr, x + rr, y + rr], fill=255)
         return mask, box
 

@@ -2,7 +2,8 @@
 """Synthesizes the cat sounds as raw mono float32 samples on stdout.
 
 Usage: cats.py NAME [RATE]   (NAME from --list; RATE defaults to 44100 Hz)
-       cats.py --list
+       cats.py --list           (the sound names, one a line)
+       cats.py --effects NAME   (the sox effects that finish NAME)
 
 Voiced sounds are additive: harmonics of a moving fundamental, weighted by a
 1/h source and a three-formant envelope that glides between mouth shapes.
@@ -228,7 +229,7 @@ def purr(rate):
     """Two breaths of purring: damped low pulses at about 25 per second."""
     c = Canvas(2.3, rate)
     noise = Noise(41)
-    for start, length, pulse_rate, level, body in ((0.05, 1.05, 25.0, 1.0, 150.0),
+    for start, length, pulse_rate, level, body in ((0.01, 1.05, 25.0, 1.0, 150.0),
                                                    (1.2, 0.95, 22.0, 0.7, 180.0)):
         n_pulses = int(length * pulse_rate)
         for k in range(n_pulses):
@@ -287,7 +288,7 @@ def sleepy(rate):
         f0=[(0.0, 540), (0.22, 620), (0.6, 520), (1.1, 360), (1.45, 290)],
         amp=[(0.0, 0.0), (0.1, 0.7), (0.4, 1.0), (1.0, 0.6), (1.45, 0.0)],
         shapes=shape_curve([(0.0, "m"), (0.2, "a"), (0.7, "a"), (1.1, "o"), (1.45, "u")]),
-        tilt=1.3, vib_rate=4.0, vib_cents=20.0, breath=0.12, seed=71))
+        tilt=1.1, vib_rate=4.0, vib_cents=20.0, breath=0.035, seed=71))
     sigh = shaped_noise(
         rate, 0.55,
         amp=[(0.0, 0.0), (0.12, 0.35), (0.55, 0.0)],
@@ -349,6 +350,14 @@ def lonely(rate):
     return c.buf
 
 
+# Shaping applied by sox after synthesis (before normalizing and encoding).
+MEOW_FX = "highpass 90 lowpass 7000 lowpass 7000"
+EFFECTS = {
+    "Purr": "highpass 35 lowpass 2500",
+    "Angry": "highpass 60 lowpass 10000",
+    "Hunter": "highpass 120 lowpass 9000",
+}
+
 SOUNDS = {
     "dogcat": meow,
     "Happy": happy,
@@ -367,8 +376,12 @@ def main(argv):
     if len(argv) == 2 and argv[1] == "--list":
         print("\n".join(SOUNDS))
         return 0
+    if len(argv) == 3 and argv[1] == "--effects" and argv[2] in SOUNDS:
+        print(EFFECTS.get(argv[2], MEOW_FX))
+        return 0
     if len(argv) not in (2, 3) or argv[1] not in SOUNDS:
-        sys.stderr.write("usage: cats.py NAME [RATE] | --list; names: %s\n" % " ".join(SOUNDS))
+        sys.stderr.write("usage: cats.py NAME [RATE] | --list | --effects NAME; names: %s\n"
+                         % " ".join(SOUNDS))
         return 2
     rate = int(argv[2]) if len(argv) == 3 else 44100
     samples = SOUNDS[argv[1]](rate)

@@ -1,0 +1,132 @@
+#include "app/app_runtime.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/app_settings.h"
+#include "app/scene/main_scene.h"
+#include "app/shell/bellwick_config.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/mixer.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/i18n/localization.h"
+#include "engine/i18n/system_language.h"
+#include "engine/platform/application.h"
+#include "engine/platform/log.h"
+#include "engine/platform/settings.h"
+#include "engine/storage/files.h"
+#include "engine/storage/preference_store.h"
+
+namespace app {
+
+struct AppRuntime::Impl {
+  std::string data_dir;
+  bool remove_data_dir = false;
+  std::unique_ptr<engine::PreferenceStore> prefs;
+  std::unique_ptr<engine::AudioMixer> mixer;
+  std::shared_ptr<BellwickConfig> config;
+  std::unique_ptr<engine::World> world;
+
+  ~Impl() {
+    world.reset();  // components first: they hold voices and preferences
+    engine::AudioSource::InstallMixer(nullptr);
+    mixer.reset();
+    engine::PlayerPrefs::Install(nullptr);
+    prefs.reset();
+    engine::MainThread::Clear();
+    std::error_code ec;
+    if (remove_data_dir) std::filesystem::remove_all(data_dir, ec);
+  }
+};
+
+AppRuntime::AppRuntime() : impl_(std::make_unique<Impl>()) {}
+AppRuntime::~AppRuntime() = default;
+
+engine::World& AppRuntime::world() { return *impl_->world; }
+engine::AudioMixer* AppRuntime::mixer() { return impl_->mixer.get(); }
+const std::string& AppRuntime::data_dir() const { return impl_->data_dir; }
+
+bool AppRuntime::Init(const AppOptions& options, std::string* error) {
+  using engine::Settings;
+  Settings::ResetForTest();
+  engine::Application::ResetForTest();
+  Settings& settings = Settings::Current();
+  DeclareAppSettings(settings);
+
+  const std::string assets = engine::Application::AssetsDir();
+  const std::string shipped = assets + "/settings.json";
+  if (engine::FileExists(shipped) && !settings.LoadFile(shipped, false, error)) return false;
+  if (options.load_user_settings) {
+    const std::string user = engine::XdgDir(engine::XdgKind::Config) + "/cattranslator/settings.json";
+    if (engine::FileExists(user) && !settings.LoadFile(user, true, error)) return false;
+  }
+  settings.LoadEnvironment();
+  for (const auto& [key, value] : options.scenario_settings)
+    if (!settings.SetFromArgument(key + "=" + value, error)) return false;
+  for (const std::string& arg : options.set_arguments)
+    if (!settings.SetFromArgument(arg, error)) return false;
+
+  // The network: headless runs are alike on every machine unless told.
+  const std::string network = settings.Get("network");
+  if (network == "auto") {
+    if (options.headless)
+      engine::Application::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+  } else if (auto reach = engine::ParseReachability(network)) {
+    engine::Application::SetReachabilityOverride(reach);
+  } else {
+    if (error) *error = "setting network: expected auto, none, lan or carrier, not \"" + network + "\"";
+    return false;
+  }
+
+  const std::string device_language = settings.Get("system_language");
+  engine::Application::SetSystemLanguage(device_language.empty() ? engine::SystemLanguageFromLocale() : device_language);
+
+  // The data folder and the preference store.
+  Impl& s = *impl_;
+  if (!options.data_dir.empty()) {
+    s.data_dir = options.data_dir;
+  } else if (options.headless) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "cattranslator-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      if (error) *error = "cannot make a temporary data folder";
+      return false;
+    }
+    s.data_dir = pattern;
+    s.remove_data_dir = true;
+  } else {
+    s.data_dir = engine::AppDataDir("");
+  }
+  if (!engine::CreateDirectories(s.data_dir, error)) return false;
+  engine::Application::SetPersistentDataPath(s.data_dir);
+  try {
+    s.prefs = std::make_unique<engine::PreferenceStore>(s.data_dir + "/prefs.sqlite");
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  engine::PlayerPrefs::Install(s.prefs.get());
+
+  engine::Localization& l10n = engine::Localization::Current();
+  if (!l10n.LoadFile(assets + "/i18n/strings.json", error)) return false;
+  const std::string language = settings.Get("language");
+  l10n.SetLanguage(language.empty() ? engine::Application::SystemLanguage() : language);
+
+  engine::Random::Seed(options.seed);
+  s.mixer = engine::CreateMixer();
+  engine::AudioSource::InstallMixer(s.mixer.get());
+
+  s.config = LoadBellwickConfig(assets + "/config/bellwick.json", assets, error);
+  if (!s.config) return false;
+  s.world = std::make_unique<engine::World>();
+  return true;
+}
+
+void AppRuntime::BuildScene() {
+  scene::SceneOptions options;
+  options.config = impl_->config;
+  scene::BuildMainScene(*impl_->world, options);
+}
+
+}  // namespace app

@@ -1,0 +1,50 @@
+#pragma once
+// Everything the app needs before its scene runs: settings, the data
+// folder and preference store, the localization table, the audio mixer, the
+// configuration record, the world and its scene. Used by main and by tests.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+class AudioMixer;
+class World;
+}  // namespace engine
+
+namespace app {
+
+struct AppOptions {
+  bool headless = false;
+  // Empty: the XDG data folder (window), or a fresh temporary folder that
+  // is removed at exit (headless).
+  std::string data_dir;
+  std::vector<std::pair<std::string, std::string>> scenario_settings;
+  std::vector<std::string> set_arguments;  // "key=value", applied last
+  std::uint64_t seed = 1;
+  bool load_user_settings = true;
+};
+
+class AppRuntime {
+public:
+  AppRuntime();
+  ~AppRuntime();
+  AppRuntime(const AppRuntime&) = delete;
+  AppRuntime& operator=(const AppRuntime&) = delete;
+
+  // False with a message naming the file and key at fault; nothing starts.
+  bool Init(const AppOptions& options, std::string* error);
+  // Builds the main scene and wakes it.
+  void BuildScene();
+
+  engine::World& world();
+  engine::AudioMixer* mixer();
+  const std::string& data_dir() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace app

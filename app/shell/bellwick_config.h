@@ -1,0 +1,43 @@
+#pragma once
+// The configuration record: every value that differs from one build of the
+// app to the next. Loaded once from assets/config/bellwick.json; never saved.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/audio_file.h"
+#include "engine/ui/sprite.h"
+
+namespace app {
+
+struct BellwickConfig {
+  engine::Sprite app_icon;
+  std::string android_APP_ID;
+  std::string android_BANNER;
+  std::string android_SPLASH;
+  std::string android_INTER;
+  std::string android_REWARDED;
+  std::string android_OPEN;
+  std::string ios_APP_ID;
+  std::string ios_BANNER;
+  std::string ios_SPLASH;
+  std::string ios_INTER;
+  std::string ios_REWARDED;
+  std::string ios_OPEN;
+  std::string share_text_link;
+  std::string android_stat;
+  std::string ios_stat;
+  // Entries are shared so that the audio manager's lists hold these very
+  // objects, not copies.
+  std::vector<std::shared_ptr<AudioFile>> audioFiles;
+  std::vector<std::shared_ptr<AudioFile>> musicFiles;
+};
+
+// Reads the record from a JSON file; clip paths are relative to
+// assets_dir. A missing or undecodable clip is logged and leaves its entry
+// without a clip. Returns nullptr with a message naming the file and the
+// field when the document itself is malformed.
+std::shared_ptr<BellwickConfig> LoadBellwickConfig(const std::string& path, const std::string& assets_dir,
+                                                   std::string* error);
+
+}  // namespace app

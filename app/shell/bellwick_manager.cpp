@@ -1,0 +1,181 @@
+#include "app/shell/bellwick_manager.h"
+
+#include "app/ads/admob_manager.h"
+#include "app/crosspromo/crosspromotion.h"
+#include "app/shell/pop_message.h"
+#include "engine/core/input.h"
+#include "engine/core/world.h"
+#include "engine/i18n/localization.h"
+#include "engine/platform/application.h"
+#include "engine/platform/log.h"
+#include "engine/platform/settings.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/widgets.h"
+
+namespace Bellwick::Framework {
+
+using engine::Application;
+using engine::NetworkReachability;
+
+void BellwickManager::Awake() {
+  if (!Instance) {
+    Instance = this;
+  } else if (Instance.Get() != this) {
+    world().Destroy(&gameObject());
+  }
+  world().DontDestroyOnLoad(&gameObject());
+}
+
+void BellwickManager::Start() {
+  if (LoadingCanvas) LoadingCanvas->SetActive(true);
+  SetState("SPLASH");
+  Application::SetTargetFrameRate(300);
+  ads = gameObject().GetComponent<app::AdmobManager>();
+  (void)StartCoroutine(Timer());
+}
+
+void BellwickManager::SetState(std::string state) {
+  if (state != State) engine::Log::Trace("state " + state);
+  State = std::move(state);
+}
+
+engine::Routine BellwickManager::Timer() {
+  if (ads) ads->RequestInterstitial();
+  for (;;) {
+    co_await engine::WaitForSeconds(1);
+    ++timer;
+    if (timer == interstitial_freq && ads && !ads->InterstitialIsLoaded()) ads->RequestInterstitial();
+    if (timer > interstitial_freq) {
+      interOK = true;
+      timer = 0;
+    }
+  }
+}
+
+void BellwickManager::CallInterstitial() {
+  if (interstitial_freq < 1 || !interOK) return;
+  if (CheckInternet(false) && ads) ads->ShowInterstitial();
+  interOK = false;
+}
+
+bool BellwickManager::CheckInternet(bool msg) {
+  const NetworkReachability reach = Application::InternetReachability();
+  if (reach == NetworkReachability::ReachableViaLocalAreaNetwork) return true;
+  if (reach == NetworkReachability::ReachableViaCarrierDataNetwork) return true;
+  if (msg && app::PopMessage::Instance)
+    app::PopMessage::Instance->Show(engine::Localization::Current().Lookup("NO INTERNET AVAILABLE"));
+  return false;
+}
+
+void BellwickManager::ShowBanner() {
+  if (app::Crosspromotion::instance) app::Crosspromotion::instance->HideBanner();
+  if (CheckInternet(false)) {
+    if (BannerBG) BannerBG->SetActive(true);
+    if (ads) ads->ShowBanner();
+  }
+}
+
+void BellwickManager::HideBanner() {
+  if (BannerBG) BannerBG->SetActive(false);
+  if (ads) ads->HideBanner();
+}
+
+void BellwickManager::ShowRewardVideo(const std::string& id) {
+  if (ads) ads->ShowRewardBasedVideo(id);
+}
+
+bool BellwickManager::HasVideo() { return ads && ads->HasVideo(); }
+
+void BellwickManager::PrivacyPolicy() { Application::OpenURL(engine::Settings::Current().Get("privacy_url")); }
+
+void BellwickManager::OpenSettings() {
+  if (SettingsMenu)
+    if (auto* scroll = SettingsMenu->GetComponentInChildren<engine::ScrollRect>(true))
+      scroll->SetVerticalNormalizedPosition(1);
+  HideBanner();
+}
+
+void BellwickManager::CloseSettings() { ShowBanner(); }
+
+void BellwickManager::SetAppStates(const std::string& state) {
+  SetState(state);
+  if (state == "SETTINGS" || state == "GALLERY") CloseRibbon();
+}
+
+void BellwickManager::MoreGamesButtonSwitch() {
+  const bool was_open = open;
+  open = !open;
+  if (was_open)
+    CloseRibbon();
+  else
+    OpenRibbon();
+}
+
+void BellwickManager::OpenRibbon() {
+  if (CP_Ribbon)
+    if (auto* tween = CP_Ribbon->GetComponentInChildren<engine::Tween>(true)) tween->Restart();
+  open = true;
+  SetState("RIBBON_OPEN");
+}
+
+void BellwickManager::CloseRibbon() {
+  if (CP_Ribbon)
+    if (auto* tween = CP_Ribbon->GetComponentInChildren<engine::Tween>(true)) tween->PlayBackwards();
+  open = false;
+}
+
+void BellwickManager::ExitApp() { Application::Quit(); }
+
+void BellwickManager::RateUs() {
+  if (RateUsPanel) RateUsPanel->SetActive(false);
+  Application::OpenURL("market://details?id=" + Application::PackageId());
+}
+
+void BellwickManager::Update() {
+  if (!engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
+  engine::Log::Warning("CURRENT STATE: " + State);
+  if (State == "PETWARNING") {
+    if (PetWarning) PetWarning->SetActive(false);
+    SetState("GAME");
+  } else if (State == "SETTINGS") {
+    if (SettingsMenu) SettingsMenu->SetActive(false);
+    ShowBanner();
+    SetState("GAME");
+  } else if (State == "RATEUS") {
+    if (RateUsPanel) RateUsPanel->SetActive(false);
+    SetState("SETTINGS");
+  } else if (State == "RIBBON_OPEN") {
+    engine::Log::Info("RIBBON_OPEN");
+    CloseRibbon();
+    SetState("GAME");
+  }
+}
+
+void BellwickManager::Reflect(engine::Reflector& r) {
+  r.Object("LoadingCanvas", LoadingCanvas);
+  r.Object("BannerBG", BannerBG);
+  r.Object("RateUsPanel", RateUsPanel);
+  r.Object("SettingsMenu", SettingsMenu);
+  r.Object("CP_Ribbon", CP_Ribbon);
+  r.Object("PetWarning", PetWarning);
+  r.Value("State", [this] { return State; });
+  r.Value("timer", [this] { return std::to_string(timer); });
+  r.Value("interOK", [this] { return std::string(interOK ? "true" : "false"); });
+  r.Value("open", [this] { return std::string(open ? "true" : "false"); });
+  using engine::Args;
+  r.Operation("CallInterstitial", "", [this](const Args&) { CallInterstitial(); });
+  r.Operation("CheckInternet", "msg", [this](const Args& a) { CheckInternet(a.Bool(0)); });
+  r.Operation("ShowBanner", "", [this](const Args&) { ShowBanner(); });
+  r.Operation("HideBanner", "", [this](const Args&) { HideBanner(); });
+  r.Operation("ShowRewardVideo", "id", [this](const Args& a) { ShowRewardVideo(a.String(0)); });
+  r.Operation("HasVideo", "", [this](const Args&) { HasVideo(); });
+  r.Operation("PrivacyPolicy", "", [this](const Args&) { PrivacyPolicy(); });
+  r.Operation("OpenSettings", "", [this](const Args&) { OpenSettings(); });
+  r.Operation("CloseSettings", "", [this](const Args&) { CloseSettings(); });
+  r.Operation("SetAppStates", "state", [this](const Args& a) { SetAppStates(a.String(0)); });
+  r.Operation("MoreGamesButtonSwitch", "", [this](const Args&) { MoreGamesButtonSwitch(); });
+  r.Operation("ExitApp", "", [this](const Args&) { ExitApp(); });
+  r.Operation("RateUs", "", [this](const Args&) { RateUs(); });
+}
+
+}  // namespace Bellwick::Framework

@@ -1,0 +1,94 @@
+#include "engine/audio/audio_source.h"
+
+#include <cstdio>
+
+#include "engine/platform/log.h"
+
+namespace engine {
+namespace {
+AudioMixer* g_mixer = nullptr;
+float g_listener_volume = 1;
+
+std::string Fixed(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(v));
+  return buf;
+}
+}  // namespace
+
+void AudioSource::InstallMixer(AudioMixer* mixer) {
+  g_mixer = mixer;
+  g_listener_volume = mixer ? mixer->ListenerVolume() : 1;
+}
+AudioMixer* AudioSource::mixer() { return g_mixer; }
+
+void AudioSource::SetListenerVolume(float volume) {
+  const float v = ClampVolume(volume);
+  if (v != g_listener_volume) Log::Trace("master volume " + Fixed(v));
+  g_listener_volume = v;
+  if (g_mixer) g_mixer->SetListenerVolume(v);
+}
+
+float AudioSource::ListenerVolume() { return g_listener_volume; }
+
+AudioSource::AudioSource() {
+  if (g_mixer) voice_ = g_mixer->CreateVoice();
+}
+
+AudioSource::~AudioSource() {
+  if (g_mixer && voice_ != VoiceId::kNone) g_mixer->DestroyVoice(voice_);
+}
+
+void AudioSource::OnDestroy() {
+  if (g_mixer && voice_ != VoiceId::kNone) g_mixer->DestroyVoice(voice_);
+  voice_ = VoiceId::kNone;
+}
+
+std::string AudioSource::TraceName() const {
+  if (!trace_name_.empty()) return trace_name_;
+  return clip_ ? clip_->Name() : std::string("(no clip)");
+}
+
+void AudioSource::SetClip(std::shared_ptr<const AudioClip> clip) {
+  clip_ = std::move(clip);
+  if (g_mixer) g_mixer->SetClip(voice_, clip_);
+}
+std::shared_ptr<const AudioClip> AudioSource::clip() const { return clip_; }
+
+void AudioSource::SetVolume(float volume) {
+  volume_ = ClampVolume(volume);
+  if (g_mixer) g_mixer->SetVolume(voice_, volume_);
+}
+float AudioSource::volume() const { return volume_; }
+
+void AudioSource::SetPitch(float pitch) {
+  pitch_ = ClampPitch(pitch);
+  if (g_mixer) g_mixer->SetPitch(voice_, pitch_);
+}
+float AudioSource::pitch() const { return pitch_; }
+
+void AudioSource::SetLoop(bool loop) {
+  loop_ = loop;
+  if (g_mixer) g_mixer->SetLoop(voice_, loop);
+}
+bool AudioSource::loop() const { return loop_; }
+
+void AudioSource::Play() {
+  Log::Trace("sound play " + TraceName() + " pitch " + Fixed(pitch_) + " volume " + Fixed(volume_));
+  if (g_mixer) g_mixer->Play(voice_);
+}
+
+void AudioSource::Stop() {
+  if (isPlaying()) Log::Trace("sound stop " + TraceName());
+  if (g_mixer) g_mixer->Stop(voice_);
+}
+
+bool AudioSource::isPlaying() const { return g_mixer && g_mixer->IsPlaying(voice_); }
+
+void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> clip) {
+  if (!clip) return;
+  Log::Trace("oneshot " + clip->Name() + " pitch " + Fixed(pitch_) + " volume " + Fixed(volume_));
+  if (g_mixer) g_mixer->PlayOneShot(voice_, std::move(clip));
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#include "engine/audio/mixer.h"
+
+#include <cmath>
+
+#include "engine/audio/null/null_mixer.h"
+#include "engine/audio/openal/openal_mixer.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+
+float ClampVolume(float volume) {
+  if (!(volume > 0.0f)) return 0.0f;  // also NaN
+  return volume < 1.0f ? volume : 1.0f;
+}
+
+float ClampPitch(float pitch) {
+  if (std::isnan(pitch)) return 1.0f;
+  if (pitch < kMinPitch) return kMinPitch;
+  return pitch > kMaxPitch ? kMaxPitch : pitch;
+}
+
+std::unique_ptr<AudioMixer> CreateMixer() {
+  try {
+    return CreateOpenAlMixer();
+  } catch (const AudioBackendError& e) {
+    Log::Warning(std::string("audio: ") + e.what() + "; continuing without sound");
+  }
+  return CreateNullMixer();
+}
+
+}  // namespace engine

@@ -1,0 +1,208 @@
+#include "engine/audio/null/null_mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/audio/spectrum_tap.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+namespace {
+
+struct Track {
+  std::shared_ptr<const AudioClip> clip;
+  double position = 0.0;  // in the clip's frames
+};
+
+struct Voice {
+  std::shared_ptr<const AudioClip> clip;
+  float volume = 1.0f;
+  float pitch = 1.0f;
+  bool loop = false;
+  bool playing = false;
+  double position = 0.0;
+  std::vector<Track> one_shots;
+};
+
+// Advances by frames output frames at pitch; false once the clip has ended.
+bool Advance(const AudioClip& clip, double& position, int frames, float pitch, bool loop) {
+  const auto length = static_cast<double>(clip.Frames());
+  position += static_cast<double>(frames) * pitch * clip.SampleRate() / kMixRate;
+  if (position < length) return true;
+  if (!loop) return false;
+  position = std::fmod(position, length);
+  return true;
+}
+
+class NullMixer final : public AudioMixer {
+public:
+  std::string_view BackendName() const override { return "null"; }
+
+  VoiceId CreateVoice() override {
+    std::lock_guard lock(mutex_);
+    if (SourcesInUseLocked() >= kMaxSources) {
+      Log::Error("audio: cannot create a voice, all " + std::to_string(kMaxSources) +
+                 " sources are in use");
+      return VoiceId::kNone;
+    }
+    const auto id = static_cast<VoiceId>(++last_id_);
+    voices_.emplace(id, Voice{});
+    return id;
+  }
+
+  void DestroyVoice(VoiceId id) override {
+    std::lock_guard lock(mutex_);
+    voices_.erase(id);
+  }
+
+  bool IsValid(VoiceId id) const override {
+    std::lock_guard lock(mutex_);
+    return voices_.contains(id);
+  }
+
+  void SetClip(VoiceId id, std::shared_ptr<const AudioClip> clip) override {
+    std::lock_guard lock(mutex_);
+    Voice* voice = Find(id);
+    if (!voice || voice->clip == clip) return;
+    voice->playing = false;
+    voice->clip = std::move(clip);
+  }
+
+  std::shared_ptr<const AudioClip> Clip(VoiceId id) const override {
+    std::lock_guard lock(mutex_);
+    const Voice* voice = Find(id);
+    return voice ? voice->clip : nullptr;
+  }
+
+  void SetVolume(VoiceId id, float volume) override {
+    std::lock_guard lock(mutex_);
+    if (Voice* voice = Find(id)) voice->volume = ClampVolume(volume);
+  }
+
+  float Volume(VoiceId id) const override {
+    std::lock_guard lock(mutex_);
+    const Voice* voice = Find(id);
+    return voice ? voice->volume : 1.0f;
+  }
+
+  void SetPitch(VoiceId id, float pitch) override {
+    std::lock_guard lock(mutex_);
+    if (Voice* voice = Find(id)) voice->pitch = ClampPitch(pitch);
+  }
+
+  float Pitch(VoiceId id) const override {
+    std::lock_guard lock(mutex_);
+    const Voice* voice = Find(id);
+    return voice ? voice->pitch : 1.0f;
+  }
+
+  void SetLoop(VoiceId id, bool loop) override {
+    std::lock_guard lock(mutex_);
+    if (Voice* voice = Find(id)) voice->loop = loop;
+  }
+
+  bool Loop(VoiceId id) const override {
+    std::lock_guard lock(mutex_);
+    const Voice* voice = Find(id);
+    return voice && voice->loop;
+  }
+
+  void Play(VoiceId id) override {
+    std::lock_guard lock(mutex_);
+    Voice* voice = Find(id);
+    if (!voice || !voice->clip || voice->clip->Frames() == 0) return;
+    voice->playing = true;
+    voice->position = 0.0;
+  }
+
+  void Stop(VoiceId id) override {
+    std::lock_guard lock(mutex_);
+    if (Voice* voice = Find(id)) {
+      voice->playing = false;
+      voice->one_shots.clear();
+    }
+  }
+
+  bool IsPlaying(VoiceId id) const override {
+    std::lock_guard lock(mutex_);
+    const Voice* voice = Find(id);
+    return voice && voice->playing;
+  }
+
+  void PlayOneShot(VoiceId id, std::shared_ptr<const AudioClip> clip) override {
+    std::lock_guard lock(mutex_);
+    Voice* voice = Find(id);
+    if (!voice || !clip || clip->Frames() == 0) return;
+    if (SourcesInUseLocked() >= kMaxSources) {
+      Log::Warning("audio: one-shot '" + clip->Name() + "' dropped, all " +
+                   std::to_string(kMaxSources) + " sources are in use");
+      return;
+    }
+    voice->one_shots.push_back(Track{std::move(clip), 0.0});
+  }
+
+  int SourcesInUse() override {
+    std::lock_guard lock(mutex_);
+    return SourcesInUseLocked();
+  }
+
+  void SetListenerVolume(float volume) override {
+    std::lock_guard lock(mutex_);
+    listener_volume_ = ClampVolume(volume);
+  }
+
+  float ListenerVolume() const override {
+    std::lock_guard lock(mutex_);
+    return listener_volume_;
+  }
+
+  void Render(float* interleaved_stereo, int frames) override {
+    if (!interleaved_stereo || frames <= 0) return;
+    std::fill_n(interleaved_stereo, static_cast<std::size_t>(frames) * kMixChannels, 0.0f);
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& [id, voice] : voices_) {
+        if (voice.playing) {
+          voice.playing = Advance(*voice.clip, voice.position, frames, voice.pitch, voice.loop);
+        }
+        std::erase_if(voice.one_shots, [&](Track& shot) {
+          return !Advance(*shot.clip, shot.position, frames, voice.pitch, false);
+        });
+      }
+    }
+    tap_.Push(interleaved_stereo, frames);
+  }
+
+  void GetSpectrum(std::span<float, kSpectrumBins> out) const override { tap_.Compute(out); }
+
+private:
+  Voice* Find(VoiceId id) {
+    auto it = voices_.find(id);
+    return it == voices_.end() ? nullptr : &it->second;
+  }
+  const Voice* Find(VoiceId id) const {
+    auto it = voices_.find(id);
+    return it == voices_.end() ? nullptr : &it->second;
+  }
+  int SourcesInUseLocked() const {
+    std::size_t count = voices_.size();
+    for (const auto& [id, voice] : voices_) count += voice.one_shots.size();
+    return static_cast<int>(count);
+  }
+
+  mutable std::mutex mutex_;
+  std::map<VoiceId, Voice> voices_;
+  std::uint32_t last_id_ = 0;
+  float listener_volume_ = 1.0f;
+  SpectrumTap tap_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioMixer> CreateNullMixer() { return std::make_unique<NullMixer>(); }
+
+}  // namespace engine

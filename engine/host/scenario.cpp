@@ -1,0 +1,166 @@
+#include "engine/host/scenario.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/storage/files.h"
+
+namespace engine {
+
+std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::string* error) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  char quote = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quote) {
+      if (c == quote) {
+        quote = 0;
+      } else if (c == '\\' && quote == '"' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+        word += line[++i];
+      } else {
+        word += c;
+      }
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      in_word = true;
+    } else if (c == '\\' && i + 1 < line.size()) {
+      word += line[++i];
+      in_word = true;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      if (in_word) words.push_back(std::move(word));
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (quote) {
+    if (error) *error = std::string("unclosed ") + quote + " quote";
+    return std::nullopt;
+  }
+  if (in_word) words.push_back(std::move(word));
+  return words;
+}
+
+namespace {
+
+using Kind = ScenarioEvent::Kind;
+
+struct Verb {
+  const char* name;
+  Kind kind;
+  int min_args;  // words after the verb
+  int max_args;  // -1: any
+  const char* usage;
+};
+
+constexpr Verb kVerbs[] = {
+    {"press", Kind::Press, 1, 1, "press TARGET"},
+    {"release", Kind::Release, 1, 1, "release TARGET"},
+    {"tap", Kind::Tap, 1, 1, "tap TARGET"},
+    {"back", Kind::Back, 0, 0, "back"},
+    {"type", Kind::Type, 2, 2, "type TARGET TEXT"},
+    {"network", Kind::Network, 1, 1, "network none|lan|carrier"},
+    {"pause", Kind::Pause, 0, 0, "pause"},
+    {"resume", Kind::Resume, 0, 0, "resume"},
+    {"call", Kind::Call, 1, -1, "call COMPONENT.OPERATION [ARG...]"},
+    {"dump", Kind::DumpPrefs, 1, 1, "dump prefs|tree"},
+    {"screenshot", Kind::Screenshot, 1, 1, "screenshot FILE"},
+    {"quit", Kind::Quit, 0, 0, "quit"},
+};
+
+}  // namespace
+
+std::optional<Scenario> ParseScenario(std::string_view text, const std::string& file, std::string* error) {
+  Scenario scenario;
+  scenario.file = file;
+  int line_no = 0;
+  auto fail = [&](const std::string& what) -> std::optional<Scenario> {
+    if (error) *error = file + ":" + std::to_string(line_no) + ": " + what;
+    return std::nullopt;
+  };
+  std::size_t pos = 0;
+  bool seen_event = false;
+  while (pos <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', pos), text.size());
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++line_no;
+    if (line.find('\0') != std::string_view::npos) return fail("the line holds a NUL byte");
+    std::string split_error;
+    auto words = SplitWords(line, &split_error);
+    if (!words) return fail(split_error);
+    if (words->empty() || (*words)[0].starts_with("#")) {
+      if (end == text.size()) break;
+      continue;
+    }
+    const std::vector<std::string>& w = *words;
+    if (w[0] == "set") {
+      if (w.size() != 3) return fail("expected: set KEY VALUE");
+      if (seen_event) return fail("settings come before the first timed event");
+      scenario.settings.emplace_back(w[1], w[2]);
+    } else if (w[0] == "at") {
+      if (w.size() < 3) return fail("expected: at SECONDS ACTION ...");
+      char* num_end = nullptr;
+      const double seconds = std::strtod(w[1].c_str(), &num_end);
+      if (w[1].empty() || num_end != w[1].c_str() + w[1].size() || !std::isfinite(seconds))
+        return fail("\"" + w[1] + "\" is not a time in seconds");
+      if (seconds < 0) return fail("the time " + w[1] + " is negative");
+      if (seconds > 86400) return fail("the time " + w[1] + " is more than a day");
+      const Verb* verb = nullptr;
+      for (const Verb& v : kVerbs)
+        if (w[2] == v.name) verb = &v;
+      if (!verb) return fail("unknown action \"" + w[2] + "\"");
+      const int n = static_cast<int>(w.size()) - 3;
+      if (n < verb->min_args || (verb->max_args >= 0 && n > verb->max_args))
+        return fail(std::string("expected: at SECONDS ") + verb->usage);
+      ScenarioEvent event;
+      event.line = line_no;
+      event.time_ns = std::llround(seconds * 1e9);
+      event.kind = verb->kind;
+      if (n >= 1) event.target = w[3];
+      for (std::size_t i = 4; i < w.size(); ++i) event.args.push_back(w[i]);
+      if (event.kind == Kind::DumpPrefs) {
+        if (event.target == "tree")
+          event.kind = Kind::DumpTree;
+        else if (event.target != "prefs")
+          return fail("expected: at SECONDS dump prefs|tree");
+      }
+      if (event.kind == Kind::Network && event.target != "none" && event.target != "lan" && event.target != "carrier")
+        return fail("network must be none, lan or carrier, not \"" + event.target + "\"");
+      if (event.kind == Kind::Call) {
+        const auto dot = event.target.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == event.target.size())
+          return fail("expected COMPONENT.OPERATION, not \"" + event.target + "\"");
+      }
+      if ((event.kind == Kind::Press || event.kind == Kind::Release || event.kind == Kind::Tap ||
+           event.kind == Kind::Type) &&
+          event.target.starts_with("@") && event.target.find('.') == std::string::npos)
+        return fail("expected @Component.field, not \"" + event.target + "\"");
+      seen_event = true;
+      scenario.events.push_back(std::move(event));
+    } else {
+      return fail("unknown command \"" + w[0] + "\" (expected set or at)");
+    }
+    if (end == text.size()) break;
+  }
+  std::stable_sort(scenario.events.begin(), scenario.events.end(),
+                   [](const ScenarioEvent& a, const ScenarioEvent& b) { return a.time_ns < b.time_ns; });
+  return scenario;
+}
+
+std::optional<Scenario> LoadScenario(const std::string& path, std::string* error) {
+  std::string text;
+  std::string read_error;
+  if (!ReadFile(path, text, &read_error)) {
+    if (error) *error = path + ": " + read_error;
+    return std::nullopt;
+  }
+  return ParseScenario(text, path, error);
+}
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+// Scenario files: timed input for the headless host.
+//
+//   # comment
+//   set KEY VALUE                  a setting, before the app starts
+//   at SECONDS press TARGET        pointer down on TARGET's pointer trigger
+//   at SECONDS release TARGET
+//   at SECONDS tap TARGET          a click on TARGET's button
+//   at SECONDS back                the Back key goes down
+//   at SECONDS type TARGET TEXT    text into an input field
+//   at SECONDS network none|lan|carrier
+//   at SECONDS pause | resume
+//   at SECONDS call COMPONENT.OPERATION [ARG...]
+//   at SECONDS dump prefs | dump tree
+//   at SECONDS screenshot FILE
+//   at SECONDS quit
+//
+// Words split as a shell splits them: quotes keep spaces, a backslash
+// escapes the next character.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+struct ScenarioEvent {
+  enum class Kind { Press, Release, Tap, Back, Type, Network, Pause, Resume, Call, DumpPrefs, DumpTree, Screenshot, Quit };
+  int line = 0;
+  std::int64_t time_ns = 0;
+  Kind kind = Kind::Quit;
+  std::string target;             // object target, network name, COMPONENT.OPERATION, file
+  std::vector<std::string> args;  // TEXT, or the call's arguments
+};
+
+struct Scenario {
+  std::string file;
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::vector<ScenarioEvent> events;  // in time order; equal times keep file order
+  std::int64_t EndTime() const { return events.empty() ? 0 : events.back().time_ns; }
+};
+
+// Splits a line into words as a shell does. nullopt: an unclosed quote.
+std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::string* error);
+
+// On error: "FILE:LINE: what is wrong", and nullopt.
+std::optional<Scenario> ParseScenario(std::string_view text, const std::string& file, std::string* error);
+std::optional<Scenario> LoadScenario(const std::string& path, std::string* error);
+
+}  // namespace engine

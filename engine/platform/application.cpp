@@ -1,0 +1,266 @@
+#include "engine/platform/application.h"
+
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/i18n/system_language.h"
+#include "engine/platform/json_error.h"
+#include "engine/platform/log.h"
+#include "engine/storage/files.h"
+
+namespace engine {
+namespace {
+
+struct AppState {
+  std::string system_language;
+  std::string persistent_data_path;
+  std::string assets_dir;
+  int target_frame_rate = -1;
+  bool quit_requested = false;
+  std::optional<NetworkReachability> reachability_override;
+  std::optional<NetworkReachability> detected;
+  std::chrono::steady_clock::time_point detected_at;
+  bool open_url_enabled = false;
+  std::string open_url_command = "xdg-open";
+  std::vector<pid_t> openers;
+};
+
+AppState& State() {
+  static AppState state;
+  return state;
+}
+
+bool StartsWith(std::string_view name, std::string_view prefix) { return name.starts_with(prefix); }
+
+bool IsModem(std::string_view name) {
+  return StartsWith(name, "wwan") || StartsWith(name, "rmnet") || StartsWith(name, "ppp");
+}
+
+// Why url must not be handed to the opener, or empty when it may be.
+std::string_view RefusalReason(std::string_view url) {
+  if (url.empty()) return "it is empty";
+  // The opener would take it for an option.
+  if (url.front() == '-') return "it starts with '-'";
+  for (const char c : url) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return "it contains control characters";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string_view ReachabilityName(NetworkReachability reachability) {
+  switch (reachability) {
+    case NetworkReachability::NotReachable: return "none";
+    case NetworkReachability::ReachableViaCarrierDataNetwork: return "carrier";
+    case NetworkReachability::ReachableViaLocalAreaNetwork: return "lan";
+  }
+  return "none";
+}
+
+std::optional<NetworkReachability> ParseReachability(std::string_view text) {
+  if (text == "none") return NetworkReachability::NotReachable;
+  if (text == "carrier") return NetworkReachability::ReachableViaCarrierDataNetwork;
+  if (text == "lan") return NetworkReachability::ReachableViaLocalAreaNetwork;
+  return std::nullopt;
+}
+
+NetworkReachability ClassifyInterfaces(const std::vector<InterfaceAddress>& addresses) {
+  bool carrier = false;
+  for (const InterfaceAddress& address : addresses) {
+    if (!address.up || address.loopback || !address.routable_address) continue;
+    if (!IsModem(address.name)) return NetworkReachability::ReachableViaLocalAreaNetwork;
+    carrier = true;
+  }
+  return carrier ? NetworkReachability::ReachableViaCarrierDataNetwork : NetworkReachability::NotReachable;
+}
+
+NetworkReachability DetectReachability() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return NetworkReachability::NotReachable;
+  std::vector<InterfaceAddress> addresses;
+  for (const ifaddrs* it = list; it; it = it->ifa_next) {
+    if (!it->ifa_addr || !it->ifa_name) continue;
+    const int family = it->ifa_addr->sa_family;
+    if (family != AF_INET && family != AF_INET6) continue;
+    InterfaceAddress address;
+    address.name = it->ifa_name;
+    // Up and with a carrier: an unplugged cable keeps its static address.
+    address.up = (it->ifa_flags & IFF_UP) != 0 && (it->ifa_flags & IFF_RUNNING) != 0;
+    address.loopback = (it->ifa_flags & IFF_LOOPBACK) != 0;
+    address.routable_address = true;
+    if (family == AF_INET6) {
+      sockaddr_in6 in6{};
+      std::memcpy(&in6, it->ifa_addr, sizeof in6);
+      const unsigned char* bytes = in6.sin6_addr.s6_addr;
+      const bool link_local = bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80;
+      address.routable_address = !link_local;
+    }
+    addresses.push_back(std::move(address));
+  }
+  freeifaddrs(list);
+  return ClassifyInterfaces(addresses);
+}
+
+const std::string& Application::ProductName() {
+  static const std::string name = CT_PRODUCT_NAME;
+  return name;
+}
+
+const std::string& Application::Version() {
+  static const std::string version = CT_VERSION;
+  return version;
+}
+
+const std::string& Application::PackageId() {
+  static const std::string id = CT_PACKAGE_ID;
+  return id;
+}
+
+const std::string& Application::PlatformName() {
+#if defined(__linux__)
+  static const std::string name = "LinuxPlayer";
+#elif defined(__APPLE__)
+  static const std::string name = "OSXPlayer";
+#else
+  static const std::string name = "UnknownPlayer";
+#endif
+  return name;
+}
+
+std::string Application::SystemLanguage() {
+  const std::string& language = State().system_language;
+  return language.empty() ? SystemLanguageFromLocale() : language;
+}
+
+void Application::SetSystemLanguage(std::string language) { State().system_language = std::move(language); }
+
+const std::string& Application::PersistentDataPath() { return State().persistent_data_path; }
+
+void Application::SetPersistentDataPath(std::string path) { State().persistent_data_path = std::move(path); }
+
+std::string Application::AssetsDir() {
+  const std::string& chosen = State().assets_dir;
+  if (!chosen.empty()) return chosen;
+  if (const char* env = std::getenv("CATTRANSLATOR_ASSETS"); env && env[0] != '\0') return env;
+  if (DirectoryExists(CT_SOURCE_ASSETS)) return CT_SOURCE_ASSETS;
+  return CT_INSTALL_ASSETS;
+}
+
+void Application::SetAssetsDir(std::string path) { State().assets_dir = std::move(path); }
+
+int Application::TargetFrameRate() { return State().target_frame_rate; }
+
+void Application::SetTargetFrameRate(int fps) { State().target_frame_rate = fps; }
+
+void Application::Quit() {
+  Log::Trace("quit");
+  State().quit_requested = true;
+}
+
+bool Application::QuitRequested() { return State().quit_requested; }
+
+NetworkReachability Application::InternetReachability() {
+  AppState& state = State();
+  if (state.reachability_override) return *state.reachability_override;
+  // getifaddrs costs a netlink round trip; callers may ask every frame.
+  const auto now = std::chrono::steady_clock::now();
+  if (!state.detected || now - state.detected_at >= std::chrono::seconds(1)) {
+    state.detected = DetectReachability();
+    state.detected_at = now;
+  }
+  return *state.detected;
+}
+
+void Application::SetReachabilityOverride(std::optional<NetworkReachability> reachability) {
+  State().reachability_override = reachability;
+}
+
+bool Application::OpenURL(const std::string& url) {
+  if (const std::string_view reason = RefusalReason(url); !reason.empty()) {
+    Log::Warning("refusing to open URL " + QuoteForMessage(url) + ": " + std::string(reason));
+    return false;
+  }
+  Log::Trace("open URL " + url);
+  AppState& state = State();
+  ReapOpeners();
+  if (!state.open_url_enabled) return true;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  // Ignored signals (SIGPIPE, often) and the mask would pass to the opener.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGCHLD);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  sigset_t empty;
+  sigemptyset(&empty);
+  posix_spawnattr_setsigmask(&attributes, &empty);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::string command = state.open_url_command;
+  std::string argument = url;
+  char* argv[] = {command.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, command.c_str(), &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    Log::Error("cannot start " + command + " to open a URL: " + std::strerror(rc));
+    return false;
+  }
+  state.openers.push_back(pid);
+  return true;
+}
+
+void Application::SetOpenUrlEnabled(bool enabled) { State().open_url_enabled = enabled; }
+
+bool Application::OpenUrlEnabled() { return State().open_url_enabled; }
+
+void Application::SetOpenUrlCommand(std::string command) { State().open_url_command = std::move(command); }
+
+int Application::ReapOpeners() {
+  std::vector<pid_t>& openers = State().openers;
+  std::erase_if(openers, [](pid_t pid) {
+    int status = 0;
+    const pid_t rc = waitpid(pid, &status, WNOHANG);
+    // ECHILD: someone else reaped it; either way it is gone.
+    return rc == pid || (rc < 0 && errno != EINTR);
+  });
+  return static_cast<int>(openers.size());
+}
+
+void Application::WaitForOpenersForTest() {
+  std::vector<pid_t>& openers = State().openers;
+  for (const pid_t pid : openers) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  openers.clear();
+}
+
+void Application::ResetForTest() {
+  WaitForOpenersForTest();
+  State() = AppState();
+}
+
+}  // namespace engine

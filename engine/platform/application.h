@@ -1,0 +1,94 @@
+#pragma once
+// Application information and services: build identity, platform, system
+// language, data and asset folders, network reachability, target frame
+// rate, quitting and opening an address with the system.
+// Main thread only.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+
+// "none", "carrier" or "lan".
+std::string_view ReachabilityName(NetworkReachability reachability);
+// Inverse of ReachabilityName; nullopt for any other text.
+std::optional<NetworkReachability> ParseReachability(std::string_view text);
+
+// One address of a network interface, as the reachability rule sees it.
+struct InterfaceAddress {
+  std::string name;
+  bool up = false;
+  bool loopback = false;
+  // An IPv4 or IPv6 address other than an IPv6 link-local one (every up
+  // interface has one of those, with or without a network behind it).
+  bool routable_address = false;
+};
+
+// Any up, non-loopback interface with a routable address makes the network
+// reachable: via the carrier when every such interface is a modem (names
+// starting with wwan, rmnet or ppp), else via the local area network.
+NetworkReachability ClassifyInterfaces(const std::vector<InterfaceAddress>& addresses);
+// ClassifyInterfaces over this machine's interfaces (getifaddrs).
+NetworkReachability DetectReachability();
+
+class Application {
+public:
+  // From the build.
+  static const std::string& ProductName();
+  static const std::string& Version();
+  static const std::string& PackageId();
+  // "LinuxPlayer" on Linux.
+  static const std::string& PlatformName();
+
+  // The override when one is set, else SystemLanguageFromLocale().
+  static std::string SystemLanguage();
+  // Empty clears the override.
+  static void SetSystemLanguage(std::string language);
+
+  // The persistent data folder the host chose; empty until it sets one.
+  static const std::string& PersistentDataPath();
+  static void SetPersistentDataPath(std::string path);
+
+  // The folder the host set; else $CATTRANSLATOR_ASSETS when set, else the
+  // source tree's assets folder when it exists, else the installed one.
+  static std::string AssetsDir();
+  static void SetAssetsDir(std::string path);
+
+  // Frames per second the host aims for; -1 (the default) lets it choose.
+  static int TargetFrameRate();
+  static void SetTargetFrameRate(int fps);
+
+  // Asks the host to end the run after the current frame; traces "quit".
+  static void Quit();
+  static bool QuitRequested();
+
+  // The override when set, else the machine's state (read at most once per
+  // second of real time).
+  static NetworkReachability InternetReachability();
+  static void SetReachabilityOverride(std::optional<NetworkReachability> reachability);
+
+  // Traces "open URL <url>" and, when the opener is enabled, starts the
+  // system's opener with the url as its one argument (no shell). An empty
+  // url, one starting with '-' or one with control characters is refused
+  // with a warning line and nothing else. Returns false when refused or
+  // when the opener could not be started.
+  static bool OpenURL(const std::string& url);
+  // Off by default (headless runs only trace); the window host enables it.
+  static void SetOpenUrlEnabled(bool enabled);
+  static bool OpenUrlEnabled();
+  // The program started for an address, looked up on PATH: "xdg-open".
+  static void SetOpenUrlCommand(std::string command);
+  // Reaps openers that have exited, without waiting; returns how many are
+  // still running. The host calls it once per frame; OpenURL calls it too.
+  static int ReapOpeners();
+  // Waits until every opener has exited. For tests.
+  static void WaitForOpenersForTest();
+
+  // Clears every override and setting made through this class.
+  static void ResetForTest();
+};
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+// Whole-file reads and writes, existence tests, folder creation and the
+// XDG base directories.
+//
+// Failures never throw: each function returns false and, when error is not
+// null, stores a message naming the path and the reason.
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Reads the whole file (text or bytes) into out. out is left unchanged on
+// failure.
+bool ReadFile(const std::string& path, std::string& out, std::string* error = nullptr);
+
+// Replaces path with data so that a crash at any moment leaves either the old
+// content or the new one, never a mix: the bytes go to a temporary file in
+// the same folder (named with kTemporaryPrefix), which is synced, renamed
+// over path, and the folder synced. A new file gets mode 0666 minus the
+// umask; an existing file keeps its mode.
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
+
+// Temporary files of WriteFileAtomic start with this prefix.
+inline constexpr std::string_view kTemporaryPrefix = ".ct-tmp-";
+
+// Removes the temporary files that a killed WriteFileAtomic left in folder.
+// Call at start, before any write into that folder. Returns how many were
+// removed.
+int CleanStaleTemporaries(const std::string& folder);
+
+// True for an existing regular file (symbolic links followed).
+bool FileExists(const std::string& path);
+// True for an existing folder (symbolic links followed).
+bool DirectoryExists(const std::string& path);
+
+// Creates path and its missing parents; true when the folder exists
+// afterwards (also when it existed before).
+bool CreateDirectories(const std::string& path, std::string* error = nullptr);
+
+enum class XdgKind { Data, Config, State };
+
+// $XDG_DATA_HOME, $XDG_CONFIG_HOME or $XDG_STATE_HOME when set to an
+// absolute path, else ~/.local/share, ~/.config or ~/.local/state. Empty
+// when no home folder can be found.
+std::string XdgDir(XdgKind kind);
+
+// The app's persistent data folder: override_dir when not empty, else
+// XdgDir(XdgKind::Data) + "/cattranslator"; empty when there is no home
+// folder. Does not create it.
+std::string AppDataDir(const std::string& override_dir);
+
+}  // namespace engine

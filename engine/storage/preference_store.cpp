@@ -1,0 +1,346 @@
+#include "engine/storage/preference_store.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+#include "engine/platform/log.h"
+
+namespace engine {
+namespace {
+
+// ANY keeps each value with its own type in a STRICT table; the CHECK keeps
+// the two types the store writes, so a getter can tell them apart.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS preferences ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " value ANY NOT NULL CHECK (typeof(value) IN ('text', 'integer'))"
+    ") STRICT, WITHOUT ROWID";
+
+constexpr const char* kHasSql = "SELECT 1 FROM preferences WHERE key = ?1";
+constexpr const char* kGetSql = "SELECT value FROM preferences WHERE key = ?1";
+constexpr const char* kSetSql =
+    "INSERT INTO preferences (key, value) VALUES (?1, ?2)"
+    " ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+constexpr const char* kDeleteSql = "DELETE FROM preferences WHERE key = ?1";
+constexpr const char* kDeleteAllSql = "DELETE FROM preferences";
+constexpr const char* kDumpSql = "SELECT key, value FROM preferences ORDER BY key";
+
+void AppendEscaped(std::string& out, std::string_view text, bool escape_quote) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '"' && escape_quote) {
+      out += "\\\"";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (u < 0x20 || u == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(u));
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+}
+
+// Binds text without copying: the view outlives the step, and the binding is
+// cleared by Reset() before the view goes away.
+int BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+  return sqlite3_bind_text64(stmt, index, text.data(), text.size(), nullptr, SQLITE_UTF8);
+}
+
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  const int size = sqlite3_column_bytes(stmt, column);
+  return data ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+}
+
+// Resets a cached statement and drops its bindings when the scope ends.
+class StatementScope {
+public:
+  explicit StatementScope(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~StatementScope() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  StatementScope(const StatementScope&) = delete;
+  StatementScope& operator=(const StatementScope&) = delete;
+
+private:
+  sqlite3_stmt* stmt_;
+};
+
+}  // namespace
+
+std::string QuotePrefString(std::string_view value) {
+  std::string out = "\"";
+  AppendEscaped(out, value, true);
+  out += '"';
+  return out;
+}
+
+std::string EscapePrefKey(std::string_view key) {
+  std::string out;
+  AppendEscaped(out, key, false);
+  return out;
+}
+
+struct PreferenceStore::Impl {
+  std::string path;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* has = nullptr;
+  sqlite3_stmt* get = nullptr;
+  sqlite3_stmt* set = nullptr;
+  sqlite3_stmt* del = nullptr;
+  sqlite3_stmt* del_all = nullptr;
+  sqlite3_stmt* dump = nullptr;
+
+  ~Impl() {
+    for (sqlite3_stmt* stmt : {has, get, set, del, del_all, dump}) sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+  }
+
+  [[noreturn]] void Fail(std::string_view what) const {
+    std::string message = "cannot open preference store " + path + ": ";
+    message += what;
+    if (db) {
+      message += ": ";
+      message += sqlite3_errmsg(db);
+    }
+    throw StorageError(message);
+  }
+
+  void Exec(const char* sql) {
+    char* errmsg = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &errmsg) != SQLITE_OK) {
+      const std::string reason = errmsg ? errmsg : "unknown error";
+      sqlite3_free(errmsg);
+      throw StorageError("cannot open preference store " + path + ": " + reason);
+    }
+  }
+
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+      Fail("cannot prepare statement");
+    return stmt;
+  }
+
+  void LogFailure(std::string_view operation, std::string_view key) const {
+    std::string message = "preference store ";
+    message += path;
+    message += ": ";
+    message += operation;
+    if (!key.empty()) {
+      message += ' ';
+      message += EscapePrefKey(key);
+    }
+    message += " failed: ";
+    message += sqlite3_errmsg(db);
+    Log::Error(message);
+  }
+
+  // Runs a write statement whose parameters are bound; false when it failed.
+  bool RunWrite(sqlite3_stmt* stmt, std::string_view operation, std::string_view key) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return true;
+    LogFailure(operation, key);
+    return false;
+  }
+};
+
+PreferenceStore::PreferenceStore(const std::string& path, int busy_timeout_ms)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->path = path;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (sqlite3_open_v2(path.c_str(), &impl_->db, flags, nullptr) != SQLITE_OK) impl_->Fail("open failed");
+  sqlite3_extended_result_codes(impl_->db, 1);
+  sqlite3_busy_timeout(impl_->db, busy_timeout_ms);
+
+  // The journal mode persists in the file, synchronous does not: both are set
+  // on every open. This is also the first read of the file, so a file that is
+  // not a database fails here.
+  {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(impl_->db, "PRAGMA journal_mode = WAL", -1, &stmt, nullptr) != SQLITE_OK)
+      impl_->Fail("cannot set the journal mode");
+    const int rc = sqlite3_step(stmt);
+    const std::string mode = rc == SQLITE_ROW ? ColumnText(stmt, 0) : std::string();
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW) impl_->Fail("cannot set the journal mode");
+    if (mode != "wal")
+      Log::Warning("preference store " + path + ": journal mode is " + mode + ", not wal");
+  }
+  impl_->Exec("PRAGMA synchronous = FULL");
+  impl_->Exec(kSchema);
+
+  impl_->has = impl_->Prepare(kHasSql);
+  impl_->get = impl_->Prepare(kGetSql);
+  impl_->set = impl_->Prepare(kSetSql);
+  impl_->del = impl_->Prepare(kDeleteSql);
+  impl_->del_all = impl_->Prepare(kDeleteAllSql);
+  impl_->dump = impl_->Prepare(kDumpSql);
+}
+
+PreferenceStore::~PreferenceStore() = default;
+
+const std::string& PreferenceStore::path() const { return impl_->path; }
+
+bool PreferenceStore::HasKey(std::string_view key) const {
+  sqlite3_stmt* stmt = impl_->has;
+  StatementScope scope(stmt);
+  BindText(stmt, 1, key);
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) impl_->LogFailure("read", key);
+  return false;
+}
+
+std::string PreferenceStore::GetString(std::string_view key, std::string_view def) const {
+  sqlite3_stmt* stmt = impl_->get;
+  StatementScope scope(stmt);
+  BindText(stmt, 1, key);
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW && sqlite3_column_type(stmt, 0) == SQLITE_TEXT) return ColumnText(stmt, 0);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) impl_->LogFailure("read", key);
+  return std::string(def);
+}
+
+int PreferenceStore::GetInt(std::string_view key, int def) const {
+  sqlite3_stmt* stmt = impl_->get;
+  StatementScope scope(stmt);
+  BindText(stmt, 1, key);
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW && sqlite3_column_type(stmt, 0) == SQLITE_INTEGER) {
+    const sqlite3_int64 value = sqlite3_column_int64(stmt, 0);
+    // Only SetInt writes integers; a wider one came from elsewhere.
+    if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+      return static_cast<int>(value);
+    return def;
+  }
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) impl_->LogFailure("read", key);
+  return def;
+}
+
+void PreferenceStore::SetString(std::string_view key, std::string_view value) {
+  Log::Trace("pref set " + EscapePrefKey(key) + " " + QuotePrefString(value));
+  sqlite3_stmt* stmt = impl_->set;
+  StatementScope scope(stmt);
+  BindText(stmt, 1, key);
+  BindText(stmt, 2, value);
+  impl_->RunWrite(stmt, "set", key);
+}
+
+void PreferenceStore::SetInt(std::string_view key, int value) {
+  Log::Trace("pref set " + EscapePrefKey(key) + " " + std::to_string(value));
+  sqlite3_stmt* stmt = impl_->set;
+  StatementScope scope(stmt);
+  BindText(stmt, 1, key);
+  sqlite3_bind_int64(stmt, 2, value);
+  impl_->RunWrite(stmt, "set", key);
+}
+
+void PreferenceStore::DeleteKey(std::string_view key) {
+  Log::Trace("pref delete " + EscapePrefKey(key));
+  sqlite3_stmt* stmt = impl_->del;
+  StatementScope scope(stmt);
+  BindText(stmt, 1, key);
+  impl_->RunWrite(stmt, "delete", key);
+}
+
+void PreferenceStore::DeleteAll() {
+  Log::Trace("pref delete all");
+  sqlite3_stmt* stmt = impl_->del_all;
+  StatementScope scope(stmt);
+  impl_->RunWrite(stmt, "delete all", {});
+}
+
+std::vector<std::pair<std::string, std::string>> PreferenceStore::Dump() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  sqlite3_stmt* stmt = impl_->dump;
+  StatementScope scope(stmt);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::string key = ColumnText(stmt, 0);
+    std::string display = sqlite3_column_type(stmt, 1) == SQLITE_INTEGER
+                              ? std::to_string(sqlite3_column_int64(stmt, 1))
+                              : QuotePrefString(ColumnText(stmt, 1));
+    out.emplace_back(std::move(key), std::move(display));
+  }
+  if (rc != SQLITE_DONE) impl_->LogFailure("dump", {});
+  return out;
+}
+
+// ---- PlayerPrefs ----
+
+namespace {
+
+struct PlayerPrefsState {
+  PreferenceStore* store = nullptr;
+  bool reported_missing = false;
+};
+
+PlayerPrefsState& Prefs() {
+  static PlayerPrefsState state;
+  return state;
+}
+
+// The store to write to, or nullptr after reporting (once) that there is none.
+PreferenceStore* WriteTarget() {
+  PlayerPrefsState& state = Prefs();
+  if (!state.store && !state.reported_missing) {
+    state.reported_missing = true;
+    Log::Error("no preference store installed: preference writes are lost");
+  }
+  return state.store;
+}
+
+}  // namespace
+
+void PlayerPrefs::Install(PreferenceStore* store) {
+  Prefs().store = store;
+  Prefs().reported_missing = false;
+}
+
+PreferenceStore* PlayerPrefs::Installed() { return Prefs().store; }
+
+bool PlayerPrefs::HasKey(std::string_view key) {
+  PreferenceStore* store = Prefs().store;
+  return store && store->HasKey(key);
+}
+
+std::string PlayerPrefs::GetString(std::string_view key, std::string_view def) {
+  PreferenceStore* store = Prefs().store;
+  return store ? store->GetString(key, def) : std::string(def);
+}
+
+int PlayerPrefs::GetInt(std::string_view key, int def) {
+  PreferenceStore* store = Prefs().store;
+  return store ? store->GetInt(key, def) : def;
+}
+
+void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+  if (PreferenceStore* store = WriteTarget()) store->SetString(key, value);
+}
+
+void PlayerPrefs::SetInt(std::string_view key, int value) {
+  if (PreferenceStore* store = WriteTarget()) store->SetInt(key, value);
+}
+
+void PlayerPrefs::DeleteKey(std::string_view key) {
+  if (PreferenceStore* store = WriteTarget()) store->DeleteKey(key);
+}
+
+void PlayerPrefs::DeleteAll() {
+  if (PreferenceStore* store = WriteTarget()) store->DeleteAll();
+}
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+#pragma once
+// The persistent key-value preference store: string and integer values under
+// string keys, kept in one SQLite database file.
+//
+// Every write is durable when the setter returns (WAL journal, full sync on
+// each commit), so a crash or a kill right after a setter keeps the value.
+// Setters never throw: a failed write (disk full, database busy) is logged at
+// error level and leaves every value already stored untouched.
+//
+// Each write and delete emits one trace line:
+//   pref set KEY "VALUE"   (string)
+//   pref set KEY N         (integer)
+//   pref delete KEY
+//   pref delete all
+// Values and keys are shown as written; a backslash, a double quote (in
+// values) and control characters are escaped (\\, \", \n, \t, \xNN) so a
+// line always stays one line.
+//
+// One store is used from one thread (the main thread).
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+// A storage failure that leaves an object unusable (a store that cannot be
+// opened). The message names the file and the reason.
+class StorageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+class PreferenceStore {
+public:
+  // Opens or creates the database at path; the folder must exist.
+  // busy_timeout_ms: how long a write waits for another connection's lock
+  // before it fails (and is logged).
+  // Throws StorageError when the file cannot be opened or is not a
+  // preference store database.
+  explicit PreferenceStore(const std::string& path, int busy_timeout_ms = 1000);
+  ~PreferenceStore();
+  PreferenceStore(const PreferenceStore&) = delete;
+  PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+  const std::string& path() const;
+
+  bool HasKey(std::string_view key) const;
+  // The stored string; def when the key is missing or holds an integer.
+  std::string GetString(std::string_view key, std::string_view def = "") const;
+  // The stored integer; def when the key is missing or holds a string.
+  int GetInt(std::string_view key, int def = 0) const;
+
+  void SetString(std::string_view key, std::string_view value);
+  void SetInt(std::string_view key, int value);
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+
+  // Every key with its display form (strings quoted and escaped as in the
+  // trace, integers bare), sorted by key (byte order).
+  std::vector<std::pair<std::string, std::string>> Dump() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Display forms used by the trace and Dump().
+std::string QuotePrefString(std::string_view value);
+std::string EscapePrefKey(std::string_view key);
+
+// Static access to the store the host installs, for app code.
+// With no store installed the getters give their defaults and the setters
+// lose their value (one error line until a store is installed again).
+class PlayerPrefs {
+public:
+  // The store is not owned; nullptr uninstalls. Install before the first
+  // frame and uninstall before the store is destroyed.
+  static void Install(PreferenceStore* store);
+  static PreferenceStore* Installed();
+
+  static bool HasKey(std::string_view key);
+  static std::string GetString(std::string_view key, std::string_view def = "");
+  static int GetInt(std::string_view key, int def = 0);
+  static void SetString(std::string_view key, std::string_view value);
+  static void SetInt(std::string_view key, int value);
+  static void DeleteKey(std::string_view key);
+  static void DeleteAll();
+};
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#include "engine/ui/ui_event.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/reflect.h"
+#include "engine/core/world.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+
+void UiEvent::AddSetActive(GameObject* object, bool active) {
+  Ref<GameObject> target(object);
+  listeners_.push_back([target, active] {
+    if (target) target->SetActive(active);
+  });
+}
+
+void UiEvent::Invoke() const {
+  World* world = World::Current();
+  // Copies: a call may rebind this very event.
+  const std::vector<PersistentCall> calls = calls_;
+  for (const PersistentCall& call : calls) {
+    Component* target = world ? world->FindComponent(call.component) : nullptr;
+    if (!target) {
+      Log::Error("Missing target " + call.component + " for " + call.operation);
+      continue;
+    }
+    std::string error;
+    if (!InvokeOperation(*target, call.operation, Args(call.args), &error)) Log::Error(error);
+  }
+  const auto listeners = listeners_;
+  for (const auto& listener : listeners) listener();
+}
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+#include "engine/audio/sdl/sdl_audio_output.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "engine/audio/null/null_mixer.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+namespace {
+
+// A null mixer that counts the frames an output device pulls from it.
+class CountingMixer final : public AudioMixer {
+public:
+  std::string_view BackendName() const override { return inner_->BackendName(); }
+  VoiceId CreateVoice() override { return inner_->CreateVoice(); }
+  void DestroyVoice(VoiceId id) override { inner_->DestroyVoice(id); }
+  bool IsValid(VoiceId id) const override { return inner_->IsValid(id); }
+  void SetClip(VoiceId id, std::shared_ptr<const AudioClip> clip) override { inner_->SetClip(id, std::move(clip)); }
+  std::shared_ptr<const AudioClip> Clip(VoiceId id) const override { return inner_->Clip(id); }
+  void SetVolume(VoiceId id, float volume) override { inner_->SetVolume(id, volume); }
+  float Volume(VoiceId id) const override { return inner_->Volume(id); }
+  void SetPitch(VoiceId id, float pitch) override { inner_->SetPitch(id, pitch); }
+  float Pitch(VoiceId id) const override { return inner_->Pitch(id); }
+  void SetLoop(VoiceId id, bool loop) override { inner_->SetLoop(id, loop); }
+  bool Loop(VoiceId id) const override { return inner_->Loop(id); }
+  void Play(VoiceId id) override { inner_->Play(id); }
+  void Stop(VoiceId id) override { inner_->Stop(id); }
+  bool IsPlaying(VoiceId id) const override { return inner_->IsPlaying(id); }
+  void PlayOneShot(VoiceId id, std::shared_ptr<const AudioClip> clip) override { inner_->PlayOneShot(id, std::move(clip)); }
+  int SourcesInUse() override { return inner_->SourcesInUse(); }
+  void SetListenerVolume(float volume) override { inner_->SetListenerVolume(volume); }
+  float ListenerVolume() const override { return inner_->ListenerVolume(); }
+  void GetSpectrum(std::span<float, kSpectrumBins> out) const override { inner_->GetSpectrum(out); }
+
+  void Render(float* out, int frames) override {
+    inner_->Render(out, frames);
+    std::lock_guard lock(mutex_);
+    frames_ += frames;
+    changed_.notify_all();
+  }
+
+  // True once at least frames frames were pulled, false after timeout.
+  bool WaitForFrames(long frames, std::chrono::seconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return frames_ >= frames; });
+  }
+
+private:
+  std::unique_ptr<AudioMixer> inner_ = CreateNullMixer();
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  long frames_ = 0;
+};
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(SdlAudioOutputTest, AnUnusableDriverFallsBackToTheDummyDriverThatStillPullsTheMixer) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  LogCapture log;
+  CountingMixer mixer;
+  const VoiceId voice = mixer.CreateVoice();
+  mixer.SetClip(voice, MakeToneClip("tone", 440, 0.05));
+  mixer.Play(voice);
+  {
+    SdlAudioOutput output(mixer);
+    ASSERT_TRUE(output.IsOpen());
+    EXPECT_EQ(output.DriverName(), "dummy");
+    EXPECT_TRUE(output.IsSilent());
+    EXPECT_EQ(log.Count(Channel::Warning, "audio: no audio device"), 1);
+    EXPECT_EQ(log.Count(Channel::Error), 0);
+    // The dummy driver calls back at real-time rate; 0.1 s of audio takes
+    // about that long to arrive.
+    ASSERT_TRUE(mixer.WaitForFrames(kMixRate / 10, std::chrono::seconds(10)));
+    EXPECT_LE(output.BlockFrames(), SdlAudioOutput::kDefaultBlockFrames);
+  }
+  // Pulled audio advanced the voice, which has ended by now.
+  EXPECT_FALSE(mixer.IsPlaying(voice));
+}
+
+TEST(SdlAudioOutputTest, TheDefaultDeviceOpensSomeDriverAndCanBeOpenedAgain) {
+  CountingMixer mixer;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    SdlAudioOutput output(mixer);
+    EXPECT_TRUE(output.IsOpen());
+    EXPECT_FALSE(output.DriverName().empty());
+    ASSERT_TRUE(mixer.WaitForFrames((round + 1) * 2048L, std::chrono::seconds(10)));
+  }
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,236 @@
+#include "engine/platform/application.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "../storage/test_files.h"
+#include "engine/platform/log.h"
+#include "engine/storage/files.h"
+
+namespace {
+
+using engine::Application;
+using engine::Channel;
+using engine::InterfaceAddress;
+using engine::LogCapture;
+using engine::NetworkReachability;
+
+class ApplicationTest : public ::testing::Test {
+protected:
+  ApplicationTest() { Application::ResetForTest(); }
+  ~ApplicationTest() override { Application::ResetForTest(); }
+
+  // A stand-in opener that writes its argument count and arguments, one per
+  // line, to <script>.out, then waits for <script>.fifo to be written when
+  // wait is set.
+  std::string MakeOpener(bool wait) {
+    const std::string script = dir_ / "opener.sh";
+    std::ofstream out(script);
+    out << "#!/bin/sh\n"
+           "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.out\"\n";
+    if (wait) out << "read line < \"$0.fifo\"\n";
+    out.close();
+    ::chmod(script.c_str(), 0755);
+    if (wait) ::mkfifo((script + ".fifo").c_str(), 0600);
+    return script;
+  }
+
+  static std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  ct_test::ScratchDir dir_;
+};
+
+TEST_F(ApplicationTest, BuildIdentityComesFromTheBuild) {
+  EXPECT_EQ(Application::ProductName(), CT_PRODUCT_NAME);
+  EXPECT_EQ(Application::Version(), CT_VERSION);
+  EXPECT_EQ(Application::PackageId(), CT_PACKAGE_ID);
+  EXPECT_EQ(Application::PlatformName(), "LinuxPlayer");
+  EXPECT_FALSE(Application::Version().empty());
+}
+
+TEST_F(ApplicationTest, SystemLanguageFollowsTheLocaleUnlessOverridden) {
+  ct_test::ScopedEnv all("LC_ALL", std::nullopt);
+  ct_test::ScopedEnv messages("LC_MESSAGES", std::nullopt);
+  ct_test::ScopedEnv lang("LANG", "pt_BR.UTF-8");
+  EXPECT_EQ(Application::SystemLanguage(), "Portuguese");
+  Application::SetSystemLanguage("Spanish");
+  EXPECT_EQ(Application::SystemLanguage(), "Spanish");
+  Application::SetSystemLanguage("");
+  EXPECT_EQ(Application::SystemLanguage(), "Portuguese");
+}
+
+TEST_F(ApplicationTest, HostSetFoldersAndFrameRateAreKept) {
+  EXPECT_EQ(Application::PersistentDataPath(), "");
+  Application::SetPersistentDataPath("/data/run");
+  EXPECT_EQ(Application::PersistentDataPath(), "/data/run");
+  EXPECT_EQ(Application::TargetFrameRate(), -1);
+  Application::SetTargetFrameRate(60);
+  EXPECT_EQ(Application::TargetFrameRate(), 60);
+}
+
+TEST_F(ApplicationTest, AssetsDirIsTheHostsChoiceThenTheEnvironmentThenTheSourceTree) {
+  {
+    ct_test::ScopedEnv env("CATTRANSLATOR_ASSETS", std::nullopt);
+    ASSERT_TRUE(engine::DirectoryExists(CT_SOURCE_ASSETS));
+    EXPECT_EQ(Application::AssetsDir(), CT_SOURCE_ASSETS);
+  }
+  ct_test::ScopedEnv env("CATTRANSLATOR_ASSETS", "/opt/assets");
+  EXPECT_EQ(Application::AssetsDir(), "/opt/assets");
+  Application::SetAssetsDir("/chosen");
+  EXPECT_EQ(Application::AssetsDir(), "/chosen");
+}
+
+TEST_F(ApplicationTest, QuitRaisesTheFlagAndTracesIt) {
+  LogCapture log;
+  EXPECT_FALSE(Application::QuitRequested());
+  Application::Quit();
+  EXPECT_TRUE(Application::QuitRequested());
+  EXPECT_TRUE(log.Contains(Channel::Trace, "quit"));
+}
+
+TEST_F(ApplicationTest, ReachabilityNamesParseBack) {
+  for (const auto r : {NetworkReachability::NotReachable, NetworkReachability::ReachableViaCarrierDataNetwork,
+                       NetworkReachability::ReachableViaLocalAreaNetwork})
+    EXPECT_EQ(engine::ParseReachability(engine::ReachabilityName(r)), r);
+  EXPECT_EQ(engine::ParseReachability("lan"), NetworkReachability::ReachableViaLocalAreaNetwork);
+  EXPECT_EQ(engine::ParseReachability("carrier"), NetworkReachability::ReachableViaCarrierDataNetwork);
+  EXPECT_EQ(engine::ParseReachability("none"), NetworkReachability::NotReachable);
+  EXPECT_EQ(engine::ParseReachability("LAN"), std::nullopt);
+  EXPECT_EQ(engine::ParseReachability("wifi"), std::nullopt);
+  EXPECT_EQ(engine::ParseReachability(""), std::nullopt);
+}
+
+TEST_F(ApplicationTest, TheOverrideDecidesReachabilityUntilCleared) {
+  Application::SetReachabilityOverride(NetworkReachability::NotReachable);
+  EXPECT_EQ(Application::InternetReachability(), NetworkReachability::NotReachable);
+  Application::SetReachabilityOverride(NetworkReachability::ReachableViaCarrierDataNetwork);
+  EXPECT_EQ(Application::InternetReachability(), NetworkReachability::ReachableViaCarrierDataNetwork);
+  Application::SetReachabilityOverride(std::nullopt);
+  EXPECT_EQ(Application::InternetReachability(), engine::DetectReachability());
+}
+
+TEST(Reachability, InterfacesAreClassifiedByStateAddressAndName) {
+  using R = NetworkReachability;
+  auto up = [](std::string name) { return InterfaceAddress{std::move(name), true, false, true}; };
+  InterfaceAddress lo{"lo", true, true, true};
+  InterfaceAddress down_eth{"eth0", false, false, true};
+  InterfaceAddress link_local_only{"wlan0", true, false, false};
+  struct Case {
+    const char* what;
+    std::vector<InterfaceAddress> addresses;
+    R expected;
+  };
+  const Case cases[] = {
+      {"nothing", {}, R::NotReachable},
+      {"loopback only", {lo}, R::NotReachable},
+      {"interface down", {lo, down_eth}, R::NotReachable},
+      {"IPv6 link-local only", {lo, link_local_only}, R::NotReachable},
+      {"ethernet", {lo, up("eth0")}, R::ReachableViaLocalAreaNetwork},
+      {"wifi", {up("wlp3s0")}, R::ReachableViaLocalAreaNetwork},
+      {"wwan modem", {lo, up("wwan0")}, R::ReachableViaCarrierDataNetwork},
+      {"rmnet modem", {up("rmnet_data0")}, R::ReachableViaCarrierDataNetwork},
+      {"ppp link", {up("ppp0")}, R::ReachableViaCarrierDataNetwork},
+      {"modem and wifi", {up("wwan0"), up("wlan0")}, R::ReachableViaLocalAreaNetwork},
+      {"wifi and modem", {up("wlan0"), up("wwan0")}, R::ReachableViaLocalAreaNetwork},
+  };
+  for (const Case& c : cases) EXPECT_EQ(engine::ClassifyInterfaces(c.addresses), c.expected) << c.what;
+}
+
+TEST(Reachability, AMachineWithOnlyLoopbackIsNotReachable) {
+  // A fresh network namespace has nothing but a loopback interface.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWNET) != 0) ::_exit(77);
+    ::_exit(engine::DetectReachability() == NetworkReachability::NotReachable ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no permission to make a network namespace";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(ApplicationTest, OpenUrlTracesTheAddressAndStartsNothingWhileDisabled) {
+  const std::string script = MakeOpener(false);
+  Application::SetOpenUrlCommand(script);
+  LogCapture log;
+  EXPECT_TRUE(Application::OpenURL("market://details?id=com.example"));
+  EXPECT_TRUE(log.Contains(Channel::Trace, "open URL market://details?id=com.example"));
+  EXPECT_EQ(Application::ReapOpeners(), 0);
+  Application::WaitForOpenersForTest();
+  EXPECT_FALSE(engine::FileExists(script + ".out"));
+}
+
+TEST_F(ApplicationTest, TheOpenerGetsTheUrlAsOneArgumentWithNoShell) {
+  const std::string script = MakeOpener(false);
+  Application::SetOpenUrlCommand(script);
+  Application::SetOpenUrlEnabled(true);
+  const std::string marker = dir_ / "pwned";
+  const std::string url = "https://example.com/a b?x=1&y=$(touch " + marker + ");touch " + marker + " `id` 'q' \"d\" *";
+  LogCapture log;
+  ASSERT_TRUE(Application::OpenURL(url));
+  Application::WaitForOpenersForTest();
+  EXPECT_EQ(Lines(script + ".out"), (std::vector<std::string>{"1", url}));
+  EXPECT_FALSE(engine::FileExists(marker));
+  EXPECT_TRUE(log.Contains(Channel::Trace, "open URL " + url));
+}
+
+TEST_F(ApplicationTest, ReapingDoesNotWaitForARunningOpener) {
+  const std::string script = MakeOpener(true);
+  Application::SetOpenUrlCommand(script);
+  Application::SetOpenUrlEnabled(true);
+  ASSERT_TRUE(Application::OpenURL("https://example.com/"));
+  EXPECT_EQ(Application::ReapOpeners(), 1);
+  EXPECT_EQ(Application::ReapOpeners(), 1);
+
+  // Release the opener: opening the fifo waits for the script to open it.
+  const int fd = ::open((script + ".fifo").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "go\n", 3), 3);
+  ::close(fd);
+  Application::WaitForOpenersForTest();
+  EXPECT_EQ(Application::ReapOpeners(), 0);
+  EXPECT_EQ(Lines(script + ".out"), (std::vector<std::string>{"1", "https://example.com/"}));
+}
+
+TEST_F(ApplicationTest, UnsafeUrlsAreRefusedWithAWarningAndNoTrace) {
+  const std::string script = MakeOpener(false);
+  Application::SetOpenUrlCommand(script);
+  Application::SetOpenUrlEnabled(true);
+  for (const std::string& url : {std::string("--help"), std::string("-a http://x"), std::string("http://x/\nsecond"),
+                                std::string("http://x/\tz"), std::string("http://x/\x7f"), std::string(""),
+                                std::string("http://x/\0y", 11)}) {
+    SCOPED_TRACE(url);
+    LogCapture log;
+    EXPECT_FALSE(Application::OpenURL(url));
+    ASSERT_EQ(log.Count(Channel::Warning), 1);
+    EXPECT_EQ(log.Count(Channel::Trace), 0);
+    // The warning shows the url on one line.
+    EXPECT_EQ(log.Find(Channel::Warning).front().text.find('\n'), std::string::npos);
+    EXPECT_EQ(Application::ReapOpeners(), 0);
+  }
+  Application::WaitForOpenersForTest();
+  EXPECT_FALSE(engine::FileExists(script + ".out"));
+}
+
+TEST_F(ApplicationTest, AnOpenerThatCannotStartIsAnError) {
+  Application::SetOpenUrlCommand(dir_ / "no-such-opener");
+  Application::SetOpenUrlEnabled(true);
+  LogCapture log;
+  EXPECT_FALSE(Application::OpenURL("https://example.com/"));
+  EXPECT_EQ(log.Count(Channel::Error), 1);
+  EXPECT_EQ(Application::ReapOpeners(), 0);
+}
+
+}  // namespace

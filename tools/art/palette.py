@@ -1,0 +1,24 @@
+"""The app's colours."""
+
+ORANGE = "#FF8A3D"
+ORANGE_LIGHT = "#FFA862"
+ORANGE_DARK = "#E8692A"
+PURPLE = "#3B2A5A"
+PURPLE_LIGHT = "#5A4184"
+PURPLE_DEEP = "#271B3F"
+CREAM = "#FFF4E6"
+CREAM_DARK = "#F3DEC4"
+TEAL = "#2EC4B6"
+TEAL_DARK = "#1E9C91"
+TEXT = "#2B2140"
+PINK = "#FF7A9A"
+PINK_SOFT = "#FFB8C6"
+BLUSH = "#FF8FA3"
+GOLD = "#FFC93C"
+GOLD_DARK = "#F29F05"
+WHITE = "#FFFFFF"
+LILAC = "#C9B8E8"
+
+# Soft tile backgrounds, one per soundboard button.
+PASTELS = ["#FFD6A5", "#CDEAC0", "#BDE0FE", "#FFC8DD", "#E2C2FF",
+           "#FFF1A8", "#A0E7E5", "#FFB5A7", "#C8B6FF", "#B9FBC0"]
