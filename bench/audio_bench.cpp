@@ -40,7 +40,8 @@ void StartSixteenVoices(AudioMixer& mixer) {
 }
 
 // One iteration is one second of audio, so the inverted rate counter reads
-// CPU seconds per second of audio: the fraction of real time mixing takes.
+// CPU seconds per second of audio: the fraction of real time mixing takes
+// (the audio thread's share of one core).
 void MixOneSecond(benchmark::State& state, AudioMixer& mixer) {
   const int block = static_cast<int>(state.range(0));
   std::vector<float> buffer(static_cast<std::size_t>(block) * kMixChannels);
@@ -50,6 +51,8 @@ void MixOneSecond(benchmark::State& state, AudioMixer& mixer) {
     }
     benchmark::DoNotOptimize(buffer.data());
   }
+  // Printed as a time: "2.5ms" is 2.5 ms of CPU per second of audio, a
+  // fraction of 0.0025.
   state.counters["realtime_fraction"] =
       benchmark::Counter(static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

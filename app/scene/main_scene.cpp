@@ -3,6 +3,7 @@
 #include "app/ads/admob_manager.h"
 #include "app/crosspromo/crosspromotion.h"
 #include "app/scene/scene_kit.h"
+#include "app/scene/sections.h"
 #include "app/shell/bellwick_manager.h"
 #include "app/shell/panel_settings.h"
 #include "app/shell/pop_message.h"
@@ -31,7 +32,8 @@ struct Shell {
   GameObject* pet_warning = nullptr;
 };
 
-GameObject* BuildSettings(World& world, GameObject* canvas, PanelSettings*& header, GameObject*& rate_button) {
+GameObject* BuildSettings(World& world, GameObject* canvas, PanelSettings*& header, GameObject*& rate_button,
+                          GameObject*& list) {
   GameObject* settings = Object(world, canvas, "SettingsMenu", Fill());
   AddImage(settings, "", kDim);
   GameObject* panel = Object(world, settings, "Panel", At(0.5f, 0.5f, 940, 1500));
@@ -49,6 +51,7 @@ GameObject* BuildSettings(World& world, GameObject* canvas, PanelSettings*& head
   auto* rect = scroll->AddComponent<engine::ScrollRect>();
   GameObject* content = Object(world, scroll, "Content", {{0, 0}, {1, 0}, {0, 0}, {0, 1200}, {0.5f, 0}});
   rect->content = content;
+  list = content;
   auto* layout = content->AddComponent<engine::LayoutGroup>();
   layout->spacing = 30;
   layout->padding_top = 20;
@@ -118,7 +121,8 @@ void BuildMainScene(World& world, const SceneOptions& options) {
 
   PanelSettings* header = nullptr;
   GameObject* open_rating = nullptr;
-  GameObject* settings = BuildSettings(world, canvas, header, open_rating);
+  GameObject* settings_list = nullptr;
+  GameObject* settings = BuildSettings(world, canvas, header, open_rating, settings_list);
   settings_button->GetComponent<engine::Button>()->onClick.AddSetActive(settings, true);
 
   GameObject* rate = Object(world, canvas, "RateUsPanel", Fill());
@@ -142,6 +146,10 @@ void BuildMainScene(World& world, const SceneOptions& options) {
   pet_ok->GetComponent<engine::Button>()->onClick.AddSetActive(pet, false);
   Bind(pet_ok, "BellwickManager", "SetAppStates", {"GAME"});
   pet->SetActive(false);
+
+  const SceneParts parts{canvas, screen, settings_list};
+  BuildAudioSection(world, parts);
+  BuildTranslatorSection(world, parts);
 
   GameObject* banner_bg = Object(world, canvas, "BannerBG", {{0, 1}, {1, 1}, {0, 0}, {0, 170}, {0.5f, 1}});
   AddImage(banner_bg, "", kBackdrop);

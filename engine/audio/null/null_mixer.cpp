@@ -16,6 +16,7 @@ namespace {
 struct Track {
   std::shared_ptr<const AudioClip> clip;
   double position = 0.0;  // in the clip's frames
+  bool done = false;
 };
 
 struct Voice {
@@ -142,7 +143,7 @@ public:
                    std::to_string(kMaxSources) + " sources are in use");
       return;
     }
-    voice->one_shots.push_back(Track{std::move(clip), 0.0});
+    voice->one_shots.push_back(Track{std::move(clip), 0.0, false});
   }
 
   int SourcesInUse() override {
@@ -169,9 +170,10 @@ public:
         if (voice.playing) {
           voice.playing = Advance(*voice.clip, voice.position, frames, voice.pitch, voice.loop);
         }
-        std::erase_if(voice.one_shots, [&](Track& shot) {
-          return !Advance(*shot.clip, shot.position, frames, voice.pitch, false);
-        });
+        for (Track& shot : voice.one_shots) {
+          shot.done = !Advance(*shot.clip, shot.position, frames, voice.pitch, false);
+        }
+        std::erase_if(voice.one_shots, [](const Track& shot) { return shot.done; });
       }
     }
     tap_.Push(interleaved_stereo, frames);

@@ -1,0 +1,102 @@
+// The routine scheduler with 100,000 waiting routines: the cost of a frame
+// in which none is due, the cost per resumed routine, and the memory a
+// waiting routine takes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "engine/core/component.h"
+#include "engine/core/world.h"
+#include "engine/routine/routine.h"
+
+namespace {
+
+std::size_t g_allocated = 0;
+
+class Sleeper : public engine::Component {
+public:
+  CT_COMPONENT(Sleeper)
+  engine::Routine Wait(double seconds) { co_await engine::WaitForSeconds(seconds); }
+  engine::Routine EveryFrame() {
+    for (;;) co_await engine::NextFrame();
+  }
+  engine::Routine EveryTick(double seconds) {
+    for (;;) co_await engine::WaitForSeconds(seconds);
+  }
+};
+
+constexpr int kRoutines = 100'000;
+
+void FrameWithNoneDue(benchmark::State& state) {
+  engine::World world;
+  auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
+  for (int i = 0; i < kRoutines; ++i) (void)s->StartCoroutine(s->Wait(1e9));
+  std::int64_t frame = 1;
+  for (auto _ : state) {
+    world.scheduler().BeginFrame(frame, frame * 3'333'333);
+    world.scheduler().Tick();
+    ++frame;
+  }
+  state.counters["waiting"] = static_cast<double>(world.scheduler().live_count());
+}
+BENCHMARK(FrameWithNoneDue);
+
+void ResumeNextFrame(benchmark::State& state) {
+  engine::World world;
+  auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
+  for (int i = 0; i < kRoutines; ++i) (void)s->StartCoroutine(s->EveryFrame());
+  std::int64_t frame = 1;
+  for (auto _ : state) {
+    world.scheduler().BeginFrame(frame, frame * 3'333'333);
+    world.scheduler().Tick();
+    ++frame;
+  }
+  state.SetItemsProcessed(state.iterations() * kRoutines);  // items/s = resumes per second
+}
+BENCHMARK(ResumeNextFrame)->Unit(benchmark::kMillisecond);
+
+void ResumeTimers(benchmark::State& state) {
+  engine::World world;
+  auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
+  // Deadlines spread over 100 frames: about 1,000 due per frame.
+  for (int i = 0; i < kRoutines; ++i) (void)s->StartCoroutine(s->EveryTick(0.001 * (1 + i % 100)));
+  std::int64_t frame = 1;
+  std::int64_t resumed_before = 0;
+  (void)resumed_before;
+  for (auto _ : state) {
+    world.scheduler().BeginFrame(frame, frame * 1'000'000);
+    world.scheduler().Tick();
+    ++frame;
+  }
+  // Each routine resumes once per its own period; on average kRoutines *
+  // mean(1/period_frames) per frame.
+  double per_frame = 0;
+  for (int k = 1; k <= 100; ++k) per_frame += (kRoutines / 100.0) / k;
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * per_frame));
+}
+BENCHMARK(ResumeTimers)->Unit(benchmark::kMicrosecond);
+
+void BytesPerWaitingRoutine(benchmark::State& state) {
+  for (auto _ : state) {
+    engine::World world;
+    auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
+    const std::size_t before = g_allocated;
+    for (int i = 0; i < kRoutines; ++i) (void)s->StartCoroutine(s->Wait(1e9));
+    state.counters["bytes_per_routine"] = static_cast<double>(g_allocated - before) / kRoutines;
+  }
+}
+BENCHMARK(BytesPerWaitingRoutine)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Counts bytes requested (not freed) so the benchmark above can divide.
+void* operator new(std::size_t size) {
+  g_allocated += size;
+  if (void* p = std::malloc(size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+BENCHMARK_MAIN();

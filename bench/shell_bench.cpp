@@ -1,0 +1,58 @@
+// One headless frame of the app, and a 60-second scenario at 300 frames per
+// second run as fast as the machine allows.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "app/app_runtime.h"
+#include "engine/core/world.h"
+#include "engine/host/headless_host.h"
+#include "engine/platform/log.h"
+
+namespace {
+
+struct Quiet {
+  app::AppRuntime runtime;
+  std::unique_ptr<engine::HeadlessHost> host;
+  Quiet() {
+    app::AppOptions o;
+    o.headless = true;
+    o.load_user_settings = false;
+    std::string error;
+    if (!runtime.Init(o, &error)) std::abort();
+    host = std::make_unique<engine::HeadlessHost>(runtime.world(), engine::FrameStep{1, 300}, runtime.mixer());
+    runtime.BuildScene();
+  }
+};
+
+void HeadlessFrame(benchmark::State& state) {
+  Quiet app;
+  app.host->RunUntil(12'000'000'000);  // past the start-up
+  std::int64_t t = 12'000'000'000;
+  for (auto _ : state) {
+    t += 3'333'334;
+    app.host->RunUntil(t);
+  }
+}
+BENCHMARK(HeadlessFrame)->Unit(benchmark::kMicrosecond);
+
+void SixtyVirtualSecondsAt300Fps(benchmark::State& state) {
+  for (auto _ : state) {
+    Quiet app;
+    std::string error;
+    auto scenario = engine::ParseScenario(
+        "at 11 press @APPManager.recbutton\nat 13.5 release @APPManager.recbutton\n"
+        "at 20 call BellwickManager.CatToHuman\nat 30 call PopMessage.Show hi\nat 60 quit\n",
+        "bench", &error);
+    const auto start = std::chrono::steady_clock::now();
+    app.host->Run(*scenario);
+    state.counters["wall_seconds"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["frames"] = static_cast<double>(app.host->frames());
+  }
+}
+BENCHMARK(SixtyVirtualSecondsAt300Fps)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

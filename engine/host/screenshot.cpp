@@ -1,0 +1,99 @@
+#include "engine/host/screenshot.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/ui/sdl/renderer.h"
+
+namespace engine {
+
+namespace {
+constexpr int kMaxSide = 8192;
+}  // namespace
+
+struct OffscreenView::Impl {
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::unique_ptr<SdlUiRenderer> ui;
+  std::string error;
+
+  ~Impl() {
+    ui.reset();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+  }
+};
+
+OffscreenView::OffscreenView(int width, int height)
+    : impl_(std::make_unique<Impl>()), width_(width), height_(height) {
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+    impl_->error = "offscreen size " + std::to_string(width) + " x " + std::to_string(height) +
+                   " is outside 1 to " + std::to_string(kMaxSide);
+    return;
+  }
+  impl_->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (impl_->surface) impl_->renderer = SDL_CreateSoftwareRenderer(impl_->surface);
+  if (!impl_->renderer) {
+    impl_->error = std::string("offscreen renderer: ") + SDL_GetError();
+    return;
+  }
+  impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
+}
+
+OffscreenView::~OffscreenView() = default;
+
+bool OffscreenView::IsValid() const { return impl_->ui != nullptr; }
+
+const std::string& OffscreenView::error() const { return impl_->error; }
+
+void OffscreenView::Draw(World& world) { Draw(world, Time::timeNs()); }
+
+void OffscreenView::Draw(World& world, std::int64_t time_ns) {
+  if (!impl_->ui) return;
+  impl_->ui->Draw(world.root(), width_, height_, time_ns);
+  SDL_RenderFlush(impl_->renderer);
+}
+
+PixelImage OffscreenView::Pixels() const {
+  PixelImage image;
+  SDL_Surface* s = impl_->surface;
+  if (!impl_->ui || !s) return image;
+  image.width = s->w;
+  image.height = s->h;
+  image.rgba.resize(static_cast<std::size_t>(s->w) * s->h * 4);
+  SDL_LockSurface(s);
+  for (int y = 0; y < s->h; ++y)
+    std::memcpy(image.rgba.data() + static_cast<std::size_t>(y) * s->w * 4,
+                static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
+                static_cast<std::size_t>(s->w) * 4);
+  SDL_UnlockSurface(s);
+  return image;
+}
+
+bool OffscreenView::SavePng(const std::string& path, std::string* error) const {
+  if (!impl_->ui) {
+    if (error) *error = impl_->error;
+    return false;
+  }
+  if (IMG_SavePNG(impl_->surface, path.c_str()) != 0) {
+    if (error) *error = "cannot write " + path + ": " + IMG_GetError();
+    return false;
+  }
+  return true;
+}
+
+bool RenderToPng(World& world, int width, int height, const std::string& path, std::string* error) {
+  OffscreenView view(width, height);
+  if (!view.IsValid()) {
+    if (error) *error = "cannot draw " + path + ": " + view.error();
+    return false;
+  }
+  view.Draw(world);
+  return view.SavePng(path, error);
+}
+
+}  // namespace engine

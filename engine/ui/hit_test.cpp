@@ -1,0 +1,196 @@
+#include "engine/ui/hit_test.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/layout_math.h"
+#include "engine/ui/widgets.h"
+
+namespace engine {
+
+bool TakesPointerInput(const GameObject& object) {
+  for (const auto& c : object.components()) {
+    if (!c->enabled()) continue;
+    const Component* p = c.get();
+    if (const auto* image = dynamic_cast<const Image*>(p)) {
+      if (image->raycast_target) return true;
+    } else if (dynamic_cast<const Button*>(p) || dynamic_cast<const EventTrigger*>(p) ||
+               dynamic_cast<const InputField*>(p) || dynamic_cast<const ScrollRect*>(p)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+GameObject* HitTest(GameObject& root, Vec2 point) {
+  if (!std::isfinite(point.x) || !std::isfinite(point.y)) return nullptr;
+  GameObject* top = nullptr;
+  WalkCanvas(root, false, [&](const UiNode& node) {
+    // Nothing below a clip that misses the point can be hit.
+    if (!node.clip.Contains(point)) return WalkStep::SkipChildren;
+    if (node.placement.Bounds().Contains(point) && TakesPointerInput(*node.object)) top = node.object;
+    return WalkStep::Continue;
+  });
+  return top;
+}
+
+GameObject* PressHandler(GameObject* hit) {
+  for (GameObject* o = hit; o && o->parent(); o = o->parent())
+    for (const auto& c : o->components()) {
+      if (!c->enabled()) continue;
+      const Component* p = c.get();
+      if (dynamic_cast<const Button*>(p) || dynamic_cast<const EventTrigger*>(p) ||
+          dynamic_cast<const InputField*>(p))
+        return o;
+    }
+  return nullptr;
+}
+
+namespace {
+
+template <typename T>
+T* EnabledIn(GameObject* object) {
+  if (!object) return nullptr;
+  for (const auto& c : object->components())
+    if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled()) return t;
+  return nullptr;
+}
+
+ScrollRect* ScrollOwner(GameObject* hit) {
+  for (GameObject* o = hit; o && o->parent(); o = o->parent())
+    if (ScrollRect* s = EnabledIn<ScrollRect>(o)) return s;
+  return nullptr;
+}
+
+bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+}  // namespace
+
+void ScrollBy(ScrollRect& scroll, Vec2 delta) {
+  const GameObject* content = scroll.content.Get();
+  if (!content || !Finite(delta)) return;
+  const Placement viewport = WorldPlacement(scroll.gameObject());
+  const Vec2 content_size = ObjectSize(*content);
+  const float range_x = content_size.x - viewport.size.x;
+  const float range_y = content_size.y - viewport.size.y;
+  // Pointer movement is in canvas units; the ranges are in the view's own.
+  if (scroll.horizontal && range_x > 0 && viewport.scale.x != 0)
+    scroll.SetHorizontalNormalizedPosition(scroll.normalizedPosition.x - delta.x / viewport.scale.x / range_x);
+  if (scroll.vertical && range_y > 0 && viewport.scale.y != 0)
+    scroll.SetVerticalNormalizedPosition(scroll.normalizedPosition.y + delta.y / viewport.scale.y / range_y);
+}
+
+PointerRouter::PointerRouter(GameObject& root) : root_(root) {}
+
+void PointerRouter::Down(Vec2 point) {
+  if (down_ || !Finite(point)) return;
+  GameObject* hit = HitTest(root_, point);
+  GameObject* handler = PressHandler(hit);
+  down_ = true;
+  dragging_ = false;
+  down_point_ = last_point_ = point;
+  press_.Reset(handler);
+  button_.Reset(EnabledIn<Button>(handler));
+  trigger_.Reset(EnabledIn<EventTrigger>(handler));
+  drag_.Reset(ScrollOwner(hit));
+
+  InputField* field = EnabledIn<InputField>(handler);
+  Focus(field && field->interactable ? field : nullptr);
+  if (Button* b = button_.Get()) b->pressed = b->interactable;
+  if (EventTrigger* t = trigger_.Get()) t->PointerDown();
+}
+
+void PointerRouter::Move(Vec2 point) {
+  if (!down_ || !Finite(point)) return;
+  if (!dragging_ && drag_) {
+    const float dx = point.x - down_point_.x, dy = point.y - down_point_.y;
+    if (std::sqrt(dx * dx + dy * dy) >= drag_threshold) {
+      dragging_ = true;
+      last_point_ = down_point_;
+      if (Button* b = button_.Get()) b->pressed = false;
+    }
+  }
+  if (dragging_) {
+    if (ScrollRect* s = drag_.Get()) ScrollBy(*s, {point.x - last_point_.x, point.y - last_point_.y});
+  } else if (Button* b = button_.Get()) {
+    b->pressed = b->interactable && press_ && PressHandler(HitTest(root_, point)) == press_.Get();
+  }
+  last_point_ = point;
+}
+
+void PointerRouter::Up(Vec2 point) {
+  if (!down_ || !Finite(point)) return;
+  Move(point);
+  down_ = false;
+  Button* button = button_.Get();
+  if (button) button->pressed = false;
+  if (EventTrigger* t = trigger_.Get()) t->PointerUp();
+  // The release handler may have destroyed or hidden the button.
+  button = button_.Get();
+  if (button && !dragging_ && press_ && PressHandler(HitTest(root_, point)) == press_.Get()) button->Click();
+  press_.Reset();
+  button_.Reset();
+  trigger_.Reset();
+  drag_.Reset();
+  dragging_ = false;
+}
+
+void PointerRouter::Cancel() {
+  if (!down_) return;
+  down_ = false;
+  if (Button* b = button_.Get()) b->pressed = false;
+  if (EventTrigger* t = trigger_.Get()) t->PointerUp();
+  press_.Reset();
+  button_.Reset();
+  trigger_.Reset();
+  drag_.Reset();
+  dragging_ = false;
+}
+
+void PointerRouter::Wheel(Vec2 point, float notches) {
+  if (!Finite(point) || !std::isfinite(notches) || notches == 0) return;
+  ScrollRect* scroll = ScrollOwner(HitTest(root_, point));
+  if (!scroll) return;
+  const float amount = notches * wheel_step;
+  if (scroll->vertical)
+    ScrollBy(*scroll, {0, amount});
+  else
+    ScrollBy(*scroll, {amount, 0});
+}
+
+void PointerRouter::Focus(InputField* field) {
+  std::vector<InputField*> fields;
+  root_.GetComponentsInChildren<InputField>(fields, true);
+  for (InputField* f : fields)
+    if (f != field) f->focused = false;
+  if (field) field->focused = true;
+  focus_.Reset(field);
+}
+
+InputField* PointerRouter::focused() const {
+  InputField* f = focus_.Get();
+  return f && f->focused && f->interactable && f->isActiveAndEnabled() ? f : nullptr;
+}
+
+bool PointerRouter::TypeText(std::string_view utf8) {
+  InputField* f = focused();
+  return f && f->Type(utf8);
+}
+
+bool PointerRouter::Backspace() {
+  InputField* f = focused();
+  if (!f) return false;
+  if (f->text.empty()) return true;
+  std::size_t cut = f->text.size() - 1;
+  while (cut > 0 && (static_cast<unsigned char>(f->text[cut]) & 0xC0) == 0x80) --cut;
+  f->SetText(f->text.substr(0, cut));
+  return true;
+}
+
+void PointerRouter::Unfocus() { Focus(nullptr); }
+
+}  // namespace engine
