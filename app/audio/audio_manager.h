@@ -37,21 +37,54 @@ public:
   void StopAllSounds();
   void PlaySequence(const std::string& clip, float time, std::vector<float> pitch);
 
+  // Fades of music entries on the registered manager; duration in seconds
+  // (0 or less: at once), targetVolume 0 to 1. One fade per direction at a
+  // time: a second request while one runs (or within `duration` after it
+  // ends) logs a conflict line and stops or plays without a fade.
   void FadeOut(const std::string& name, float duration);
   void FadeIn(const std::string& name, float targetVolume, float duration);
 
+  // The sound switch: flips it, swaps the SoundIcon picture, sets the
+  // listener volume (0 or 1) and shows a localized toast.
   void Mute();
+  // The vibration switch: flips `vibrate`, swaps the icon, shows a toast.
   void Vibration();
+  // Listener volume 0, leaving the switch as it is.
   void MuteON();
+  // Listener volume 1 unless the user has switched sound off.
   void MuteOFF();
 
   void Awake() override;
   void Reflect(engine::Reflector& r) override;
 
 private:
-  // Implementation detail, owned by the audio subsystem.
-  struct State;
-  std::shared_ptr<State> state_;
+  // The entry of `list` whose audioName equals name (first in list order);
+  // nullptr after logging "Sound name NAME not found!".
+  static std::shared_ptr<AudioFile> Find(const std::vector<std::shared_ptr<AudioFile>>& list,
+                                         const std::string& name);
+  void Prepare(AudioFile& entry);
+
+  // Parameters by value: the routines outlive the caller's arguments.
+  engine::Routine PlayRoutine(std::string file);
+  engine::Routine PlayRandomPitchRoutine(std::string file);
+  engine::Routine PlayMusicRoutine(std::string file);
+  engine::Routine StopMusicRoutine(std::string file);
+  engine::Routine StartPlaySequence(std::string clip, float time, std::vector<float> pitch);
+  engine::Routine IFadeOut(std::string fname, float duration);
+  engine::Routine IFadeIn(std::string dname, float targetVolume, float duration);
+
+  void SetIcon(const engine::Ref<engine::GameObject>& icon, const engine::Sprite& sprite);
+  static void Toast(const char* source_text);
+
+  // Fade guards: a direction is busy from its start until `duration`
+  // seconds after it has finished.
+  bool fadeOut = false;
+  bool fadeIn = false;
+  // Names of the latest fade-in and fade-out that started; never cleared.
+  std::string fadeInUsedString;
+  std::string fadeOutUsedString;
+  bool mute = false;  // the user's sound switch is off
+  engine::Coroutine sequence_;  // the running PlaySequence, if any
 };
 
 }  // namespace app

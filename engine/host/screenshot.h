@@ -1,6 +1,7 @@
 #pragma once
 // Drawing the user interface with no display at all: SDL's software
 // renderer into memory (no video driver, no X server).
+#include <cstdint>
 #include <memory>
 #include <string>
 

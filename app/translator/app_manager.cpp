@@ -1,0 +1,322 @@
+#include "app/translator/app_manager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/ads/admob_manager.h"
+#include "app/audio/audio_manager.h"
+#include "app/shell/bellwick_manager.h"
+#include "app/shell/pop_message.h"
+#include "app/translator/audio_viz.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/i18n/localization.h"
+#include "engine/platform/application.h"
+#include "engine/platform/json_error.h"
+#include "engine/platform/log.h"
+#include "engine/platform/settings.h"
+#include "engine/storage/files.h"
+#include "engine/storage/preference_store.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/widgets.h"
+
+namespace app {
+namespace {
+
+using engine::GameObject;
+using engine::PlayerPrefs;
+
+AudioManager* Audio() { return AudioManager::instance.Get(); }
+
+void PlayNamed(const std::string& name) {
+  if (AudioManager* audio = Audio()) audio->Play(name);
+}
+
+void Toast(std::string_view source_text) {
+  if (PopMessage::Instance) PopMessage::Instance->Show(engine::Localization::Current().Lookup(source_text));
+}
+
+// The ads coordinator's answers; false while no ads coordinator exists.
+bool RewardedAdReady() { return AdmobManager::Instance && AdmobManager::Instance->HasVideo(); }
+bool InterstitialLoaded() { return AdmobManager::Instance && AdmobManager::Instance->InterstitialIsLoaded(); }
+
+void OpenSetting(std::string_view key) { engine::Application::OpenURL(engine::Settings::Current().Get(key)); }
+
+engine::Tween* TweenOf(GameObject* parent, std::size_t index) {
+  if (!parent || index >= parent->childCount()) return nullptr;
+  GameObject* child = parent->GetChild(index);
+  return child ? child->GetComponentInChildren<engine::Tween>(true) : nullptr;
+}
+
+// Hides child `marker` of every child of parent whose name is a stored key.
+void HideUnlockedMarkers(GameObject* parent, std::size_t marker) {
+  if (!parent) return;
+  for (const auto& child : parent->children())
+    if (PlayerPrefs::HasKey(child->name()))
+      if (GameObject* lock = child->GetChild(marker)) lock->SetActive(false);
+}
+
+std::string Bool(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+void APPManager::Awake() {
+  if (!instance) {
+    instance = this;
+  } else if (instance.Get() != this) {
+    world().Destroy(&gameObject());
+  }
+}
+
+void APPManager::Start() {
+  if (!registered()) return;
+  PlayerPrefs::SetInt("Happy", 1);
+  UpdateButtons();
+  UpdateMusic();
+}
+
+// --- translator -------------------------------------------------------------
+
+void APPManager::HumanToCat() {
+  translator = 0;
+  if (humantocat) humantocat->SetActive(true);
+  if (cattohuman) cattohuman->SetActive(false);
+}
+
+void APPManager::CatToHuman() {
+  translator = 1;
+  if (humantocat) humantocat->SetActive(false);
+  if (cattohuman) cattohuman->SetActive(true);
+}
+
+void APPManager::SetRec(bool rec) {
+  if (auto* viz = gameObject().GetComponent<AudioViz>()) viz->rec = rec;
+}
+
+void APPManager::SetRecordButtonUsable(bool usable) {
+  GameObject* button = recbutton.Get();
+  if (!button) return;
+  if (auto* b = button->GetComponent<engine::Button>()) b->interactable = usable;
+  if (auto* trigger = button->GetComponent<engine::EventTrigger>()) trigger->SetEnabled(usable);
+}
+
+bool APPManager::RecordButtonUsable() const {
+  GameObject* button = recbutton.Get();
+  if (!button) return false;
+  auto* b = button->GetComponent<engine::Button>();
+  auto* trigger = button->GetComponent<engine::EventTrigger>();
+  return b && b->interactable && trigger && trigger->enabled();
+}
+
+void APPManager::onPress() {
+  SetRec(true);
+  PlayNamed("beep-up");
+  qtd = 0;
+  timerOn = true;
+  (void)StartCoroutine(StartTimer());
+}
+
+engine::Routine APPManager::StartTimer() {
+  // The test comes before each wait, so the second under way at the
+  // release still counts when it ends.
+  while (timerOn) {
+    co_await engine::WaitForSeconds(1);
+    ++qtd;
+  }
+}
+
+void APPManager::onRelease() {
+  SetRecordButtonUsable(false);
+  SetRec(false);
+  timerOn = false;
+  if (qtd > 0) {
+    if (translator != 0)
+      (void)StartCoroutine(MSGTimer());
+    else
+      (void)StartCoroutine(AudioQtd());
+    return;
+  }
+  PlayNamed("beep-down");
+  Toast("Press and Hold to record!");
+  SetRecordButtonUsable(true);
+}
+
+engine::Routine APPManager::AudioQtd() {
+  while (qtd > 0) {
+    co_await engine::WaitForSeconds(0.5);
+    if (AudioManager* audio = Audio()) audio->PlayRandomPitch("dogcat");
+    --qtd;
+  }
+  if (!cooldown) (void)StartCoroutine(CoolDown());
+}
+
+engine::Routine APPManager::CoolDown() {
+  cooldown = true;
+  co_await engine::WaitForSeconds(2);
+  cooldown = false;
+  SetRecordButtonUsable(true);
+}
+
+engine::Routine APPManager::MSGTimer() {
+  SetRec(false);
+  if (rotator) rotator->SetActive(true);
+  co_await engine::WaitForSeconds(4);
+  if (BellwickManager::Instance) BellwickManager::Instance->CallInterstitial();
+  co_await engine::WaitForSeconds(1.2);
+  if (rotator) rotator->SetActive(false);
+  if (msgs.empty()) {
+    // The scene promises at least one message; without one there is
+    // nothing to say, but the button must come back.
+    engine::Log::Error("APPManager: no messages to answer with");
+    SetRecordButtonUsable(true);
+    co_return;
+  }
+  const int index = engine::Random::Range(0, static_cast<int>(msgs.size()));
+  engine::Log::Info("index: " + std::to_string(index));
+  if (popup_msg) popup_msg->SetActive(true);
+  if (answer)
+    if (auto* label = answer->GetComponentInChildren<engine::Text>(true))
+      label->text = engine::Localization::Current().Lookup(msgs[static_cast<std::size_t>(index)]);
+  // The device's language, not the display language, picks the voice.
+  if (engine::Application::SystemLanguage() == "Portuguese") PlayNamed(std::to_string(index + 1));
+  SetRecordButtonUsable(true);
+}
+
+// --- soundboard -------------------------------------------------------------
+
+void APPManager::UpdateButtons() { HideUnlockedMarkers(Buttons.Get(), 1); }
+
+void APPManager::UpdateMusic() { HideUnlockedMarkers(Music.Get(), 2); }
+
+void APPManager::PlaySound(const std::string& name) {
+  if (PlayerPrefs::HasKey(name)) {
+    PlayNamed(name);
+    return;
+  }
+  if (RewardedAdReady()) {
+    if (BellwickManager::Instance) BellwickManager::Instance->ShowRewardVideo(name);
+    return;
+  }
+  if (InterstitialLoaded()) {
+    // The sound is given whether or not the pacing lets the ad show.
+    if (BellwickManager::Instance) BellwickManager::Instance->CallInterstitial();
+    UnlockSound(name);
+    return;
+  }
+  Toast("Connection error, try again");
+}
+
+void APPManager::UnlockSound(const std::string& id) {
+  PlayerPrefs::SetString(id, "1");
+  UpdateButtons();
+  PlaySound(id);
+}
+
+void APPManager::PlayMusic(int i) {
+  if (playing) {
+    StopCDS();
+    return;
+  }
+  const std::string key = "music" + std::to_string(i);
+  if (PlayerPrefs::HasKey(key)) {
+    if (AudioManager* audio = Audio()) audio->PlayMusic(key);
+    if (i >= 0)
+      if (engine::Tween* tween = TweenOf(music.Get(), static_cast<std::size_t>(i))) tween->Play();
+    playing = true;
+    return;
+  }
+  current_id = i;
+  if (RewardedAdReady()) {
+    if (BellwickManager::Instance) BellwickManager::Instance->ShowRewardVideo(key);
+  } else if (InterstitialLoaded()) {
+    if (BellwickManager::Instance) BellwickManager::Instance->CallInterstitial();
+  } else {
+    Toast("Connection error, try again");
+  }
+}
+
+void APPManager::UnlockMusic(const std::string& name) {
+  PlayerPrefs::SetString(name, "1");
+  UpdateMusic();
+  PlayMusic(current_id);
+}
+
+void APPManager::StopCDS() {
+  playing = false;
+  if (AudioManager* audio = Audio()) audio->StopAllMusic();
+  for (std::size_t i = 0; i < 4; ++i)
+    if (engine::Tween* tween = TweenOf(music.Get(), i)) tween->Pause();
+}
+
+void APPManager::SelectSound() { PlayNamed("select"); }
+
+void APPManager::LinktoTamsel() { OpenSetting("link_tamsel"); }
+void APPManager::LinktoOrvin() { OpenSetting("link_orvin"); }
+void APPManager::LinktoPellam() { OpenSetting("link_pellam"); }
+void APPManager::LinktoDrossy() { OpenSetting("link_drossy"); }
+
+void APPManager::Reflect(engine::Reflector& r) {
+  r.Object("humantocat", humantocat);
+  r.Object("cattohuman", cattohuman);
+  r.Object("answer", answer);
+  r.Object("popup_msg", popup_msg);
+  r.Object("rotator", rotator);
+  r.Object("recbutton", recbutton);
+  r.Object("Buttons", Buttons);
+  r.Object("Music", Music);
+  r.Object("music", music);
+  r.Value("qtd", [this] { return std::to_string(qtd); });
+  r.Value("timerOn", [this] { return Bool(timerOn); });
+  r.Value("translator", [this] { return std::to_string(translator); });
+  r.Value("msgs", [this] { return std::to_string(msgs.size()) + " messages"; });
+  r.Value("cooldown", [this] { return Bool(cooldown); });
+  r.Value("playing", [this] { return Bool(playing); });
+  r.Value("current_id", [this] { return std::to_string(current_id); });
+  using engine::Args;
+  r.Operation("onPress", "", [this](const Args&) { onPress(); });
+  r.Operation("onRelease", "", [this](const Args&) { onRelease(); });
+  r.Operation("HumanToCat", "", [this](const Args&) { HumanToCat(); });
+  r.Operation("CatToHuman", "", [this](const Args&) { CatToHuman(); });
+  r.Operation("PlaySound", "name", [this](const Args& a) { PlaySound(a.String(0)); });
+  r.Operation("UnlockSound", "id", [this](const Args& a) { UnlockSound(a.String(0)); });
+  r.Operation("UpdateButtons", "", [this](const Args&) { UpdateButtons(); });
+  r.Operation("PlayMusic", "i", [this](const Args& a) { PlayMusic(a.Int(0)); });
+  r.Operation("UnlockMusic", "name", [this](const Args& a) { UnlockMusic(a.String(0)); });
+  r.Operation("UpdateMusic", "", [this](const Args&) { UpdateMusic(); });
+  r.Operation("StopCDS", "", [this](const Args&) { StopCDS(); });
+  r.Operation("SelectSound", "", [this](const Args&) { SelectSound(); });
+  r.Operation("LinktoTamsel", "", [this](const Args&) { LinktoTamsel(); });
+  r.Operation("LinktoOrvin", "", [this](const Args&) { LinktoOrvin(); });
+  r.Operation("LinktoPellam", "", [this](const Args&) { LinktoPellam(); });
+  r.Operation("LinktoDrossy", "", [this](const Args&) { LinktoDrossy(); });
+}
+
+// --- messages file ----------------------------------------------------------
+
+std::vector<std::string> LoadTranslatorMessages(const std::string& path, std::string* error) {
+  using Json = nlohmann::json;
+  auto fail = [&](const std::string& what) {
+    if (error) *error = path + ": " + what;
+    return std::vector<std::string>{};
+  };
+  std::string text;
+  if (!engine::ReadFile(path, text, error)) return {};
+  Json doc;
+  try {
+    doc = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    return fail(engine::JsonSyntaxMessage(text, e.byte, e.what(), e.id));
+  } catch (const Json::exception& e) {
+    return fail(engine::JsonSyntaxMessage(text, text.size(), e.what(), e.id));
+  }
+  if (!doc.is_array()) return fail("the messages must be a JSON array of strings");
+  if (doc.empty()) return fail("the list holds no message; at least one is needed");
+  std::vector<std::string> out;
+  out.reserve(doc.size());
+  for (std::size_t i = 0; i < doc.size(); ++i) {
+    if (!doc[i].is_string()) return fail("entry " + std::to_string(i + 1) + " is not a string");
+    out.push_back(doc[i].get<std::string>());
+  }
+  return out;
+}
+
+}  // namespace app

@@ -1,0 +1,116 @@
+#pragma once
+// The translator controller: the record-and-answer flow (hold the record
+// button, let go, get cat sounds or a cat's message), the soundboard with
+// its unlocks, the music tracks, and the links to the maker's other apps.
+//
+// Answers, in seconds after the release of a hold of at least one second:
+//   human to cat (translator 0): one "dogcat" sound per second held, every
+//     0.5 s from 0.5 s on, then a 2 s cool-down; the record button is
+//     blocked until the cool-down ends;
+//   cat to human (any other value): the translating indicator from 0 to
+//     5.2 s, an interstitial opportunity at 4 s, then a random message of
+//     `msgs` (localized) in the answer popup, with its voice line "N"
+//     (N = index + 1) on a device whose system language is Portuguese.
+// A shorter hold plays "beep-down" and toasts "Press and Hold to record!".
+//
+// Unlocks live in the preference store: the key is a sound's name, or
+// "music" + track number; only its presence counts.
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/routine/routine.h"
+
+namespace app {
+
+class AudioViz;
+
+class APPManager : public engine::Component {
+public:
+  CT_COMPONENT(APPManager)
+
+private:
+  int qtd = 0;  // whole seconds held; during a cat-sound burst, the sounds still to play
+  bool timerOn = false;
+
+public:
+  static inline engine::Ref<APPManager> instance;
+
+  int translator = 0;  // 0: human to cat; any other value: cat to human
+  engine::Ref<engine::GameObject> humantocat;
+  engine::Ref<engine::GameObject> cattohuman;
+  engine::Ref<engine::GameObject> answer;     // carries the message's text label
+  engine::Ref<engine::GameObject> popup_msg;  // the message popup
+  engine::Ref<engine::GameObject> rotator;    // the translating indicator
+  engine::Ref<engine::GameObject> recbutton;  // a Button and an EventTrigger
+  // Children: one sound button each, named after its sound; child 1 of
+  // each is its lock marker.
+  engine::Ref<engine::GameObject> Buttons;
+  // Children "music0".."music3"; child 2 of each is its lock marker.
+  engine::Ref<engine::GameObject> Music;
+  std::vector<std::string> msgs;  // the answers, in the source language
+
+private:
+  bool cooldown = false;
+
+public:
+  // Child i carries (itself or below) the tween that runs while track i plays.
+  engine::Ref<engine::GameObject> music;
+
+private:
+  bool playing = false;
+  int current_id = 0;  // the locked track last asked for
+
+public:
+  // Translator, bound to the record button and the direction controls.
+  void onPress();
+  void onRelease();
+  void HumanToCat();
+  void CatToHuman();
+
+  // Soundboard and music.
+  void PlaySound(const std::string& name);
+  void UnlockSound(const std::string& id);
+  void UpdateButtons();
+  void PlayMusic(int i);
+  void UnlockMusic(const std::string& name);
+  void UpdateMusic();
+  void StopCDS();
+  void SelectSound();
+
+  // Store pages of the maker's other apps (settings link_tamsel, ...).
+  void LinktoTamsel();
+  void LinktoOrvin();
+  void LinktoPellam();
+  void LinktoDrossy();
+
+  // Read-only views for the trace, dumps and tests.
+  int held_seconds() const { return qtd; }
+  bool hold_counter_running() const { return timerOn; }
+  bool cooling_down() const { return cooldown; }
+  bool music_playing() const { return playing; }
+  int pending_track() const { return current_id; }
+  // Whether the record button takes presses and releases.
+  bool RecordButtonUsable() const;
+
+  void Awake() override;
+  void Start() override;
+  void Reflect(engine::Reflector& r) override;
+
+private:
+  engine::Routine StartTimer();
+  engine::Routine AudioQtd();
+  engine::Routine CoolDown();
+  engine::Routine MSGTimer();
+
+  void SetRecordButtonUsable(bool usable);
+  void SetRec(bool rec);
+  bool registered() const { return instance.Get() == this; }
+};
+
+// Reads the translator's answers: a JSON array of at least one string.
+// On failure returns an empty list and sets *error to a message that names
+// the file (and the entry at fault).
+std::vector<std::string> LoadTranslatorMessages(const std::string& path, std::string* error);
+
+}  // namespace app

@@ -1,0 +1,58 @@
+#include "app/translator/audio_viz.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "engine/audio/audio_source.h"
+#include "engine/audio/mixer.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/platform/log.h"
+#include "engine/ui/widgets.h"
+
+namespace app {
+namespace {
+
+void SetBar(engine::GameObject& bar, const engine::Color& colour, float height) {
+  if (auto* image = bar.GetComponent<engine::Image>()) image->color = colour;
+  bar.rect().size.y = height;
+}
+
+}  // namespace
+
+void AudioViz::Update() {
+  const bool recording = rec;  // one reading for the whole frame
+  const std::size_t count = std::min<std::size_t>(bars.size(), engine::kSpectrumBins);
+  if (bars.size() > count && !reported_too_many_) {
+    reported_too_many_ = true;
+    engine::Log::Warning("AudioViz: " + std::to_string(bars.size()) + " bars, only the first " +
+                         std::to_string(count) + " follow the spectrum");
+  }
+
+  if (recording) {
+    const float wobble = std::sin(engine::Time::time());
+    for (std::size_t i = 0; i < count; ++i)
+      if (engine::GameObject* bar = bars[i].Get())
+        SetBar(*bar, col2, static_cast<float>(engine::Random::Range(0, 110)) + wobble);
+    return;
+  }
+
+  std::array<float, engine::kSpectrumBins> spectrum{};
+  if (engine::AudioMixer* mixer = engine::AudioSource::mixer())
+    mixer->GetSpectrum(std::span<float, engine::kSpectrumBins>(spectrum));
+  const float scale = (maxHeight - minHeight) * 5;
+  for (std::size_t i = 0; i < count; ++i)
+    if (engine::GameObject* bar = bars[i].Get()) SetBar(*bar, col1, minHeight + spectrum[i] * scale);
+}
+
+void AudioViz::Reflect(engine::Reflector& r) {
+  r.Objects("bars", bars);
+  r.Value("minHeight", [this] { return std::to_string(minHeight); });
+  r.Value("maxHeight", [this] { return std::to_string(maxHeight); });
+  r.Value("rec", [this] { return std::string(rec ? "true" : "false"); });
+}
+
+}  // namespace app

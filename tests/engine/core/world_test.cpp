@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/world.h"
+#include "engine/host/clock.h"
+#include "engine/host/frame_loop.h"
+#include "engine/platform/log.h"
+#include "engine/ui/widgets.h"
+
+namespace {
+
+std::vector<std::string>* g_events = nullptr;
+
+class Recorder : public engine::Component {
+public:
+  CT_COMPONENT_COPYABLE(Recorder)
+  explicit Recorder(std::string id = "r") : id_(std::move(id)) {}
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void Start() override { Note("Start"); }
+  void Update() override {
+    if (log_updates) Note("Update");
+  }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+  void OnApplicationPause(bool paused) override { Note(paused ? "Pause" : "Resume"); }
+  bool log_updates = false;
+  int value = 0;
+
+  void Reflect(engine::Reflector& r) override {
+    r.Operation("Add", "n", [this](const engine::Args& a) { value += a.Int(0); });
+  }
+
+private:
+  void Note(const char* what) { g_events->push_back(id_ + "." + what); }
+  std::string id_;
+};
+
+class WorldTest : public ::testing::Test {
+protected:
+  void SetUp() override { g_events = &events_; }
+  void TearDown() override {
+    world_.Clear();
+    g_events = nullptr;
+  }
+  std::vector<std::string> events_;
+  engine::World world_;
+  engine::VirtualClock clock_{1, 60};
+  engine::FrameLoop loop_{world_, clock_};
+};
+
+TEST_F(WorldTest, ASceneWakesInCreationOrderThenStartsBeforeTheFirstUpdate) {
+  world_.BeginLoad();
+  auto* a = world_.CreateObject("a")->AddComponent<Recorder>("a");
+  auto* b = world_.CreateObject("b")->AddComponent<Recorder>("b");
+  a->log_updates = b->log_updates = true;
+  EXPECT_TRUE(events_.empty());  // fields are set before anything wakes
+  world_.EndLoad();
+  loop_.Step();
+  EXPECT_EQ(events_, (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "a.Start", "b.Start",
+                                               "a.Update", "b.Update"}));
+}
+
+TEST_F(WorldTest, AComponentOnAnInactiveObjectWakesWhenItIsFirstShown) {
+  engine::GameObject* o = world_.CreateObject("o");
+  o->SetActive(false);
+  o->AddComponent<Recorder>("c");
+  loop_.Step();
+  EXPECT_TRUE(events_.empty());
+  o->SetActive(true);
+  loop_.Step();
+  o->SetActive(false);
+  EXPECT_EQ(events_, (std::vector<std::string>{"c.Awake", "c.OnEnable", "c.Start", "c.OnDisable"}));
+}
+
+TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrameAndReferencesNoticeIt) {
+  engine::GameObject* parent = world_.CreateObject("parent");
+  engine::GameObject* child = world_.CreateObject("child", parent);
+  auto* r = child->AddComponent<Recorder>("c");
+  engine::Ref<engine::GameObject> parent_ref(parent);
+  engine::Ref<Recorder> component_ref(r);
+  loop_.Step();
+  world_.Destroy(parent);
+  EXPECT_TRUE(parent_ref);  // still there until the frame ends
+  EXPECT_TRUE(parent->IsDestroying());
+  EXPECT_EQ(world_.FindComponent("Recorder"), nullptr);  // but no longer found
+  loop_.Step();
+  EXPECT_FALSE(parent_ref);
+  EXPECT_FALSE(component_ref);
+  EXPECT_EQ(world_.FindPath("parent"), nullptr);
+  EXPECT_EQ(events_.back(), "c.OnDestroy");
+}
+
+TEST_F(WorldTest, FindByTagSeesOnlyActiveObjects) {
+  engine::GameObject* a = world_.CreateObject("a");
+  engine::GameObject* b = world_.CreateObject("b", a);
+  engine::GameObject* c = world_.CreateObject("c");
+  a->SetTag("Player");
+  b->SetTag("Player");
+  c->SetTag("Player");
+  c->SetActive(false);
+  EXPECT_EQ(world_.FindGameObjectsWithTag("Player"), (std::vector<engine::GameObject*>{a, b}));
+  EXPECT_EQ(world_.FindWithTag("Nobody"), nullptr);
+}
+
+TEST_F(WorldTest, ACopyOfATemplateBecomesTheLastChildWithItsOwnComponents) {
+  engine::GameObject* host = world_.CreateObject("host");
+  world_.CreateObject("first", host);
+  engine::GameObject* tmpl = world_.CreateObject("tmpl");
+  tmpl->rect().position = {12, 34};
+  tmpl->AddComponent<engine::Image>()->color = engine::Color::Rgba(1, 2, 3);
+  engine::GameObject* label = world_.CreateObject("label", tmpl);
+  label->AddComponent<engine::Text>()->text = "hello";
+  tmpl->SetActive(false);
+
+  engine::GameObject* copy = world_.Instantiate(*tmpl, host);
+  ASSERT_EQ(host->childCount(), 2u);
+  EXPECT_EQ(host->GetChild(1), copy);
+  EXPECT_EQ(copy->rect().position, tmpl->rect().position);
+  EXPECT_FALSE(copy->activeSelf());
+  copy->GetComponentInChildren<engine::Text>(true)->text = "changed";
+  EXPECT_EQ(label->GetComponent<engine::Text>()->text, "hello");
+  EXPECT_EQ(copy->GetComponent<engine::Image>()->color, engine::Color::Rgba(1, 2, 3));
+}
+
+TEST_F(WorldTest, CopiedComponentsWakeAsTheyArriveInTheTree) {
+  engine::GameObject* tmpl = world_.CreateObject("tmpl");
+  tmpl->SetActive(false);
+  tmpl->AddComponent<Recorder>("t");
+  engine::GameObject* copy = world_.Instantiate(*tmpl, nullptr);
+  EXPECT_TRUE(events_.empty());
+  copy->SetActive(true);
+  EXPECT_EQ(events_, (std::vector<std::string>{"t.Awake", "t.OnEnable"}));
+}
+
+TEST_F(WorldTest, ReparentingMovesToTheEndAndFollowsTheNewParentsActivity) {
+  engine::GameObject* a = world_.CreateObject("a");
+  engine::GameObject* b = world_.CreateObject("b");
+  engine::GameObject* x = world_.CreateObject("x", a);
+  world_.CreateObject("y", a);
+  x->AddComponent<Recorder>("x");
+  b->SetActive(false);
+  x->SetParent(b);
+  EXPECT_EQ(b->GetChild(0), x);
+  EXPECT_FALSE(x->activeInHierarchy());
+  EXPECT_EQ(events_.back(), "x.OnDisable");
+  EXPECT_EQ(x->Path(), "b/x");
+  EXPECT_EQ(world_.FindPath("b/x"), x);
+  x->SetParent(x);  // refused
+  EXPECT_EQ(x->parent(), b);
+}
+
+TEST_F(WorldTest, PauseReachesActiveComponents) {
+  world_.CreateObject("o")->AddComponent<Recorder>("p");
+  engine::GameObject* hidden = world_.CreateObject("h");
+  hidden->AddComponent<Recorder>("h");
+  hidden->SetActive(false);
+  events_.clear();
+  world_.SetPaused(true);
+  world_.SetPaused(false);
+  EXPECT_EQ(events_, (std::vector<std::string>{"p.Pause", "p.Resume"}));
+}
+
+TEST_F(WorldTest, AButtonCallsAnOperationByNameAndReportsWhatIsMissing) {
+  auto* target = world_.CreateObject("t")->AddComponent<Recorder>("t");
+  auto* button = world_.CreateObject("b")->AddComponent<engine::Button>();
+  button->onClick.AddCall("Recorder", "Add", {"5"});
+  button->onClick.AddCall("Recorder", "Add", {"five"});
+  button->onClick.AddCall("Recorder", "Nope");
+  button->onClick.AddCall("Missing", "Add", {"1"});
+  engine::LogCapture log;
+  EXPECT_TRUE(button->Click());
+  EXPECT_EQ(target->value, 5);
+  EXPECT_EQ(log.Count(engine::Channel::Error), 3);
+  EXPECT_TRUE(log.Contains(engine::Channel::Error, "Recorder.Add: argument 1 is not a whole number: \"five\""));
+  button->interactable = false;
+  EXPECT_FALSE(button->Click());
+  EXPECT_EQ(target->value, 5);
+}
+
+}  // namespace

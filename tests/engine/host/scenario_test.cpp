@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "engine/host/scenario.h"
+
+namespace {
+
+using engine::ParseScenario;
+using Kind = engine::ScenarioEvent::Kind;
+
+TEST(ScenarioTest, WordsSplitAsAShellSplitsThem) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"at 1 type Field hello", {"at", "1", "type", "Field", "hello"}},
+      {R"(at 1 type Field "two words")", {"at", "1", "type", "Field", "two words"}},
+      {R"(a 'single "quoted"' b)", {"a", R"(single "quoted")", "b"}},
+      {R"(esc\ aped "q\"uote" '')", {"esc aped", "q\"uote", ""}},
+      {"  spaced\tout  ", {"spaced", "out"}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto words = engine::SplitWords(c.line, &error);
+    ASSERT_TRUE(words) << c.line << ": " << error;
+    EXPECT_EQ(*words, c.words) << c.line;
+  }
+  std::string error;
+  EXPECT_FALSE(engine::SplitWords("say \"unfinished", &error));
+  EXPECT_EQ(error, "unclosed \" quote");
+}
+
+TEST(ScenarioTest, AGoodScenarioKeepsSettingsAndOrdersEventsByTime) {
+  std::string error;
+  auto s = ParseScenario(
+      "# comment\n"
+      "set language Portuguese\n"
+      "\n"
+      "at 2 tap Canvas/Button\n"
+      "at 1.5 call APPManager.PlaySound Happy\n"
+      "at 1.5 back\n"
+      "at 3 dump tree\n"
+      "at 3 call AudioManager.PlaySequence dogcat 0.5 0.8 1.0 1.2\n",
+      "s.scn", &error);
+  ASSERT_TRUE(s) << error;
+  ASSERT_EQ(s->settings.size(), 1u);
+  EXPECT_EQ(s->settings[0], (std::pair<std::string, std::string>{"language", "Portuguese"}));
+  ASSERT_EQ(s->events.size(), 5u);
+  EXPECT_EQ(s->events[0].kind, Kind::Call);
+  EXPECT_EQ(s->events[0].args, (std::vector<std::string>{"Happy"}));
+  EXPECT_EQ(s->events[1].kind, Kind::Back);  // equal times keep file order
+  EXPECT_EQ(s->events[2].time_ns, 2'000'000'000);
+  EXPECT_EQ(s->events[3].kind, Kind::DumpTree);
+  EXPECT_EQ(s->events[4].args.size(), 5u);
+  EXPECT_EQ(s->EndTime(), 3'000'000'000);
+}
+
+TEST(ScenarioTest, ErrorsNameTheFileLineAndWhatIsWrong) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"at 1 jump X", "t.scn:1: unknown action \"jump\""},
+      {"\n\nat soon back", "t.scn:3: \"soon\" is not a time in seconds"},
+      {"at -1 back", "t.scn:1: the time -1 is negative"},
+      {"at 1 press", "t.scn:1: expected: at SECONDS press TARGET"},
+      {"at 1 back now", "t.scn:1: expected: at SECONDS back"},
+      {"at 1 network wifi", "t.scn:1: network must be none, lan or carrier, not \"wifi\""},
+      {"at 1 call PlaySound", "t.scn:1: expected COMPONENT.OPERATION, not \"PlaySound\""},
+      {"at 1 dump memory", "t.scn:1: expected: at SECONDS dump prefs|tree"},
+      {"at 1 tap @APPManager", "t.scn:1: expected @Component.field, not \"@APPManager\""},
+      {"at 1 back\nset a b", "t.scn:2: settings come before the first timed event"},
+      {"set only_key", "t.scn:1: expected: set KEY VALUE"},
+      {"press X", "t.scn:1: unknown command \"press\" (expected set or at)"},
+      {"at 1 type F \"open", "t.scn:1: unclosed \" quote"},
+      {"at 1e9 back", "t.scn:1: the time 1e9 is more than a day"},
+      {"at nan back", "t.scn:1: \"nan\" is not a time in seconds"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseScenario(c.text, "t.scn", &error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+}  // namespace
