@@ -11,6 +11,10 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("language", "", "display language (English, Portuguese, Spanish); empty: the device's");
   s.Declare("system_language", "", "the device's language as the app sees it; empty: from the locale");
   s.Declare("log_file", "", "log file; empty: cattranslator.log under the XDG state directory");
+  s.Declare("link_tamsel", "https://bellwick.example/go/tamsel", "store link of the maker's app Tamsel");
+  s.Declare("link_orvin", "https://bellwick.example/go/orvin", "store link of the maker's app Orvin");
+  s.Declare("link_pellam", "https://bellwick.example/go/pellam", "store link of the maker's app Pellam");
+  s.Declare("link_drossy", "https://bellwick.example/go/drossy", "store link of the maker's app Drossy");
 }
 
 }  // namespace app

@@ -12,7 +12,7 @@ packages=(
   xvfb xauth
   sox libsox-fmt-all espeak-ng
   fonts-dejavu-core fonts-comfortaa
-  desktop-file-utils
+  desktop-file-utils dpkg-dev file
   python3-pil librsvg2-bin
 )
 

@@ -1,5 +1,7 @@
 #include "engine/platform/application.h"
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -156,6 +158,14 @@ std::string Application::AssetsDir() {
   const std::string& chosen = State().assets_dir;
   if (!chosen.empty()) return chosen;
   if (const char* env = std::getenv("CATTRANSLATOR_ASSETS"); env && env[0] != '\0') return env;
+  // An installed binary finds its assets beside it, wherever the package
+  // put both (bin/ and share/cattranslator/assets under one prefix).
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path beside = exe.parent_path().parent_path() / "share" / "cattranslator" / "assets";
+    if (DirectoryExists(beside.string())) return beside.string();
+  }
   if (DirectoryExists(CT_SOURCE_ASSETS)) return CT_SOURCE_ASSETS;
   return CT_INSTALL_ASSETS;
 }

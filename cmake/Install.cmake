@@ -1,0 +1,26 @@
+# cmake --install puts the binary, the assets, the desktop entry and the
+# icon in their XDG places; cpack -G DEB builds a package from the same.
+include(GNUInstallDirs)
+
+install(TARGETS cattranslator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/cattranslator/assets
+        PATTERN "README.md" EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/cattranslator.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/cattranslator-48.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME cattranslator.png)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/cattranslator-256.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME cattranslator.png)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/cattranslator.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_PACKAGE_NAME cattranslator)
+set(CPACK_PACKAGE_VENDOR "Bellwick")
+set(CPACK_PACKAGE_CONTACT "Bellwick <support@bellwick.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Hold the button, let go, and hear what your cat says")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
