@@ -11,6 +11,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "engine/host/frame_steps.h"
 #include "engine/i18n/localization.h"
 #include "engine/i18n/system_language.h"
 #include "engine/platform/application.h"
@@ -120,6 +121,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   s.config = LoadBellwickConfig(assets + "/config/bellwick.json", assets, error);
   if (!s.config) return false;
   s.world = std::make_unique<engine::World>();
+  engine::InstallFrameSteps(*s.world);
   return true;
 }
 

@@ -7,11 +7,16 @@
 #include <vector>
 
 #include "app/app_runtime.h"
+#include "engine/audio/sdl/sdl_audio_output.h"
 #include "engine/host/clock.h"
 #include "engine/host/headless_host.h"
 #include "engine/host/scenario.h"
+#include "engine/host/screenshot.h"
+#include "engine/host/window/window_host.h"
 #include "engine/platform/application.h"
 #include "engine/platform/log.h"
+#include "engine/platform/settings.h"
+#include "engine/storage/files.h"
 
 namespace {
 
@@ -24,7 +29,11 @@ struct CommandLine {
   std::vector<std::string> sets;
 };
 
-int RunHeadless(const CommandLine& cl, const std::string& script) {
+// Screenshots of headless runs: the size of the default window.
+constexpr int kShotWidth = 540;
+constexpr int kShotHeight = 960;
+
+int RunHeadless(const CommandLine& cl, const std::string& script, const std::string& shot_dir = {}) {
   std::string error;
   auto step = engine::ParseFrameStep(cl.dt, &error);
   if (!step) {
@@ -53,6 +62,11 @@ int RunHeadless(const CommandLine& cl, const std::string& script) {
       return 2;
     }
     engine::HeadlessHost host(runtime.world(), *step, runtime.mixer());
+    engine::World& world = runtime.world();
+    host.SetScreenshotter([&world, shot_dir](const std::string& path, std::string* shot_error) {
+      const std::string target = shot_dir.empty() || path.starts_with("/") ? path : shot_dir + "/" + path;
+      return engine::RenderToPng(world, kShotWidth, kShotHeight, target, shot_error);
+    });
     runtime.BuildScene();
     status = host.Run(*scenario);
   }
@@ -61,11 +75,65 @@ int RunHeadless(const CommandLine& cl, const std::string& script) {
   return status;
 }
 
+// With no display there is still something to see: the tour, drawn
+// headless into screenshots.
+int RunTour(const CommandLine& cl, const std::string& why) {
+  const std::string dir = engine::XdgDir(engine::XdgKind::State) + "/cattranslator/tour";
+  std::string error;
+  if (!engine::CreateDirectories(dir, &error)) {
+    std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
+    return 2;
+  }
+  std::printf("cattranslator: %s; running the demo tour headless.\n", why.c_str());
+  std::printf("cattranslator: screenshots go to %s\n", dir.c_str());
+  std::fflush(stdout);
+  const int status = RunHeadless(cl, engine::Application::AssetsDir() + "/scenarios/tour.scn", dir);
+  std::printf("cattranslator: the tour is done; see the screenshots in %s\n", dir.c_str());
+  return status;
+}
+
 int RunWindow(const CommandLine& cl) {
-  // The window host is not part of this build yet: show what the app does
-  // with the headless tour instead.
-  std::printf("cattranslator: no window host in this build; running the headless tour\n");
-  return RunHeadless(cl, engine::Application::AssetsDir() + "/scenarios/tour.scn");
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) return RunTour(cl, "there is no display");
+
+  const std::string log_dir = engine::XdgDir(engine::XdgKind::State) + "/cattranslator";
+  engine::CreateDirectories(log_dir);
+  engine::StreamSink console(stderr, false);
+  engine::Log::AddSink(&console);
+  int status = 0;
+  {
+    app::AppRuntime runtime;
+    app::AppOptions options;
+    options.data_dir = cl.data_dir;
+    options.set_arguments = cl.sets;
+    options.seed = cl.seed;
+    std::string error;
+    if (!runtime.Init(options, &error)) {
+      engine::Log::RemoveSink(&console);
+      std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
+      return 2;
+    }
+    const std::string log_path = engine::Settings::Current().Get("log_file");
+    engine::FileSink file(log_path.empty() ? log_dir + "/cattranslator.log" : log_path);
+    engine::Log::AddSink(&file);
+    engine::Application::SetOpenUrlEnabled(true);
+
+    engine::WindowHost window;
+    if (!window.Open(&error)) {
+      engine::Log::RemoveSink(&file);
+      engine::Log::RemoveSink(&console);
+      return RunTour(cl, "the window did not open (" + error + ")");
+    }
+    engine::SdlAudioOutput audio(*runtime.mixer());
+    if (audio.IsSilent()) engine::Log::Warning("No sound card: the app runs silent");
+    runtime.BuildScene();
+    status = window.Run(runtime.world(), [] { engine::Application::ReapOpeners(); });
+    runtime.world().Clear();  // the scene goes before the audio device
+    engine::Log::RemoveSink(&file);
+  }
+  engine::Log::RemoveSink(&console);
+  return status;
 }
 
 }  // namespace

@@ -31,5 +31,6 @@ echo "Depends: $depends"
 for lib in libsdl2 libopenal libsqlite3 libsndfile; do
   grep -q "$lib" <<<"$depends" || { echo "package does not depend on $lib"; exit 1; }
 done
-dpkg-deb -c "$deb" | grep -q "./usr/bin/cattranslator" || { echo "binary not in package"; exit 1; }
+contents=$(dpkg-deb -c "$deb")
+grep -q "./usr/bin/cattranslator" <<<"$contents" || { echo "binary not in package"; exit 1; }
 echo "package: ok"

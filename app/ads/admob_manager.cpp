@@ -52,6 +52,12 @@ void AdmobManager::ShowRewardBasedVideo(const std::string& id) {
 
 bool AdmobManager::HasVideo() const { return false; }
 
+void AdmobManager::ShowConsentForm() {}
+
+bool AdmobManager::AppOpenLoaded() const { return false; }
+
+void AdmobManager::ShowOPENAdIfAvailable() {}
+
 void AdmobManager::Reflect(engine::Reflector& r) {
   r.Object("ADLOAD", ADLOAD);
   using engine::Args;
@@ -59,6 +65,8 @@ void AdmobManager::Reflect(engine::Reflector& r) {
   r.Operation("ShowInterstitial", "", [this](const Args&) { ShowInterstitial(); });
   r.Operation("ShowBanner", "", [this](const Args&) { ShowBanner(); });
   r.Operation("HideBanner", "", [this](const Args&) { HideBanner(); });
+  r.Operation("ShowConsentForm", "", [this](const Args&) { ShowConsentForm(); });
+  r.Operation("ShowOPENAdIfAvailable", "", [this](const Args&) { ShowOPENAdIfAvailable(); });
   r.Operation("ShowRewardBasedVideo", "id", [this](const Args& a) { ShowRewardBasedVideo(a.String(0)); });
 }
 

@@ -24,6 +24,11 @@ public:
   void HideBanner();
   void ShowRewardBasedVideo(const std::string& id);
   bool HasVideo() const;
+  // Consent and app-open ads: without the SDKs there is no form to show
+  // and no app-open ad to hold.
+  void ShowConsentForm();
+  bool AppOpenLoaded() const;
+  void ShowOPENAdIfAvailable();
 
   void Awake() override;
   void Reflect(engine::Reflector& r) override;

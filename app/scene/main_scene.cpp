@@ -5,6 +5,7 @@
 #include "app/scene/scene_kit.h"
 #include "app/scene/sections.h"
 #include "app/shell/bellwick_manager.h"
+#include "app/shell/loading.h"
 #include "app/shell/panel_settings.h"
 #include "app/shell/pop_message.h"
 #include "engine/tween/tween.h"
@@ -173,6 +174,18 @@ void BuildMainScene(World& world, const SceneOptions& options) {
   GameObject* loading = Object(world, canvas, "LoadingCanvas", Fill());
   AddImage(loading, "art/bg_loading.png", kWhite);
   Label(world, loading, "Title", At(0.5f, 0.3f, 900, 160), "Cat Translator", 90, kWhite);
+  auto* sequence = loading->AddComponent<Loading>();
+  GameObject* progress = Object(world, loading, "slide", At(0.5f, 0.8f, 800, 40));
+  AddImage(progress, "art/slider_track.png", Color::Rgba(255, 255, 255, 90));
+  GameObject* fill = Object(world, progress, "Fill", Fill());
+  auto* fill_image = AddImage(fill, "art/slider_fill.png", kPrimary);
+  fill_image->fill = engine::Image::Fill::Horizontal;
+  fill_image->fill_amount = 0;
+  auto* slider = progress->AddComponent<engine::Slider>();
+  slider->min_value = 0;
+  slider->max_value = 10;
+  slider->fill = fill;
+  sequence->slide = progress;
 
   // Toasts stack near the bottom, above the banner.
   GameObject* toasts = Object(world, canvas, "PopMessage", {{0, 1}, {1, 1}, {0, -260}, {0, 140}, {0.5f, 1}});

@@ -145,8 +145,8 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
     ++n;
   }
 
-  // Four music tracks: picture, label, lock marker; a spinning record
-  // over each tile's corner while its track plays.
+  // Four music tracks: picture, label, lock marker; a record in each
+  // tile's corner turns while its track plays.
   Label(world, panel, "MusicTitle", Box(60, 1140, 960, 60), "Music", 52, kWhite);
   constexpr float kTrackW = 222, kTrackH = 230, kTrackGap = 24;
   const Place tracks_place = Box(60, 1205, 4 * kTrackW + 3 * kTrackGap, kTrackH);
@@ -166,7 +166,7 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
   GameObject* records = Object(world, panel, "music", tracks_place);
   for (int i = 0; i < 4; ++i) {
     const float x = static_cast<float>(i) * (kTrackW + kTrackGap);
-    GameObject* vinyl = Object(world, records, "vinyl" + std::to_string(i), Box(x + 8, 110, 90, 90));
+    GameObject* vinyl = Object(world, records, "vinyl" + std::to_string(i), Box(x + 10, 10, 72, 72));
     Passive(Picture(vinyl, "art/vinyl.png"));
     Spin(vinyl, 2.0f, false);
   }
@@ -174,7 +174,7 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
   // The maker's other apps.
   for (int i = 0; i < 4; ++i) {
     const Link& link = kLinks[i];
-    GameObject* b = ButtonObject(world, panel, link.name, Box(150 + static_cast<float>(i) * 210, 1450, 150, 150),
+    GameObject* b = ButtonObject(world, panel, link.name, Box(155 + static_cast<float>(i) * 210, 1440, 140, 140),
                                  link.art, kWhite);
     b->GetComponent<engine::Image>()->preserve_aspect = true;
     Bind(b, "APPManager", link.op);

@@ -99,14 +99,6 @@ void APPManager::SetRecordButtonUsable(bool usable) {
   if (auto* trigger = button->GetComponent<engine::EventTrigger>()) trigger->SetEnabled(usable);
 }
 
-bool APPManager::RecordButtonUsable() const {
-  GameObject* button = recbutton.Get();
-  if (!button) return false;
-  auto* b = button->GetComponent<engine::Button>();
-  auto* trigger = button->GetComponent<engine::EventTrigger>();
-  return b && b->interactable && trigger && trigger->enabled();
-}
-
 void APPManager::onPress() {
   SetRec(true);
   PlayNamed("beep-up");

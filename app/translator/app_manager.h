@@ -90,8 +90,6 @@ public:
   bool cooling_down() const { return cooldown; }
   bool music_playing() const { return playing; }
   int pending_track() const { return current_id; }
-  // Whether the record button takes presses and releases.
-  bool RecordButtonUsable() const;
 
   void Awake() override;
   void Start() override;

@@ -3,8 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <cstring>
-
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/ui/sdl/renderer.h"
@@ -35,7 +33,9 @@ OffscreenView::OffscreenView(int width, int height)
                    " is outside 1 to " + std::to_string(kMaxSide);
     return;
   }
-  impl_->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  // The software renderer's native format; RGBA targets take SDL's slow
+  // generic blits (three times the cost per frame).
+  impl_->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (impl_->surface) impl_->renderer = SDL_CreateSoftwareRenderer(impl_->surface);
   if (!impl_->renderer) {
     impl_->error = std::string("offscreen renderer: ") + SDL_GetError();
@@ -66,13 +66,13 @@ PixelImage OffscreenView::Pixels() const {
   image.height = s->h;
   image.rgba.resize(static_cast<std::size_t>(s->w) * s->h * 4);
   SDL_LockSurface(s);
-  for (int y = 0; y < s->h; ++y)
-    std::memcpy(image.rgba.data() + static_cast<std::size_t>(y) * s->w * 4,
-                static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
-                static_cast<std::size_t>(s->w) * 4);
+  SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
+                    s->w * 4);
   SDL_UnlockSurface(s);
   return image;
 }
+
+int OffscreenView::DrawCalls() const { return impl_->ui ? impl_->ui->stats().draw_calls : 0; }
 
 bool OffscreenView::SavePng(const std::string& path, std::string* error) const {
   if (!impl_->ui) {

@@ -38,6 +38,8 @@ public:
   // The last drawn frame, RGBA, rows top to bottom (empty when not valid).
   PixelImage Pixels() const;
   bool SavePng(const std::string& path, std::string* error) const;
+  // Textures drawn by the last Draw.
+  int DrawCalls() const;
 
 private:
   struct Impl;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/platform/log.h"
+#include "engine/ui/layout_math.h"
 
 namespace engine {
 
@@ -82,7 +83,8 @@ void InputField::SetText(std::string value) {
 
 void LayoutGroup::Apply() {
   GameObject& self = gameObject();
-  const Vec2 size = self.rect().size;
+  // The placed size: a stretched object's own size is only what it adds.
+  const Vec2 size = ObjectSize(self);
   std::vector<GameObject*> items;
   for (const auto& child : self.children())
     if (child->activeSelf() && !child->IsDestroying()) items.push_back(child.get());

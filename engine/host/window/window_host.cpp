@@ -134,7 +134,11 @@ bool WindowHost::Open(std::string* error) {
   };
   if (!make_window()) return fail(std::string("cannot open a window: ") + SDL_GetError());
 
-  const RendererChoice choice = ChoiceFromEnvironment(options_.renderer);
+  RendererChoice choice = ChoiceFromEnvironment(options_.renderer);
+  const char* video = SDL_GetCurrentVideoDriver();
+  const std::string driver = video ? video : "";
+  // Nothing is shown on these drivers: a GL there is a software one at best.
+  if (choice == RendererChoice::Auto && (driver == "offscreen" || driver == "dummy")) choice = RendererChoice::Software;
   if (choice != RendererChoice::Software) {
     impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED);
     if (impl_->renderer && choice == RendererChoice::Auto) {
@@ -321,6 +325,10 @@ void WindowHost::HandleEvents(World& world) {
       }
       case SDL_TEXTINPUT:
         router.TypeText(e.text.text);
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        // Every texture is gone with the device; the caches are refilled.
+        impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
         break;
       default:
         break;

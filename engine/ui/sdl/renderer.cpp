@@ -365,9 +365,17 @@ struct SdlUiRenderer::Impl {
     if (s1.x < s0.x) flip |= SDL_FLIP_HORIZONTAL;
     if (s1.y < s0.y) flip |= SDL_FLIP_VERTICAL;
     const SDL_FRect dst{std::min(s0.x, s1.x), std::min(s0.y, s1.y), std::fabs(s1.x - s0.x), std::fabs(s1.y - s0.y)};
+    ++draw_calls;
+    if (&tex == &white && p.rotation == 0) {
+      // A plain rectangle: a fill is many times cheaper than stretching a
+      // texture in the software renderer.
+      SDL_SetRenderDrawBlendMode(r, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(r, Channel8(color.r), Channel8(color.g), Channel8(color.b), a);
+      SDL_RenderFillRectF(r, &dst);
+      return;
+    }
     SDL_SetTextureColorMod(tex.texture, Channel8(color.r), Channel8(color.g), Channel8(color.b));
     SDL_SetTextureAlphaMod(tex.texture, a);
-    ++draw_calls;
     if (p.rotation == 0 && flip == SDL_FLIP_NONE) {
       SDL_RenderCopyF(r, tex.texture, src, &dst);
       return;

@@ -143,14 +143,14 @@ TEST(LayoutMath, ScrollPositionMovesTheContentWithinTheViewport) {
 TEST(LayoutMath, WalkVisitsActiveObjectsInDrawingOrderWithScrollClipping) {
   engine::World world;
   GameObject* a = world.CreateObject("A");
-  GameObject* a1 = world.CreateObject("A1", a);
+  world.CreateObject("A1", a);
   GameObject* hidden = world.CreateObject("Hidden", a);
   world.CreateObject("UnderHidden", hidden);
   hidden->SetActive(false);
   GameObject* view = world.CreateObject("View");
   view->rect() = Anchored({0, 0}, {0, 0}, {0, 0}, {10, 20}, {300, 400});
   view->AddComponent<engine::ScrollRect>();
-  GameObject* item = world.CreateObject("Item", view);
+  world.CreateObject("Item", view);
   GameObject* doomed = world.CreateObject("Doomed");
   world.Destroy(doomed);
 
@@ -168,8 +168,6 @@ TEST(LayoutMath, WalkVisitsActiveObjectsInDrawingOrderWithScrollClipping) {
   ExpectRect(clips["Item"], {10, 20, 300, 400}, "its children are");
   EXPECT_EQ(depths["A"], 1);
   EXPECT_EQ(depths["A1"], 2);
-  (void)a1;
-  (void)item;
 }
 
 TEST(LayoutMath, SliderHandleSitsAtTheValueAlongTheTrack) {

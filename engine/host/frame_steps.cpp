@@ -1,0 +1,16 @@
+#include "engine/host/frame_steps.h"
+
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/widgets.h"
+
+namespace engine {
+
+void InstallFrameSteps(World& world) {
+  world.AddLateStep([] { Tween::AdvanceAll(static_cast<double>(Time::deltaNs()) / 1e9); });
+  World* w = &world;
+  world.AddLateStep([w] { ApplyLayouts(w->root()); });
+}
+
+}  // namespace engine

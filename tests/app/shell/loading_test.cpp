@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "app/app_harness.h"
+#include "app/shell/bellwick_manager.h"
+#include "app/shell/loading.h"
+#include "engine/ui/widgets.h"
+
+namespace {
+
+using app::BellwickManager;
+using testing_app::AppHarness;
+
+TEST(LoadingTest, TheMenuComesAtFiveSecondsAndTheOverlayGoesAtTen) {
+  AppHarness app;
+  auto* loading = app.world().FindObjectOfType<app::Loading>();
+  ASSERT_NE(loading, nullptr);
+  auto* slider = loading->slide->GetComponent<engine::Slider>();
+  app.RunUntil(4.99);
+  EXPECT_EQ(BellwickManager::Instance->State, "SPLASH");
+  app.RunUntil(5.0);
+  EXPECT_EQ(BellwickManager::Instance->State, "MENU");
+  EXPECT_NEAR(slider->value(), 5, 0.01);
+  // The launch opportunity was used (no app-open ad without the ads SDK).
+  EXPECT_TRUE(app.log().Contains(engine::Channel::Info, "Interstitial is not ready yet"));
+  EXPECT_FALSE(BellwickManager::Instance->interOK);
+  EXPECT_TRUE(BellwickManager::Instance->LoadingCanvas->activeSelf());
+  app.RunUntil(9.99);
+  EXPECT_TRUE(BellwickManager::Instance->LoadingCanvas->activeSelf());
+  app.RunUntil(10.0);
+  EXPECT_FALSE(BellwickManager::Instance->LoadingCanvas->activeSelf());
+  EXPECT_NEAR(slider->value(), 10, 0.01);
+}
+
+TEST(LoadingTest, WithoutTheSplashTheLoadingObjectHidesAndTheStateStaysSplash) {
+  AppHarness app;
+  BellwickManager::Instance->SPLASH_BUILD = false;
+  app.RunUntil(12);
+  auto* loading = app.world().FindObjectOfType<app::Loading>();
+  EXPECT_FALSE(loading->gameObject().activeSelf());
+  EXPECT_EQ(BellwickManager::Instance->State, "SPLASH");
+  EXPECT_FALSE(app.log().Contains(engine::Channel::Info, "Interstitial is not ready yet"));
+}
+
+TEST(LoadingTest, TheBackKeyDoesNothingDuringTheSplash) {
+  AppHarness app;
+  app.At(2, "back");
+  app.At(6, "back");
+  EXPECT_EQ(BellwickManager::Instance->State, "MENU");
+  EXPECT_EQ(app.log().Count(engine::Channel::Warning, "CURRENT STATE: "), 2);
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+// The window host with a real SDL window: under an X server of its own
+// (Xvfb) and with SDL's offscreen video driver. Input arrives as real SDL
+// events; frames are read back from the renderer.
+#include "engine/host/window/window_host.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/input.h"
+#include "engine/core/world.h"
+#include "engine/host/clock.h"
+#include "engine/platform/application.h"
+#include "engine/ui/hit_test.h"
+#include "engine/ui/widgets.h"
+
+extern char** environ;
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::PixelImage;
+using engine::Rect;
+using engine::Vec2;
+
+std::string FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// An X server on a free display, started with -displayfd so that it picks
+// the display number itself and says when it is ready.
+class XServer {
+public:
+  XServer() {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) {
+      why_not_ = "Xvfb is not installed (Debian package xvfb)";
+      return;
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      why_not_ = "no pipe";
+      return;
+    }
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args{xvfb, "-displayfd", fd, "-screen", "0", "600x1000x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // its chatter
+    const int rc = ::posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+      pid_ = -1;
+      ::close(fds[0]);
+      why_not_ = "Xvfb did not start";
+      return;
+    }
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    // Bounded: a server that never gets ready fails the test, not hangs it.
+    while (::poll(&p, 1, 20'000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) {
+      why_not_ = "Xvfb did not report a display";
+      return;
+    }
+    display_ = ":" + number;
+  }
+  ~XServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool ok() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+  const std::string& why_not() const { return why_not_; }
+
+private:
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string why_not_;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+::testing::AssertionResult PixelIs(const PixelImage& image, Vec2 p, Rgb expected) {
+  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+    return ::testing::AssertionFailure() << "(" << x << "," << y << ") is outside the frame";
+  const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 4;
+  const Rgb got{image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
+  if (std::abs(got.r - expected.r) <= 4 && std::abs(got.g - expected.g) <= 4 && std::abs(got.b - expected.b) <= 4)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is (" << got.r << "," << got.g << ","
+                                       << got.b << ")";
+}
+
+class Probe : public engine::Component {
+public:
+  CT_COMPONENT(Probe)
+  int back_frames = 0;
+  std::vector<bool> pauses;
+  void Update() override { back_frames += engine::Input::GetKeyDown(engine::KeyCode::Escape); }
+  void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
+};
+
+enum class Driver { X11, Offscreen };
+
+class WindowHostTest : public ::testing::TestWithParam<Driver> {
+protected:
+  void SetUp() override {
+    if (GetParam() == Driver::X11) {
+      x_ = std::make_unique<XServer>();
+      if (!x_->ok()) GTEST_SKIP() << x_->why_not();
+      ::setenv("DISPLAY", x_->display().c_str(), 1);
+      ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    } else {
+      ::unsetenv("DISPLAY");
+      ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+    ::unsetenv("CATTRANSLATOR_RENDERER");
+    engine::Application::ResetForTest();
+    BuildScene();
+  }
+  void TearDown() override {
+    host.reset();
+    engine::Application::ResetForTest();
+  }
+
+  GameObject* Box(const char* name, Rect r, Color color) {
+    GameObject* o = world.CreateObject(name);
+    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
+    o->rect().pivot = {0, 0};
+    o->rect().position = {r.x, r.y};
+    o->rect().size = {r.w, r.h};
+    o->AddComponent<engine::Image>()->color = color;
+    return o;
+  }
+  static Vec2 Centre(Rect r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+
+  // A red screen; a blue button that shows a green panel; a yellow pad
+  // that counts presses; an input field.
+  void BuildScene() {
+    Box("Background", {0, 0, 1080, 1920}, Color::Rgba(255, 0, 0));
+    GameObject* button = Box("Show", kButton, Color::Rgba(0, 0, 255));
+    panel = Box("Panel", kPanel, Color::Rgba(0, 255, 0));
+    panel->SetActive(false);
+    button->AddComponent<engine::Button>()->onClick.AddListener([this] { panel->SetActive(true); });
+    GameObject* pad = Box("Pad", kPad, Color::Rgba(255, 255, 0));
+    pad->AddComponent<engine::EventTrigger>()->onPointerDown.AddListener([this] { ++presses; });
+    field = Box("Field", kField, Color::Rgba(255, 255, 255))->AddComponent<engine::InputField>();
+    probe = world.CreateObject("Probe")->AddComponent<Probe>();
+  }
+
+  // The software renderer: these tests are about input and drawing, and
+  // load no GL (see the renderer test below).
+  void Open() {
+    engine::WindowOptions options;
+    options.renderer = engine::RendererChoice::Software;
+    host = std::make_unique<engine::WindowHost>(options);
+    std::string error;
+    ASSERT_TRUE(host->Open(&error)) << error;
+  }
+
+  // Runs on a virtual clock; `script` is called in each frame's input step
+  // with the frame number, and the run ends after frame `frames`.
+  void RunFrames(int frames, const std::function<void(int)>& script) {
+    engine::VirtualClock clock(1, 60);
+    int frame = 0;
+    host->RunWithClock(
+        world, clock, [&] { script(frame); }, [&] { return ++frame > frames; });
+  }
+
+  static constexpr Rect kButton{100, 100, 400, 200};
+  static constexpr Rect kPad{600, 100, 400, 200};
+  static constexpr Rect kPanel{100, 1000, 880, 400};
+  static constexpr Rect kField{100, 1500, 880, 150};
+
+  engine::World world;
+  std::unique_ptr<engine::WindowHost> host;
+  GameObject* panel = nullptr;
+  engine::InputField* field = nullptr;
+  Probe* probe = nullptr;
+  int presses = 0;
+
+private:
+  std::unique_ptr<XServer> x_;
+};
+
+TEST_P(WindowHostTest, AClickOnTheButtonShowsThePanelInThePresentedFrame) {
+  Open();
+  auto at = [&](Rect r) {
+    const Vec2 w = host->CanvasToWindow(Centre(r));
+    return std::make_pair(static_cast<int>(w.x), static_cast<int>(w.y));
+  };
+  const auto button = at(kButton), pad = at(kPad);
+  RunFrames(12, [&](int frame) {
+    if (frame == 1) host->PushMouseButton(button.first, button.second, true);
+    if (frame == 2) host->PushMouseButton(button.first, button.second, false);
+    if (frame == 4) host->PushMouseButton(pad.first, pad.second, true);
+    if (frame == 5) host->PushMouseButton(pad.first, pad.second, false);
+    if (frame == 6) host->PushMouseButton(pad.first, pad.second, true);
+    if (frame == 7) host->PushMouseButton(pad.first, pad.second, false);
+  });
+  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_EQ(presses, 2);
+
+  const std::optional<PixelImage> shot = host->Capture();
+  ASSERT_TRUE(shot.has_value());
+  ASSERT_EQ(shot->width, 540);
+  ASSERT_EQ(shot->height, 960);
+  const float s = 0.5f;  // window pixels per canvas unit at 540 x 960
+  auto px = [&](Vec2 c) { return Vec2{c.x * s, c.y * s}; };
+  EXPECT_TRUE(PixelIs(*shot, px(Centre(kPanel)), {0, 255, 0}));
+  EXPECT_TRUE(PixelIs(*shot, px({kPanel.x + 10, kPanel.y + 10}), {0, 255, 0}));
+  EXPECT_TRUE(PixelIs(*shot, px({kPanel.x - 10, kPanel.y + 10}), {255, 0, 0}));
+  EXPECT_TRUE(PixelIs(*shot, px(Centre(kButton)), {0, 0, 255}));
+  EXPECT_TRUE(PixelIs(*shot, px(Centre(kPad)), {255, 255, 0}));
+}
+
+TEST_P(WindowHostTest, AReleaseOffTheButtonShowsNothing) {
+  Open();
+  const Vec2 on = host->CanvasToWindow(Centre(kButton));
+  const Vec2 off = host->CanvasToWindow({540, 700});
+  RunFrames(6, [&](int frame) {
+    if (frame == 1) host->PushMouseButton(static_cast<int>(on.x), static_cast<int>(on.y), true);
+    if (frame == 2) host->PushMouseMotion(static_cast<int>(off.x), static_cast<int>(off.y), true);
+    if (frame == 3) host->PushMouseButton(static_cast<int>(off.x), static_cast<int>(off.y), false);
+  });
+  EXPECT_FALSE(panel->activeSelf());
+  const std::optional<PixelImage> shot = host->Capture();
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_TRUE(PixelIs(*shot, {Centre(kPanel).x / 2, Centre(kPanel).y / 2}, {255, 0, 0}));
+}
+
+TEST_P(WindowHostTest, ATouchOnTheButtonClicksItLikeTheMouse) {
+  Open();
+  const Vec2 w = host->CanvasToWindow(Centre(kButton));
+  const float fx = w.x / 540, fy = w.y / 960;
+  RunFrames(5, [&](int frame) {
+    if (frame == 1) host->PushFinger(fx, fy, 7, 0);
+    if (frame == 1) host->PushFinger(0.9f, 0.9f, 8, 0);  // a second finger is ignored
+    if (frame == 2) host->PushFinger(fx, fy, 7, 2);
+  });
+  EXPECT_TRUE(panel->activeSelf());
+}
+
+TEST_P(WindowHostTest, BackKeysFocusChangesAndTypedTextReachTheApp) {
+  Open();
+  const Vec2 f = host->CanvasToWindow(Centre(kField));
+  bool text_seen = false;
+  RunFrames(12, [&](int frame) {
+    if (frame == 1) host->PushKey("Escape");
+    if (frame == 2) host->PushKey("AC Back");
+    if (frame == 3) host->PushFocus(false);
+    if (frame == 4) host->PushFocus(true);
+    if (frame == 5) host->PushMouseButton(static_cast<int>(f.x), static_cast<int>(f.y), true);
+    if (frame == 6) host->PushMouseButton(static_cast<int>(f.x), static_cast<int>(f.y), false);
+    if (frame == 7) host->PushText("um texto bem mais longo que trinta e um bytes, olá");
+    if (frame == 8) host->PushKey("Backspace");
+    if (frame == 9) {
+      text_seen = field->focused;
+      host->PushKey("Return");  // a single-line field ends editing
+    }
+  });
+  EXPECT_EQ(probe->back_frames, 2);
+  EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(host->paused());
+  EXPECT_TRUE(text_seen);
+  EXPECT_EQ(field->text, "um texto bem mais longo que trinta e um bytes, ol");
+  EXPECT_FALSE(field->focused);
+}
+
+TEST_P(WindowHostTest, TheRealClockLoopEndsOnAQuitEvent) {
+  Open();
+  engine::Application::SetTargetFrameRate(1000);
+  int frames = 0;
+  const int rc = host->Run(world, [&] {
+    if (++frames == 3) host->PushQuit();
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(frames, 4) << "the quit event is handled in the frame after it is pushed";
+
+  frames = 0;
+  host->Run(world, [&] {
+    if (++frames == 2) engine::Application::Quit();
+  });
+  EXPECT_EQ(frames, 2);
+}
+
+TEST_P(WindowHostTest, AScreenshotIsWrittenAsAPng) {
+  Open();
+  RunFrames(1, [](int) {});
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("ct_window_" + std::to_string(::getpid()) + ".png")).string();
+  std::string error;
+  ASSERT_TRUE(host->SaveScreenshot(path, &error)) << error;
+  std::ifstream in(path, std::ios::binary);
+  char magic[8] = {};
+  in.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  std::filesystem::remove(path);
+  EXPECT_FALSE(host->SaveScreenshot("/nonexistent-dir/x.png", &error));
+  EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos) << error;
+}
+
+std::string DriverName(const ::testing::TestParamInfo<Driver>& driver) {
+  return driver.param == Driver::X11 ? "Xvfb" : "Offscreen";
+}
+INSTANTIATE_TEST_SUITE_P(Drivers, WindowHostTest, ::testing::Values(Driver::X11, Driver::Offscreen), DriverName);
+
+TEST(WindowHostRenderers, TheAcceleratedRendererDrawsTheSameFrameUnderXvfb) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Mesa's GL driver leaks from libraries it unloads again, which the leak
+  // checker can neither attribute nor suppress.
+  GTEST_SKIP() << "GL is not loaded in sanitized builds";
+#endif
+  XServer x;
+  if (!x.ok()) GTEST_SKIP() << x.why_not();
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  ::setenv("SDL_VIDEODRIVER", "x11", 1);
+  engine::World world;
+  GameObject* o = world.CreateObject("Half");
+  o->rect().anchor_min = {0, 0};
+  o->rect().anchor_max = {1, 0.5f};
+  o->rect().size = {0, 0};
+  o->AddComponent<engine::Image>()->color = Color::Rgba(0, 255, 0);
+
+  std::vector<std::string> names;
+  for (engine::RendererChoice choice :
+       {engine::RendererChoice::Auto, engine::RendererChoice::Software, engine::RendererChoice::Accelerated}) {
+    engine::WindowOptions options;
+    options.renderer = choice;
+    engine::WindowHost host(options);
+    std::string error;
+    ASSERT_TRUE(host.Open(&error)) << error;
+    names.push_back(host.RendererName());
+    engine::VirtualClock clock(1, 60);
+    int frames = 0;
+    host.RunWithClock(world, clock, {}, [&] { return ++frames >= 2; });
+    const auto shot = host.Capture();
+    ASSERT_TRUE(shot.has_value()) << host.RendererName();
+    EXPECT_TRUE(PixelIs(*shot, {270, 100}, {0, 255, 0})) << host.RendererName();
+    EXPECT_TRUE(PixelIs(*shot, {270, 900}, {0, 0, 0})) << host.RendererName();
+  }
+  // Xvfb has no GPU: automatic choice falls back to the software renderer.
+  EXPECT_EQ(names[0], "software");
+  EXPECT_EQ(names[1], "software");
+  engine::Application::ResetForTest();
+}
+
+}  // namespace
