@@ -27,6 +27,7 @@ struct CommandLine {
   std::uint64_t seed = 1;
   std::string data_dir;
   std::vector<std::string> sets;
+  long quit_after_frames = 0;  // window: quit after this many frames (0: never)
 };
 
 // Screenshots of headless runs: the size of the default window.
@@ -128,7 +129,9 @@ int RunWindow(const CommandLine& cl) {
     engine::SdlAudioOutput audio(*runtime.mixer());
     if (audio.IsSilent()) engine::Log::Warning("No sound card: the app runs silent");
     runtime.BuildScene();
-    status = window.Run(runtime.world(), [] { engine::Application::ReapOpeners(); });
+    long frames = 0;
+    const long limit = cl.quit_after_frames;
+    status = window.Run(runtime.world(), {}, [&frames, limit] { return limit > 0 && ++frames >= limit; });
     runtime.world().Clear();  // the scene goes before the audio device
     engine::Log::RemoveSink(&file);
   }
@@ -147,6 +150,8 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", cl.seed, "seed of the random generator")->capture_default_str();
   cli.add_option("--data-dir", cl.data_dir, "folder for the preference store and caches");
   cli.add_option("--set", cl.sets, "a setting, key=value (repeatable)");
+  cli.add_option("--quit-after-frames", cl.quit_after_frames,
+                 "in a window: quit once this many frames have been presented (for measurements)");
   cli.set_version_flag("--version", std::string(CT_PRODUCT_NAME) + " " + CT_VERSION);
   try {
     cli.parse(argc, argv);
