@@ -104,7 +104,8 @@ void APPManager::onPress() {
   PlayNamed("beep-up");
   qtd = 0;
   timerOn = true;
-  (void)StartCoroutine(StartTimer());
+  StopCoroutine(hold_counter_);
+  hold_counter_ = StartCoroutine(StartTimer());
 }
 
 engine::Routine APPManager::StartTimer() {

@@ -97,6 +97,9 @@ public:
 
 private:
   engine::Routine StartTimer();
+  // The running hold counter: a new press replaces it, so a counter left
+  // over from a too-short hold cannot add its second to the new hold.
+  engine::Coroutine hold_counter_{};
   engine::Routine AudioQtd();
   engine::Routine CoolDown();
   engine::Routine MSGTimer();

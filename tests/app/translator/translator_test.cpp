@@ -92,6 +92,15 @@ TEST(TranslatorTest, AHoldOfExactlyOneSecondEndsBeforeItsSecondCounts) {
   EXPECT_TRUE(Usable());
 }
 
+TEST(TranslatorTest, ANewPressAfterATooShortHoldCountsOnlyItsOwnSeconds) {
+  AppHarness app(Options());
+  Hold(app, 1.0, 0.5);  // too short; its counter's second would end at 2.0
+  ASSERT_TRUE(Usable());
+  Hold(app, 1.7, 1.2);  // held from 1.7 to 2.9: one whole second
+  app.RunUntil(10);
+  EXPECT_EQ(app.log().Count(Channel::Trace, "sound play dogcat "), 1);
+}
+
 // --- cat to human -----------------------------------------------------------
 
 class CatToHumanHolds : public ::testing::TestWithParam<double> {};
