@@ -1,5 +1,6 @@
 #include "app/ads/admob_manager.h"
 
+#include "app/shell/singleton.h"
 #include "app/crosspromo/crosspromotion.h"
 #include "app/shell/bellwick_manager.h"
 #include "engine/core/world.h"
@@ -8,11 +9,7 @@
 namespace app {
 
 void AdmobManager::Awake() {
-  if (!Instance) {
-    Instance = this;
-  } else if (Instance.Get() != this) {
-    world().Destroy(&gameObject());
-  }
+  RegisterInstance(Instance, *this);
 }
 
 void AdmobManager::RequestInterstitial() {

@@ -1,5 +1,6 @@
 #include "app/audio/audio_manager.h"
 
+#include "app/shell/singleton.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -47,11 +48,7 @@ std::string Bool(bool b) { return b ? "true" : "false"; }
 }  // namespace
 
 void AudioManager::Awake() {
-  if (instance && instance.Get() != this) {
-    world().Destroy(&gameObject());
-    return;
-  }
-  instance = this;
+  if (!RegisterInstance(instance, *this)) return;
 
   std::shared_ptr<BellwickConfig> config;
   if (BellwickManager* manager = BellwickManager::Instance.Get()) config = manager->bellwickConfig;

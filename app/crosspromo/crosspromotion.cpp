@@ -1,5 +1,6 @@
 #include "app/crosspromo/crosspromotion.h"
 
+#include "app/shell/singleton.h"
 #include "app/shell/bellwick_manager.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
@@ -10,11 +11,7 @@
 namespace app {
 
 void Crosspromotion::Awake() {
-  if (!instance) {
-    instance = this;
-  } else if (instance.Get() != this) {
-    world().Destroy(&gameObject());
-  }
+  RegisterInstance(instance, *this);
 }
 
 void Crosspromotion::Fill(engine::GameObject& target, int r) const {

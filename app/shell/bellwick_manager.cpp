@@ -1,5 +1,6 @@
 #include "app/shell/bellwick_manager.h"
 
+#include "app/shell/singleton.h"
 #include "app/ads/admob_manager.h"
 #include "app/crosspromo/crosspromotion.h"
 #include "app/shell/pop_message.h"
@@ -18,11 +19,7 @@ using engine::Application;
 using engine::NetworkReachability;
 
 void BellwickManager::Awake() {
-  if (!Instance) {
-    Instance = this;
-  } else if (Instance.Get() != this) {
-    world().Destroy(&gameObject());
-  }
+  app::RegisterInstance(Instance, *this);
   world().DontDestroyOnLoad(&gameObject());
 }
 

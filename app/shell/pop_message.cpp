@@ -1,5 +1,6 @@
 #include "app/shell/pop_message.h"
 
+#include "app/shell/singleton.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/ui/widgets.h"
@@ -7,11 +8,7 @@
 namespace app {
 
 void PopMessage::Awake() {
-  if (!Instance) {
-    Instance = this;
-  } else if (Instance.Get() != this) {
-    world().Destroy(&gameObject());
-  }
+  RegisterInstance(Instance, *this);
 }
 
 void PopMessage::Reflect(engine::Reflector& r) {

@@ -1,5 +1,6 @@
 #include "app/translator/app_manager.h"
 
+#include "app/shell/singleton.h"
 #include <nlohmann/json.hpp>
 
 #include "app/ads/admob_manager.h"
@@ -60,11 +61,7 @@ std::string Bool(bool b) { return b ? "true" : "false"; }
 }  // namespace
 
 void APPManager::Awake() {
-  if (!instance) {
-    instance = this;
-  } else if (instance.Get() != this) {
-    world().Destroy(&gameObject());
-  }
+  RegisterInstance(instance, *this);
 }
 
 void APPManager::Start() {

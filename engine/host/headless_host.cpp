@@ -143,7 +143,7 @@ bool HeadlessHost::Deliver(const ScenarioEvent& event) {
     }
     case Kind::DumpPrefs:
       if (PreferenceStore* store = PlayerPrefs::Installed())
-        for (const auto& [key, value] : store->Dump()) Log::Trace("pref " + key + " " + value);
+        for (const auto& [key, value] : store->Dump()) Log::Trace("pref " + EscapePrefKey(key) + " " + value);
       return true;
     case Kind::DumpTree:
       DumpTree(world);
