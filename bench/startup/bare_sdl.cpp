@@ -1,0 +1,118 @@
+// The floor under the app's start-up: a bare SDL2 program that opens the
+// window the app opens (540 x 960, resizable, high-density aware, video and
+// events only), picks its renderer the way the window host does, handles the
+// pending events once, draws and presents one frame and exits.
+//
+// Renderer: CATTRANSLATOR_RENDERER=software|accelerated|auto (auto when
+// unset). Automatic takes the accelerated renderer unless its GL is a CPU
+// rasteriser (the window is then made anew for the software renderer), and
+// the software renderer on the offscreen and dummy video drivers. The
+// software renderer runs with SDL_FRAMEBUFFER_ACCELERATION=0.
+//
+// Prints the renderer's name with -v. Exit status 0, or 1 when the window
+// or renderer could not be made.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 960;
+constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
+
+enum class Choice { Auto, Software, Accelerated };
+
+Choice ChoiceFromEnvironment() {
+  const char* env = std::getenv("CATTRANSLATOR_RENDERER");
+  const std::string value = env ? env : "";
+  if (value == "software") return Choice::Software;
+  if (value == "accelerated") return Choice::Accelerated;
+  return Choice::Auto;
+}
+
+std::string GlRendererString() {
+  using GetString = const unsigned char* (*)(unsigned);
+  void* proc = SDL_GL_GetProcAddress("glGetString");
+  if (!proc) return {};
+  GetString get = nullptr;
+  static_assert(sizeof(get) == sizeof(proc));
+  std::memcpy(&get, &proc, sizeof(get));
+  const unsigned char* text = get(kGlRenderer);
+  return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+bool IsSoftwareGl(const std::string& gl) {
+  return gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+         gl.find("Software Rasterizer") != std::string::npos || gl.find("SWR") != std::string::npos;
+}
+
+SDL_Window* MakeWindow() {
+  return SDL_CreateWindow("Cat Translator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
+                          SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "bare_sdl: %s: %s\n", what, SDL_GetError());
+  SDL_Quit();
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool verbose = argc > 1 && std::strcmp(argv[1], "-v") == 0;
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return Fail("cannot start the video system");
+  SDL_Window* window = MakeWindow();
+  if (!window) return Fail("cannot open a window");
+
+  Choice choice = ChoiceFromEnvironment();
+  const char* video = SDL_GetCurrentVideoDriver();
+  const std::string driver = video ? video : "";
+  if (choice == Choice::Auto && (driver == "offscreen" || driver == "dummy")) choice = Choice::Software;
+  SDL_Renderer* renderer = nullptr;
+  if (choice != Choice::Software) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer && choice == Choice::Auto) {
+      SDL_RendererInfo info{};
+      SDL_GetRendererInfo(renderer, &info);
+      const std::string name = info.name ? info.name : "";
+      if (name.rfind("opengl", 0) == 0 && IsSoftwareGl(GlRendererString())) {
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        renderer = nullptr;
+        window = MakeWindow();
+        if (!window) return Fail("cannot open a window");
+      }
+    }
+  }
+  if (!renderer) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer) return Fail("cannot make a renderer");
+
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+  }
+  SDL_SetRenderDrawColor(renderer, 250, 240, 220, 255);
+  SDL_RenderClear(renderer);
+  SDL_SetRenderDrawColor(renderer, 90, 60, 140, 255);
+  const SDL_Rect header{0, 0, kWidth, kHeight / 10};
+  SDL_RenderFillRect(renderer, &header);
+  SDL_RenderPresent(renderer);
+
+  if (verbose) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    std::printf("bare_sdl: driver %s, renderer %s\n", driver.c_str(), info.name ? info.name : "?");
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
