@@ -198,13 +198,22 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   impl_->pointer = Impl::Pointer::None;
   quit_ = false;
   FrameLoop loop(world, clock);
+  // A little under the period, so a clock at exactly the draw rate draws
+  // every frame.
+  const std::int64_t draw_period =
+      options_.max_draw_rate > 0 ? 1'000'000'000 / options_.max_draw_rate - 1'000'000 : 0;
+  std::int64_t last_draw = -1;
   while (!quit_) {
     loop.Step([&] {
       HandleEvents(world);
       if (per_frame_input) per_frame_input();
     });
     UpdateTextInput();
-    if (!impl_->minimized) DrawFrame(world, true);
+    const bool due = last_draw < 0 || loop.now_ns() - last_draw >= draw_period;
+    if (!impl_->minimized && due) {
+      DrawFrame(world, true);
+      last_draw = loop.now_ns();
+    }
     Application::ReapOpeners();
     if (Application::QuitRequested()) quit_ = true;
     if (should_quit && should_quit()) quit_ = true;

@@ -43,6 +43,10 @@ struct WindowOptions {
   bool resizable = true;
   // CATTRANSLATOR_RENDERER=software|accelerated|auto replaces Auto.
   RendererChoice renderer = RendererChoice::Auto;
+  // Frames drawn per second at most, whatever rate the world steps at (the
+  // app asks for 300 steps a second; drawing each would keep a core busy
+  // for nothing a display can show). 0: draw every frame.
+  int max_draw_rate = 60;
 };
 
 class WindowHost {
