@@ -5,22 +5,17 @@
 namespace app::scene {
 namespace {
 
-using engine::Color;
 using engine::GameObject;
+using namespace palette;
 
-const Color kPrimary = Color::Rgba(255, 138, 61);
-const Color kWhite = Color::Rgba(255, 255, 255);
-
-// A settings row: the switch's name on the left, its icon button on the
-// right. Returns the icon button, which carries the image the switch swaps.
+// A settings row for a switch: the whole row flips it, and so does its
+// icon, which is the switch's own button and shows its state. Returns the
+// icon.
 GameObject* SwitchRow(engine::World& world, GameObject* list, const std::string& row_name, const std::string& label,
                       const std::string& icon_name, const std::string& sprite, const std::string& operation) {
-  GameObject* row = Object(world, list, row_name, At(0.5f, 0, 760, 150));
-  AddImage(row, "art/button.png", kPrimary);
-  GameObject* text = Label(world, row, "Label", {{0, 0}, {1, 1}, {-60, 0}, {-200, 0}}, label, 52, kWhite);
-  text->GetComponent<engine::Text>()->align = engine::Text::Align::Left;
-  text->GetComponent<engine::Text>()->bold = true;
-  GameObject* icon = ButtonObject(world, row, icon_name, {{1, 0.5f}, {1, 0.5f}, {-90, 0}, {110, 110}}, sprite, kWhite);
+  GameObject* row = SettingsRow(world, list, row_name, "", label, false);
+  Bind(row, "AudioManager", operation);
+  GameObject* icon = IconButton(world, row, icon_name, {{0, 0.5f}, {0, 0.5f}, {92, 0}, {92, 92}}, sprite);
   Bind(icon, "AudioManager", operation);
   return icon;
 }
@@ -35,15 +30,14 @@ void BuildAudioSection(engine::World& world, const SceneParts& parts) {
   manager->vibration_on = engine::SpriteFromAsset("art/icon_vibration_on.png");
   manager->vibration_off = engine::SpriteFromAsset("art/icon_vibration_off.png");
   manager->vibrate = true;  // agrees with the starting icon
+}
 
+void BuildAudioSwitches(engine::World& world, const SceneParts& parts) {
+  auto* manager = parts.canvas->Find("AudioManager")->GetComponent<AudioManager>();
   GameObject* list = parts.settings_content;
-  if (!list) return;
-  manager->SoundIcon =
-      SwitchRow(world, list, "SoundRow", "Sound", "SoundIcon", "art/icon_sound_on.png", "Mute");
+  manager->SoundIcon = SwitchRow(world, list, "SoundRow", "Sound", "SoundIcon", "art/icon_sound_on.png", "Mute");
   manager->VibrationButton =
       SwitchRow(world, list, "VibrationRow", "Vibration", "VibrationButton", "art/icon_vibration_on.png", "Vibration");
-  // Exit stays the list's last row.
-  if (GameObject* exit = list->Find("ExitButton")) exit->SetParent(list);
 }
 
 }  // namespace app::scene

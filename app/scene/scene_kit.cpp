@@ -1,5 +1,7 @@
 #include "app/scene/scene_kit.h"
 
+#include "app/scene/localized_text.h"
+
 namespace app::scene {
 
 engine::GameObject* Object(engine::World& world, engine::GameObject* parent, std::string name, const Place& place) {
@@ -20,6 +22,17 @@ engine::Image* AddImage(engine::GameObject* object, const std::string& sprite_pa
   return image;
 }
 
+engine::Image* Picture(engine::GameObject* object, const std::string& sprite_path, engine::Color color) {
+  engine::Image* image = AddImage(object, sprite_path, color);
+  image->preserve_aspect = true;
+  return image;
+}
+
+engine::Image* Passive(engine::Image* image) {
+  image->raycast_target = false;
+  return image;
+}
+
 engine::Text* AddText(engine::GameObject* object, std::string text, float size, engine::Color color,
                       engine::Text::Align align, bool bold) {
   auto* label = object->AddComponent<engine::Text>();
@@ -31,30 +44,113 @@ engine::Text* AddText(engine::GameObject* object, std::string text, float size, 
   return label;
 }
 
+engine::Text* AddLocalizedText(engine::GameObject* object, const std::string& source, float size,
+                               engine::Color color, engine::Text::Align align, bool bold) {
+  engine::Text* text = AddText(object, source, size, color, align, bold);
+  object->AddComponent<LocalizedText>()->source = source;
+  return text;
+}
+
 engine::GameObject* Label(engine::World& world, engine::GameObject* parent, std::string name, const Place& place,
-                          std::string text, float size, engine::Color color) {
+                          const std::string& source, float size, engine::Color color, bool bold,
+                          engine::Text::Align align) {
   engine::GameObject* o = Object(world, parent, std::move(name), place);
-  AddText(o, std::move(text), size, color);
+  AddLocalizedText(o, source, size, color, align, bold);
   return o;
 }
 
 engine::GameObject* ButtonObject(engine::World& world, engine::GameObject* parent, std::string name,
                                  const Place& place, const std::string& sprite_path, engine::Color color,
-                                 std::string label, float label_size) {
+                                 const std::string& source, float label_size) {
   engine::GameObject* o = Object(world, parent, std::move(name), place);
   AddImage(o, sprite_path, color);
   o->AddComponent<engine::Button>();
-  if (!label.empty()) {
-    engine::GameObject* text = Object(world, o, "Label", Fill());
-    AddText(text, std::move(label), label_size, engine::Color::Rgba(255, 255, 255), engine::Text::Align::Center, true);
-    text->GetComponent<engine::Text>()->wrap = true;
-  }
+  if (!source.empty()) Label(world, o, "Label", Inset(12), source, label_size, palette::kWhite, true);
   return o;
+}
+
+engine::GameObject* IconButton(engine::World& world, engine::GameObject* parent, std::string name,
+                               const Place& place, const std::string& sprite_path, engine::Color color) {
+  engine::GameObject* o = Object(world, parent, std::move(name), place);
+  Picture(o, sprite_path, color);
+  o->AddComponent<engine::Button>();
+  return o;
+}
+
+engine::GameObject* RoundButton(engine::World& world, engine::GameObject* parent, std::string name,
+                                const Place& place, const std::string& icon, float icon_size) {
+  engine::GameObject* b =
+      ButtonObject(world, parent, std::move(name), place, "art/circle.png", engine::Color{1, 1, 1, 0.16f});
+  Passive(Picture(Object(world, b, "Icon", At(0.5f, 0.5f, icon_size, icon_size)), icon, palette::kWhite));
+  return b;
+}
+
+engine::GameObject* CloseButton(engine::World& world, engine::GameObject* panel, std::string name) {
+  engine::GameObject* close =
+      ButtonObject(world, panel, std::move(name), {{1, 0}, {1, 0}, {-78, 78}, {104, 104}}, "art/circle.png",
+                   palette::kPurple);
+  Passive(Picture(Object(world, close, "Icon", At(0.5f, 0.5f, 60, 60)), "art/icon_close.png", palette::kWhite));
+  return close;
+}
+
+engine::GameObject* Dimmer(engine::World& world, engine::GameObject* parent, std::string name) {
+  engine::GameObject* o = Object(world, parent, std::move(name), Fill());
+  AddImage(o, "", palette::kDim);  // takes presses: nothing below reacts
+  return o;
+}
+
+engine::GameObject* Card(engine::World& world, engine::GameObject* parent, std::string name, const Place& place,
+                         const std::string& sprite_path, engine::Color color) {
+  engine::GameObject* card = Object(world, parent, std::move(name), place);
+  Passive(AddImage(Object(world, card, "Shadow", {{0, 0}, {1, 1}, {0, 16}, {64, 64}}), "art/panel_shadow.png",
+                   palette::kWhite));
+  AddImage(Object(world, card, "Background", Fill()), sprite_path, color);
+  return card;
 }
 
 void Bind(engine::GameObject* button, const std::string& component, const std::string& operation,
           std::vector<std::string> args) {
-  if (auto* b = button->GetComponent<engine::Button>()) b->onClick.AddCall(component, operation, std::move(args));
+  OnClick(button).AddCall(component, operation, std::move(args));
+}
+
+engine::UiEvent& OnClick(engine::GameObject* button) {
+  auto* b = button->GetComponent<engine::Button>();
+  if (!b) b = button->AddComponent<engine::Button>();
+  return b->onClick;
+}
+
+engine::Tween* Spin(engine::GameObject* object, float seconds_per_turn, bool autoplay) {
+  auto* tween = object->AddComponent<engine::Tween>();
+  tween->kind = engine::Tween::Kind::Rotate;
+  tween->from = {0, 0};
+  tween->to = {360, 0};
+  tween->duration = seconds_per_turn;
+  tween->ease = engine::Tween::Ease::Linear;
+  tween->loops = -1;
+  tween->autoplay = autoplay;
+  return tween;
+}
+
+engine::Tween* Pulse(engine::GameObject* object, float peak, float seconds) {
+  auto* tween = object->AddComponent<engine::Tween>();
+  tween->kind = engine::Tween::Kind::Scale;
+  tween->from = {1, 1};
+  tween->to = {peak, peak};
+  tween->duration = seconds;
+  tween->ease = engine::Tween::Ease::InOutSine;
+  tween->loops = -1;
+  tween->loop_type = engine::Tween::LoopType::Yoyo;
+  return tween;
+}
+
+engine::Tween* PopIn(engine::GameObject* object, float from, float seconds) {
+  auto* tween = object->AddComponent<engine::Tween>();
+  tween->kind = engine::Tween::Kind::Scale;
+  tween->from = {from, from};
+  tween->to = {1, 1};
+  tween->duration = seconds;
+  tween->ease = engine::Tween::Ease::OutBack;
+  return tween;
 }
 
 }  // namespace app::scene

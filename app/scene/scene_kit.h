@@ -1,16 +1,35 @@
 #pragma once
-// Small builders for the authored scene: panels, labels, buttons bound to
-// operations by name.
+// Small builders for the authored scene: placements, pictures, labels,
+// buttons bound to operations by name, tweens, and the palette of the art.
 #include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/rect_transform.h"
 #include "engine/core/world.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
 
 namespace app::scene {
 
+// The palette of assets/art (see its README).
+namespace palette {
+inline constexpr engine::Color kOrange = engine::Color::Rgba(255, 138, 61);
+inline constexpr engine::Color kPurple = engine::Color::Rgba(59, 42, 90);
+inline constexpr engine::Color kCream = engine::Color::Rgba(255, 244, 230);
+inline constexpr engine::Color kTeal = engine::Color::Rgba(46, 196, 182);
+inline constexpr engine::Color kText = engine::Color::Rgba(43, 33, 64);
+inline constexpr engine::Color kGold = engine::Color::Rgba(255, 201, 60);
+inline constexpr engine::Color kPink = engine::Color::Rgba(255, 122, 154);
+inline constexpr engine::Color kWhite = engine::Color::Rgba(255, 255, 255);
+inline constexpr engine::Color kLilac = engine::Color::Rgba(206, 196, 232);
+inline constexpr engine::Color kMuted = engine::Color::Rgba(120, 106, 150);
+// Behind modal panels.
+inline constexpr engine::Color kDim = engine::Color::Rgba(20, 12, 36, 170);
+}  // namespace palette
+
+// A placement in the parent's rectangle, in canvas units (see
+// engine/core/rect_transform.h).
 struct Place {
   engine::Vec2 anchor_min{0.5f, 0.5f};
   engine::Vec2 anchor_max{0.5f, 0.5f};
@@ -20,21 +39,70 @@ struct Place {
 };
 // The whole parent rectangle.
 inline Place Fill() { return {{0, 0}, {1, 1}, {0, 0}, {0, 0}}; }
-// A fixed-size box centred on a point of the parent (fractions 0 to 1).
+// The parent rectangle less `margin` units on every side.
+inline Place Inset(float margin) { return {{0, 0}, {1, 1}, {0, 0}, {-2 * margin, -2 * margin}}; }
+// A box of w x h centred on a point of the parent (fractions 0 to 1).
 inline Place At(float ax, float ay, float w, float h) { return {{ax, ay}, {ax, ay}, {0, 0}, {w, h}}; }
+// A box of w x h whose top-left corner is (x, y) units from the parent's
+// top-left corner.
+inline Place Box(float x, float y, float w, float h) { return {{0, 0}, {0, 0}, {x, y}, {w, h}, {0, 0}}; }
+// A box of w x h centred (cx, cy) units from the parent's top-left corner.
+inline Place Centred(float cx, float cy, float w, float h) { return {{0, 0}, {0, 0}, {cx, cy}, {w, h}}; }
+// A band across the parent's width, `top` units down, `height` tall,
+// `margin` units in from each side.
+inline Place Band(float top, float height, float margin = 0) {
+  return {{0, 0}, {1, 0}, {0, top}, {-2 * margin, height}, {0.5f, 0}};
+}
 
 engine::GameObject* Object(engine::World& world, engine::GameObject* parent, std::string name, const Place& place);
 engine::Image* AddImage(engine::GameObject* object, const std::string& sprite_path, engine::Color color = {});
-engine::Text* AddText(engine::GameObject* object, std::string text, float size,
-                      engine::Color color = engine::Color::Rgba(43, 33, 64),
+// An image that keeps the picture's proportions.
+engine::Image* Picture(engine::GameObject* object, const std::string& sprite_path, engine::Color color = {});
+// Decoration: lets presses through to the control below or around it.
+engine::Image* Passive(engine::Image* image);
+engine::Text* AddText(engine::GameObject* object, std::string text, float size, engine::Color color = palette::kText,
                       engine::Text::Align align = engine::Text::Align::Center, bool bold = false);
+// A text the user reads: `source` in the localization table's source
+// language, shown in the current language from the object's first frame
+// on (LocalizedText).
+engine::Text* AddLocalizedText(engine::GameObject* object, const std::string& source, float size,
+                               engine::Color color = palette::kText,
+                               engine::Text::Align align = engine::Text::Align::Center, bool bold = false);
 engine::GameObject* Label(engine::World& world, engine::GameObject* parent, std::string name, const Place& place,
-                          std::string text, float size, engine::Color color = engine::Color::Rgba(43, 33, 64));
-// A button with a picture, a label and persistent calls "Component.Operation".
+                          const std::string& source, float size, engine::Color color = palette::kText,
+                          bool bold = false, engine::Text::Align align = engine::Text::Align::Center);
+// A button with a picture and, when `source` is not empty, a localized
+// white bold label filling it.
 engine::GameObject* ButtonObject(engine::World& world, engine::GameObject* parent, std::string name,
                                  const Place& place, const std::string& sprite_path, engine::Color color,
-                                 std::string label = {}, float label_size = 48);
+                                 const std::string& source = {}, float label_size = 48);
+// A button that is only an icon (its picture keeps its proportions).
+engine::GameObject* IconButton(engine::World& world, engine::GameObject* parent, std::string name,
+                               const Place& place, const std::string& sprite_path,
+                               engine::Color color = palette::kWhite);
+// A round translucent button with a white icon `icon_size` units wide.
+engine::GameObject* RoundButton(engine::World& world, engine::GameObject* parent, std::string name,
+                                const Place& place, const std::string& icon, float icon_size);
+// A round close control in the top-right corner of a panel.
+engine::GameObject* CloseButton(engine::World& world, engine::GameObject* panel, std::string name = "CloseButton");
+// A full-screen layer that dims what lies below and catches every press.
+engine::GameObject* Dimmer(engine::World& world, engine::GameObject* parent, std::string name);
+// A panel card: an object at `place` whose first children are a soft
+// shadow and the card's picture; what is added to it afterwards lies on
+// the card.
+engine::GameObject* Card(engine::World& world, engine::GameObject* parent, std::string name, const Place& place,
+                         const std::string& sprite_path = "art/panel_wide.png", engine::Color color = palette::kCream);
+
+// A persistent call "Component.Operation(args)" on a button's click.
 void Bind(engine::GameObject* button, const std::string& component, const std::string& operation,
           std::vector<std::string> args = {});
+engine::UiEvent& OnClick(engine::GameObject* button);
+
+// Tweens the scene attaches to objects.
+engine::Tween* Spin(engine::GameObject* object, float seconds_per_turn, bool autoplay);
+// A gentle endless pulse of the scale between 1 and `peak`.
+engine::Tween* Pulse(engine::GameObject* object, float peak, float seconds);
+// A pop-in of the scale from `from` to 1 with a small overshoot.
+engine::Tween* PopIn(engine::GameObject* object, float from, float seconds);
 
 }  // namespace app::scene

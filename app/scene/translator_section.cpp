@@ -6,7 +6,6 @@
 #include "app/translator/audio_viz.h"
 #include "engine/platform/application.h"
 #include "engine/platform/log.h"
-#include "engine/tween/tween.h"
 
 namespace app::scene {
 namespace {
@@ -14,13 +13,7 @@ namespace {
 using engine::Color;
 using engine::GameObject;
 using engine::World;
-
-const Color kPrimary = Color::Rgba(255, 138, 61);
-const Color kTeal = Color::Rgba(46, 196, 182);
-const Color kPanel = Color::Rgba(255, 244, 230);
-const Color kText = Color::Rgba(43, 33, 64);
-const Color kWhite = Color::Rgba(255, 255, 255);
-const Color kPurple = Color::Rgba(59, 42, 90);
+using namespace palette;
 
 // Sound names are at once sound entries and preference keys, so none may
 // contain "music" (a reward for such a name would unlock a track).
@@ -38,48 +31,39 @@ constexpr Link kLinks[] = {{"Tamsel", "art/app_tamsel.png", "LinktoTamsel"},
                            {"Pellam", "art/app_pellam.png", "LinktoPellam"},
                            {"Drossy", "art/app_drossy.png", "LinktoDrossy"}};
 
-// A box of fixed size whose top-left corner sits at (x, y) in the parent.
-Place Box(float x, float y, float w, float h) { return {{0, 0}, {0, 0}, {x, y}, {w, h}, {0, 0}}; }
-
-engine::Image* Picture(GameObject* object, const std::string& art, Color color = kWhite) {
-  engine::Image* image = AddImage(object, art, color);
-  image->preserve_aspect = true;
-  return image;
+// A direction control: its colour, a shade over it while the other
+// direction is chosen, its label.
+GameObject* DirectionButton(World& world, GameObject* panel, std::string name, float cx, Color color,
+                            const std::string& label, bool chosen) {
+  GameObject* b = ButtonObject(world, panel, std::move(name), Centred(cx, 290, 480, 120), "art/button.png", color);
+  GameObject* shade = Object(world, b, "Shade", Fill());
+  Passive(AddImage(shade, "art/button.png", Color{kPurple.r, kPurple.g, kPurple.b, 0.6f}));
+  shade->SetActive(!chosen);
+  Label(world, b, "Label", Inset(12), label, 40, kWhite, true);
+  return b;
 }
 
-// Decoration that lets taps through to the control below or around it.
-void Passive(engine::Image* image) { image->raycast_target = false; }
-
-engine::Tween* Spin(GameObject* object, float seconds, bool autoplay) {
-  auto* tween = object->AddComponent<engine::Tween>();
-  tween->kind = engine::Tween::Kind::Rotate;
-  tween->from = {0, 0};
-  tween->to = {360, 0};
-  tween->duration = seconds;
-  tween->ease = engine::Tween::Ease::Linear;
-  tween->loops = -1;
-  tween->autoplay = autoplay;
-  return tween;
-}
-
-void BuildTranslatorPanel(World& world, GameObject* panel, APPManager* manager, AudioViz* viz) {
-  // Direction controls, side by side under the title.
-  GameObject* to_cat = ButtonObject(world, panel, "HumanToCatButton", At(0.28f, 0.151f, 460, 120), "art/button.png",
-                                    kPrimary, "Human to Cat", 46);
+TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManager* manager, AudioViz* viz) {
+  // Direction controls, side by side under the title; human to cat is the
+  // starting direction.
+  GameObject* to_cat = DirectionButton(world, panel, "HumanToCatButton", 290, kOrange, "Human to Cat", true);
+  GameObject* to_human = DirectionButton(world, panel, "CatToHumanButton", 790, kTeal, "Cat to Human", false);
   Bind(to_cat, "APPManager", "HumanToCat");
-  GameObject* to_human = ButtonObject(world, panel, "CatToHumanButton", At(0.72f, 0.151f, 460, 120), "art/button.png",
-                                      kTeal, "Cat to Human", 46);
+  OnClick(to_cat).AddSetActive(to_cat->Find("Shade"), false);
+  OnClick(to_cat).AddSetActive(to_human->Find("Shade"), true);
   Bind(to_human, "APPManager", "CatToHuman");
+  OnClick(to_human).AddSetActive(to_human->Find("Shade"), false);
+  OnClick(to_human).AddSetActive(to_cat->Find("Shade"), true);
 
-  // The direction illustrations; human to cat is the starting direction.
-  GameObject* humantocat = Object(world, panel, "humantocat", At(0.5f, 0.281f, 630, 390));
-  Passive(Picture(humantocat, "art/human_cat.png"));
-  GameObject* cattohuman = Object(world, panel, "cattohuman", At(0.5f, 0.281f, 630, 390));
-  Passive(Picture(cattohuman, "art/cat_human.png"));
+  // The direction illustrations.
+  GameObject* humantocat = Object(world, panel, "humantocat", Centred(540, 590, 630, 390));
+  Passive(Picture(humantocat, "art/human_cat.png", kWhite));
+  GameObject* cattohuman = Object(world, panel, "cattohuman", Centred(540, 590, 630, 390));
+  Passive(Picture(cattohuman, "art/cat_human.png", kWhite));
   cattohuman->SetActive(false);
 
   // The visualizer: bars centred on one line, their heights set every frame.
-  GameObject* strip = Object(world, panel, "Visualizer", At(0.5f, 0.49f, 1000, 440));
+  GameObject* strip = Object(world, panel, "Visualizer", Centred(540, 960, 1000, 300));
   for (int i = 0; i < kBars; ++i) {
     const float fx = (static_cast<float>(i) + 0.5f) / kBars;
     GameObject* bar = Object(world, strip, "Bar" + std::to_string(i), At(fx, 0.5f, 20, viz->minHeight));
@@ -87,30 +71,45 @@ void BuildTranslatorPanel(World& world, GameObject* panel, APPManager* manager, 
     viz->bars.emplace_back(bar);
   }
 
-  // The record button: held down to record.
-  GameObject* rec = Object(world, panel, "recbutton", At(0.5f, 0.714f, 340, 340));
-  Picture(rec, "art/record_button.png");
+  Label(world, panel, "RecHint", Centred(540, 1168, 900, 56), "Hold to record", 42, kLilac, true);
+
+  // The record button, held down to record; while held it shows its
+  // listening picture.
+  GameObject* rec = Object(world, panel, "recbutton", Centred(540, 1400, 320, 320));
+  Picture(rec, "art/record_button.png", kWhite);
   rec->AddComponent<engine::Button>();
+  GameObject* listening = Object(world, rec, "Listening", Fill());
+  Passive(Picture(listening, "art/record_button_pressed.png", kWhite));
+  listening->SetActive(false);
   auto* trigger = rec->AddComponent<engine::EventTrigger>();
   trigger->onPointerDown.AddCall("APPManager", "onPress");
+  trigger->onPointerDown.AddSetActive(listening, true);
   trigger->onPointerUp.AddCall("APPManager", "onRelease");
-  Label(world, panel, "RecHint", At(0.5f, 0.625f, 900, 60), "Hold to record", 40, kWhite);
+  trigger->onPointerUp.AddSetActive(listening, false);
 
   // The translating indicator circles the record button while it works.
-  GameObject* rotator = Object(world, panel, "rotator", At(0.5f, 0.714f, 460, 460));
-  Passive(AddImage(rotator, "art/rotator.png", kPrimary));
+  GameObject* rotator = Object(world, panel, "rotator", Centred(540, 1400, 400, 400));
+  Passive(AddImage(rotator, "art/rotator.png", kGold));
   Spin(rotator, 1.2f, true);
   rotator->SetActive(false);
 
-  // The answer popup, over the illustration and the bars.
-  GameObject* popup = Object(world, panel, "popup_msg", At(0.5f, 0.36f, 940, 627));
+  // Beside the record button: the pet warning and the reward offer.
+  TranslatorOpeners openers;
+  openers.pet_warning = RoundButton(world, panel, "PetWarningButton", Centred(150, 1400, 136, 136),
+                                    "art/icon_warning_color.png", 88);
+  openers.reward_offer = RoundButton(world, panel, "RewardOfferButton", Centred(930, 1400, 136, 136),
+                                     "art/icon_gift_color.png", 88);
+
+  // The answer popup, over the illustration and the bars; its tail points
+  // at the record button.
+  GameObject* popup = Object(world, panel, "popup_msg", Centred(540, 690, 940, 627));
   AddImage(popup, "art/popup_bubble.png", kWhite);
-  GameObject* answer = Object(world, popup, "answer", {{0, 0}, {1, 1}, {0, -50}, {-140, -230}});
+  Passive(Picture(Object(world, popup, "Paw", Centred(96, 96, 110, 110)), "art/icon_paw_color.png", kWhite));
+  GameObject* answer = Object(world, popup, "answer", Box(110, 130, 720, 330));
   engine::Text* text = AddText(answer, "", 54, kText, engine::Text::Align::Center, true);
   text->wrap = true;
-  GameObject* close = ButtonObject(world, popup, "CloseButton", {{1, 0}, {1, 0}, {-60, 60}, {100, 100}},
-                                   "art/icon_close.png", kText);
-  close->GetComponent<engine::Button>()->onClick.AddSetActive(popup, false);
+  GameObject* close = CloseButton(world, popup);
+  OnClick(close).AddSetActive(popup, false);
   Bind(close, "APPManager", "SelectSound");
   popup->SetActive(false);
 
@@ -120,63 +119,68 @@ void BuildTranslatorPanel(World& world, GameObject* panel, APPManager* manager, 
   manager->rotator = rotator;
   manager->popup_msg = popup;
   manager->answer = answer;
+  return openers;
 }
 
 void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) {
-  Label(world, panel, "SoundsTitle", Box(60, 200, 960, 60), "Sounds", 52, kWhite);
+  Label(world, panel, "SoundsTitle", Box(60, 212, 960, 70), "Sounds", 52, kWhite, true);
 
   // Nine sound tiles in three rows: picture, lock marker, label.
-  constexpr float kTileW = 300, kTileH = 270, kGap = 24;
-  GameObject* buttons = Object(world, panel, "Buttons", Box(60, 270, 3 * kTileW + 2 * kGap, 3 * kTileH + 2 * kGap));
+  constexpr float kTileW = 300, kTileH = 250, kGapX = 30, kGapY = 20;
+  GameObject* buttons = Object(world, panel, "Buttons", Box(60, 290, 3 * kTileW + 2 * kGapX, 3 * kTileH + 2 * kGapY));
   int n = 0;
   for (const char* sound : kSounds) {
-    const float x = static_cast<float>(n % 3) * (kTileW + kGap);
-    const float y = static_cast<float>(n / 3) * (kTileH + kGap);
+    const float x = static_cast<float>(n % 3) * (kTileW + kGapX);
+    const float y = static_cast<float>(n / 3) * (kTileH + kGapY);
     GameObject* tile = Object(world, buttons, sound, Box(x, y, kTileW, kTileH));
-    AddImage(tile, "art/button_square.png", kPanel);
+    AddImage(tile, "art/button_square.png", kCream);
     tile->AddComponent<engine::Button>();
     Bind(tile, "APPManager", "PlaySound", {sound});
-    Picture(Object(world, tile, "Picture", {{0.5f, 0}, {0.5f, 0}, {0, 12}, {200, 200}, {0.5f, 0}}),
-            "art/tile_cat_" + std::to_string(n) + ".png");
-    Passive(Picture(Object(world, tile, "Lock", {{1, 0}, {1, 0}, {-10, 10}, {90, 90}, {1, 0}}),
-                    "art/icon_lock_badge.png"));
-    GameObject* label = Label(world, tile, "Label", {{0, 1}, {1, 1}, {0, -8}, {0, 50}, {0.5f, 1}}, sound, 38, kText);
-    label->GetComponent<engine::Text>()->bold = true;
+    Passive(Picture(Object(world, tile, "Picture", {{0.5f, 0}, {0.5f, 0}, {0, 14}, {168, 168}, {0.5f, 0}}),
+                    "art/tile_cat_" + std::to_string(n) + ".png", kWhite));
+    Passive(Picture(Object(world, tile, "Lock", {{1, 0}, {1, 0}, {-10, 10}, {84, 84}, {1, 0}}),
+                    "art/icon_lock_badge.png", kWhite));
+    Label(world, tile, "Label", {{0, 1}, {1, 1}, {0, -12}, {-16, 52}, {0.5f, 1}}, sound, 38, kText, true);
     ++n;
   }
 
   // Four music tracks: picture, label, lock marker; a record in each
   // tile's corner turns while its track plays.
-  Label(world, panel, "MusicTitle", Box(60, 1140, 960, 60), "Music", 52, kWhite);
-  constexpr float kTrackW = 222, kTrackH = 230, kTrackGap = 24;
-  const Place tracks_place = Box(60, 1205, 4 * kTrackW + 3 * kTrackGap, kTrackH);
+  Label(world, panel, "MusicTitle", Box(60, 1106, 960, 70), "Music", 52, kWhite, true);
+  constexpr float kTrackW = 222, kTrackH = 214, kTrackGap = 24;
+  const Place tracks_place = Box(60, 1184, 4 * kTrackW + 3 * kTrackGap, kTrackH);
   GameObject* tracks = Object(world, panel, "Music", tracks_place);
   for (int i = 0; i < 4; ++i) {
     const float x = static_cast<float>(i) * (kTrackW + kTrackGap);
     GameObject* entry = Object(world, tracks, "music" + std::to_string(i), Box(x, 0, kTrackW, kTrackH));
-    AddImage(entry, "art/button_square.png", kPanel);
+    AddImage(entry, "art/button_square.png", kCream);
     entry->AddComponent<engine::Button>();
     Bind(entry, "APPManager", "PlayMusic", {std::to_string(i)});
-    Picture(Object(world, entry, "Picture", {{0.5f, 0}, {0.5f, 0}, {0, 10}, {170, 170}, {0.5f, 0}}),
-            "art/tile_music_" + std::to_string(i) + ".png");
-    Label(world, entry, "Label", {{0, 1}, {1, 1}, {0, -6}, {0, 44}, {0.5f, 1}}, kTrackLabels[i], 34, kText);
-    Passive(Picture(Object(world, entry, "Lock", {{1, 0}, {1, 0}, {-8, 8}, {80, 80}, {1, 0}}),
-                    "art/icon_lock_badge.png"));
+    Passive(Picture(Object(world, entry, "Picture", {{0.5f, 0}, {0.5f, 0}, {0, 12}, {140, 140}, {0.5f, 0}}),
+                    "art/tile_music_" + std::to_string(i) + ".png", kWhite));
+    Label(world, entry, "Label", {{0, 1}, {1, 1}, {0, -10}, {-12, 46}, {0.5f, 1}}, kTrackLabels[i], 34, kText, true);
+    Passive(Picture(Object(world, entry, "Lock", {{1, 0}, {1, 0}, {-6, 6}, {72, 72}, {1, 0}}),
+                    "art/icon_lock_badge.png", kWhite));
   }
+  // Each track's record, laid exactly over the one in its picture, turns
+  // while the track plays (the picture is 140 units wide at 12 from the
+  // top; its record sits at (116, 142) of 256 with a radius of 86).
   GameObject* records = Object(world, panel, "music", tracks_place);
+  constexpr float kPicture = 140, kArt = 256;
+  constexpr float kRecord = 86 * kPicture / kArt * 256 / 124;  // vinyl.png's record has a radius of 124 of 256
   for (int i = 0; i < 4; ++i) {
-    const float x = static_cast<float>(i) * (kTrackW + kTrackGap);
-    GameObject* vinyl = Object(world, records, "vinyl" + std::to_string(i), Box(x + 10, 10, 72, 72));
-    Passive(Picture(vinyl, "art/vinyl.png"));
+    const float x = static_cast<float>(i) * (kTrackW + kTrackGap) + (kTrackW - kPicture) / 2;
+    GameObject* vinyl = Object(world, records, "vinyl" + std::to_string(i),
+                               Centred(x + 116 * kPicture / kArt, 12 + 142 * kPicture / kArt, kRecord, kRecord));
+    Passive(Picture(vinyl, "art/vinyl.png", kWhite));
     Spin(vinyl, 2.0f, false);
   }
 
   // The maker's other apps.
   for (int i = 0; i < 4; ++i) {
     const Link& link = kLinks[i];
-    GameObject* b = ButtonObject(world, panel, link.name, Box(155 + static_cast<float>(i) * 210, 1440, 140, 140),
-                                 link.art, kWhite);
-    b->GetComponent<engine::Image>()->preserve_aspect = true;
+    GameObject* b = IconButton(world, panel, link.name, Centred(240 + static_cast<float>(i) * 200, 1482, 124, 124),
+                               link.art);
     Bind(b, "APPManager", link.op);
   }
 
@@ -185,44 +189,62 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
   manager->music = records;
 }
 
+// One tab: a highlight shown while its page is shown, an icon and a label.
+GameObject* Tab(World& world, GameObject* bar, std::string name, const Place& place, const std::string& icon,
+                const std::string& label, Color color, bool selected) {
+  GameObject* tab = Object(world, bar, std::move(name), place);
+  AddImage(tab, "art/button.png", Color{1, 1, 1, 0.08f});
+  tab->AddComponent<engine::Button>();
+  GameObject* highlight = Object(world, tab, "Selected", Fill());
+  Passive(AddImage(highlight, "art/button.png", color));
+  highlight->SetActive(selected);
+  Passive(Picture(Object(world, tab, "Icon", {{0.5f, 0.5f}, {0.5f, 0.5f}, {-130, 0}, {76, 76}}), icon, kWhite));
+  Label(world, tab, "Label", {{0.5f, 0}, {0.5f, 1}, {86, 0}, {300, 0}}, label, 40, kWhite, true,
+        engine::Text::Align::Left);
+  return tab;
+}
+
 }  // namespace
 
-void BuildTranslatorSection(World& world, const SceneParts& parts) {
+TranslatorOpeners BuildTranslatorSection(World& world, const SceneParts& parts) {
   // The controller and the visualizer share an object that is never hidden,
   // so answers under way go on while the soundboard is shown.
   GameObject* root = Object(world, parts.screen, "Translator", Fill());
   auto* manager = root->AddComponent<APPManager>();
   auto* viz = root->AddComponent<AudioViz>();
   viz->col1 = kTeal;
-  viz->col2 = kPrimary;
+  viz->col2 = kOrange;
 
   std::string error;
   manager->msgs = LoadTranslatorMessages(engine::Application::AssetsDir() + "/translator/messages.json", &error);
   if (manager->msgs.empty()) engine::Log::Error(error);
 
   GameObject* translator = Object(world, root, "TranslatorPanel", Fill());
-  BuildTranslatorPanel(world, translator, manager, viz);
+  const TranslatorOpeners openers = BuildTranslatorPanel(world, translator, manager, viz);
   GameObject* soundboard = Object(world, root, "SoundboardPanel", Fill());
   BuildSoundboardPanel(world, soundboard, manager);
   soundboard->SetActive(false);
 
   // Tabs between the translator and the soundboard, above the banner.
-  GameObject* tabs = Object(world, root, "TabBar", {{0, 1}, {1, 1}, {0, -190}, {0, 140}, {0.5f, 1}});
-  AddImage(tabs, "", Color{kPurple.r, kPurple.g, kPurple.b, 0.85f});
-  GameObject* tab_translator = ButtonObject(world, tabs, "TabTranslator", {{0, 0}, {0.5f, 1}, {0, 0}, {-20, -20}},
-                                            "art/button.png", kPrimary);
-  Passive(Picture(Object(world, tab_translator, "Icon", At(0.5f, 0.5f, 96, 96)), "art/icon_translator.png"));
-  GameObject* tab_soundboard = ButtonObject(world, tabs, "TabSoundboard", {{0.5f, 0}, {1, 1}, {0, 0}, {-20, -20}},
-                                            "art/button.png", kTeal);
-  Passive(Picture(Object(world, tab_soundboard, "Icon", At(0.5f, 0.5f, 96, 96)), "art/icon_soundboard.png"));
-  engine::UiEvent& show_translator = tab_translator->GetComponent<engine::Button>()->onClick;
+  GameObject* tabs = Object(world, root, "TabBar", {{0, 1}, {1, 1}, {0, -190}, {0, 126}, {0.5f, 1}});
+  Passive(AddImage(tabs, "", Color{kPurple.r, kPurple.g, kPurple.b, 0.9f}));
+  GameObject* tab_translator = Tab(world, tabs, "TabTranslator", {{0, 0}, {0.5f, 1}, {0, 0}, {-24, -20}},
+                                   "art/icon_translator.png", "Translator", kOrange, true);
+  GameObject* tab_soundboard = Tab(world, tabs, "TabSoundboard", {{0.5f, 0}, {1, 1}, {0, 0}, {-24, -20}},
+                                   "art/icon_soundboard.png", "Soundboard", kTeal, false);
+  engine::UiEvent& show_translator = OnClick(tab_translator);
   show_translator.AddSetActive(soundboard, false);
   show_translator.AddSetActive(translator, true);
+  show_translator.AddSetActive(tab_soundboard->Find("Selected"), false);
+  show_translator.AddSetActive(tab_translator->Find("Selected"), true);
   Bind(tab_translator, "APPManager", "SelectSound");
-  engine::UiEvent& show_soundboard = tab_soundboard->GetComponent<engine::Button>()->onClick;
+  engine::UiEvent& show_soundboard = OnClick(tab_soundboard);
   show_soundboard.AddSetActive(translator, false);
   show_soundboard.AddSetActive(soundboard, true);
+  show_soundboard.AddSetActive(tab_translator->Find("Selected"), false);
+  show_soundboard.AddSetActive(tab_soundboard->Find("Selected"), true);
   Bind(tab_soundboard, "APPManager", "SelectSound");
+  return openers;
 }
 
 }  // namespace app::scene

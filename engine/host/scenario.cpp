@@ -91,10 +91,17 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
     pos = end + 1;
     ++line_no;
     if (line.find('\0') != std::string_view::npos) return fail("the line holds a NUL byte");
+    // A comment is taken whole, before any word splitting (it may hold
+    // quotes of its own).
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string_view::npos && line[first] == '#') {
+      if (end == text.size()) break;
+      continue;
+    }
     std::string split_error;
     auto words = SplitWords(line, &split_error);
     if (!words) return fail(split_error);
-    if (words->empty() || (*words)[0].starts_with("#")) {
+    if (words->empty()) {
       if (end == text.size()) break;
       continue;
     }

@@ -33,6 +33,7 @@ TEST(ScenarioTest, AGoodScenarioKeepsSettingsAndOrdersEventsByTime) {
   std::string error;
   auto s = ParseScenario(
       "# comment\n"
+      "  # the cat's own comment, with a quote\n"
       "set language Portuguese\n"
       "\n"
       "at 2 tap Canvas/Button\n"

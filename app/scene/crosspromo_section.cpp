@@ -1,0 +1,180 @@
+// The maker's other apps: the more-games ribbon, the house banner and house
+// interstitial, and the more-apps panel. The more-apps builder
+// (CrossPromoPopulate) binds to the panel's objects by their field names:
+// appbutton (the template, under an inactive holder so that its copies
+// show), panelCrossPromo (the grid of every app), panelCrossButton (the
+// featured row) and buttonScrollRect (the featured row's horizontal scroll
+// view). Until its first build the lists hold the four apps the soundboard
+// links to.
+#include "app/crosspromo/crosspromotion.h"
+#include "app/scene/scene_kit.h"
+#include "app/scene/sections.h"
+
+namespace app::scene {
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::World;
+using namespace palette;
+
+struct MakerApp {
+  const char* name;
+  const char* art;
+  const char* op;  // APPManager's link to its store page
+};
+constexpr MakerApp kApps[] = {{"Tamsel", "art/app_tamsel.png", "LinktoTamsel"},
+                              {"Orvin", "art/app_orvin.png", "LinktoOrvin"},
+                              {"Pellam", "art/app_pellam.png", "LinktoPellam"},
+                              {"Drossy", "art/app_drossy.png", "LinktoDrossy"}};
+
+constexpr float kTileW = 240, kTileH = 300;
+
+// An app button as the builder expects it: a button, the icon's image on
+// the first child of its first child, the name's label below.
+GameObject* AppTile(World& world, GameObject* parent, std::string name, const std::string& icon,
+                    const std::string& app_name) {
+  GameObject* tile = Object(world, parent, std::move(name), Box(0, 0, kTileW, kTileH));
+  AddImage(tile, "art/button_square.png", kWhite);
+  tile->AddComponent<engine::Button>();
+  GameObject* frame = Object(world, tile, "IconFrame", Centred(kTileW / 2, 112, 176, 176));
+  Passive(Picture(Object(world, frame, "Icon", Fill()), icon, kWhite));
+  GameObject* label = Object(world, tile, "Name", {{0, 1}, {1, 1}, {0, -14}, {-20, 60}, {0.5f, 1}});
+  AddText(label, app_name, 38, kText, engine::Text::Align::Center, true);
+  return tile;
+}
+
+}  // namespace
+
+GameObject* BuildRibbon(World& world, const SceneParts& parts) {
+  // Out of sight to the right of the canvas; its tween slides it in under
+  // the title bar and back.
+  constexpr float kWidth = 1000;
+  const engine::Vec2 shut{80, 794}, shown{-kWidth - 40, 794};
+  GameObject* ribbon = Card(world, parts.canvas, "CP_Ribbon", {{1, 0}, {1, 0}, shut, {kWidth, 404}, {0, 0}});
+  auto* slide = ribbon->AddComponent<engine::Tween>();
+  slide->kind = engine::Tween::Kind::Move;
+  slide->from = shut;
+  slide->to = shown;
+  slide->duration = 0.35f;
+  slide->ease = engine::Tween::Ease::OutQuad;
+
+  GameObject* banner = Object(world, ribbon, "Banner", Centred(kWidth / 2, 86, 700, 156));
+  Passive(Picture(banner, "art/ribbon.png", kOrange));
+  Label(world, banner, "Label", {{0, 0}, {1, 1}, {0, -10}, {-220, -40}}, "More games", 50, kWhite, true);
+
+  for (int i = 0; i < 4; ++i) {
+    const MakerApp& app = kApps[i];
+    const float cx = kWidth / 2 + (static_cast<float>(i) - 1.5f) * 220;
+    GameObject* b = IconButton(world, ribbon, app.name, Centred(cx, 246, 150, 150), app.art);
+    Bind(b, "APPManager", app.op);
+    GameObject* name = Object(world, ribbon, std::string(app.name) + "Name", Centred(cx, 355, 210, 50));
+    AddText(name, app.name, 36, kText, engine::Text::Align::Center, true);
+  }
+
+  GameObject* close = CloseButton(world, ribbon);
+  Bind(close, "BellwickManager", "MoreGamesButtonSwitch");
+  Bind(close, "BellwickManager", "SetAppStates", {"GAME"});
+  return ribbon;
+}
+
+void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
+  GameObject* panel = Card(world, parts.settings, "MoreAppsPanel", At(0.5f, 0.5f, 960, 1500), "art/panel_large.png");
+  Passive(Picture(Object(world, panel, "Badge", Centred(110, 118, 110, 110)), "art/icon_more_games.png", kOrange));
+  Label(world, panel, "Title", Band(70, 96, 180), "More apps", 60, kText, true);
+  Passive(AddImage(Object(world, panel, "Rule", Band(212, 4, 70)), "", Color{kLilac.r, kLilac.g, kLilac.b, 0.8f}));
+
+  // The featured row: a horizontal strip of app buttons.
+  Label(world, panel, "FeaturedTitle", Box(70, 236, 820, 64), "Featured", 44, kMuted, true, engine::Text::Align::Left);
+  GameObject* strip = Object(world, panel, "buttonScrollRect", Box(40, 310, 880, 340));
+  AddImage(strip, "art/panel.png", Color{kLilac.r, kLilac.g, kLilac.b, 0.45f});
+  auto* strip_scroll = strip->AddComponent<engine::ScrollRect>();
+  strip_scroll->horizontal = true;
+  strip_scroll->vertical = false;
+  strip_scroll->normalizedPosition = {0, 1};
+  GameObject* row = Object(world, strip, "panelCrossButton", {{0, 0}, {0, 1}, {0, 0}, {600, 0}, {0, 0}});
+  auto* row_layout = row->AddComponent<engine::LayoutGroup>();
+  row_layout->kind = engine::LayoutGroup::Kind::Horizontal;
+  row_layout->spacing = 24;
+  row_layout->padding_left = row_layout->padding_right = 20;
+  row_layout->fit_content = true;
+  strip_scroll->content = row;
+
+  // Every app: a grid that scrolls down.
+  Label(world, panel, "AllTitle", Box(70, 676, 820, 64), "All apps", 44, kMuted, true, engine::Text::Align::Left);
+  GameObject* grid_view = Object(world, panel, "AppsScroll", Box(40, 750, 880, 710));
+  auto* grid_scroll = grid_view->AddComponent<engine::ScrollRect>();
+  GameObject* grid = Object(world, grid_view, "panelCrossPromo", {{0, 0}, {1, 0}, {0, 0}, {0, 600}, {0.5f, 0}});
+  auto* grid_layout = grid->AddComponent<engine::LayoutGroup>();
+  grid_layout->kind = engine::LayoutGroup::Kind::Grid;
+  grid_layout->cell_size = {kTileW, kTileH};
+  grid_layout->columns = 3;
+  grid_layout->spacing = 30;
+  grid_layout->padding_top = grid_layout->padding_bottom = 16;
+  grid_layout->fit_content = true;
+  grid_scroll->content = grid;
+
+  for (const MakerApp& app : kApps) {
+    Bind(AppTile(world, row, app.name, app.art, app.name), "APPManager", app.op);
+    Bind(AppTile(world, grid, app.name, app.art, app.name), "APPManager", app.op);
+  }
+
+  GameObject* templates = Object(world, panel, "Templates", Fill());
+  // An icon that could not be loaded keeps the template's picture.
+  AppTile(world, templates, "appbutton", "art/icon_paw_color.png", "");
+  templates->SetActive(false);
+
+  GameObject* close = CloseButton(world, panel);
+  OnClick(close).AddSetActive(panel, false);
+  Bind(close, "BellwickManager", "SetAppStates", {"SETTINGS"});
+  panel->SetActive(false);
+
+  // The builder's own object: always shown, so it wakes at launch.
+  Object(world, parts.canvas, "CrossPromoPopulate", At(0, 0, 0, 0));
+
+  GameObject* open = SettingsRow(world, parts.settings_content, "MoreAppsButton", "art/icon_more_games.png",
+                                 "More apps", true);
+  Bind(open, "BellwickManager", "SetAppStates", {"SETTINGS"});
+  OnClick(open).AddSetActive(panel, true);
+}
+
+void BuildHouseAds(World& world, const SceneParts& parts) {
+  GameObject* cross = Object(world, parts.canvas, "Crosspromotion", Fill());
+  auto* promo = cross->AddComponent<Crosspromotion>();
+
+  // The banner: the whole strip is the button; the icon on its first
+  // child, the name on its second.
+  GameObject* banner = ButtonObject(world, cross, "banner", {{0, 1}, {1, 1}, {0, 0}, {0, 170}, {0.5f, 1}}, "",
+                                    kCream);
+  Picture(Object(world, banner, "Icon", {{0, 0.5f}, {0, 0.5f}, {100, 0}, {130, 130}}), "", kWhite);
+  GameObject* name = Object(world, banner, "Name", {{0, 0}, {1, 1}, {-55, 0}, {-490, 0}});
+  AddText(name, "", 50, kText, engine::Text::Align::Left, true);
+  GameObject* badge = Object(world, banner, "AdBadge", {{0, 0}, {0, 0}, {8, 8}, {150, 40}, {0, 0}});
+  Passive(AddImage(badge, "art/button.png", kGold));
+  Label(world, badge, "Label", Fill(), "Ad", 28, kText, true);
+  GameObject* install = Object(world, banner, "Install", {{1, 0.5f}, {1, 0.5f}, {-150, 0}, {250, 100}});
+  Passive(AddImage(install, "art/button.png", kOrange));
+  Label(world, install, "Label", Inset(8), "Install", 42, kWhite, true);
+  banner->SetActive(false);
+
+  // The interstitial covers the screen; a tap opens the app (and closes
+  // it), the close control only closes it.
+  GameObject* inter = ButtonObject(world, cross, "interstitial", Fill(), "art/bg_loading.png", kWhite);
+  Picture(Object(world, inter, "Icon", Centred(540, 820, 520, 520)), "", kWhite);
+  GameObject* inter_name = Object(world, inter, "Name", Centred(540, 1180, 960, 120));
+  AddText(inter_name, "", 84, kWhite, engine::Text::Align::Center, true);
+  GameObject* inter_badge = Object(world, inter, "AdBadge", Box(48, 60, 200, 60));
+  Passive(AddImage(inter_badge, "art/button.png", kGold));
+  Label(world, inter_badge, "Label", Fill(), "Ad", 36, kText, true);
+  GameObject* inter_install = Object(world, inter, "Install", Centred(540, 1420, 560, 140));
+  Passive(AddImage(inter_install, "art/button.png", kOrange));
+  Label(world, inter_install, "Label", Inset(10), "Install", 56, kWhite, true);
+  GameObject* close = CloseButton(world, inter);
+  OnClick(close).AddSetActive(inter, false);
+  inter->SetActive(false);
+
+  promo->banner = banner;
+  promo->interstitial = inter;
+}
+
+}  // namespace app::scene

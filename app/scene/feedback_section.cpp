@@ -1,0 +1,123 @@
+// The rating prompt and the feedback mail: the rating panel with its five
+// stars and confirm button, the feedback panel with its message field and
+// send button, and the dark backdrop behind either, all under one
+// container, the coordinator's RateUsPanel. The rating component (RateUs)
+// binds to these objects by their field names: PanelRate, PanelFeedback,
+// DarkBG, rateButton (the settings row RateButton), starButton (starButton1
+// to starButton5), acceptButton and userMessage.
+#include "app/scene/localized_text.h"
+#include "app/scene/scene_kit.h"
+#include "app/scene/sections.h"
+
+namespace app::scene {
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::World;
+using namespace palette;
+
+constexpr int kStars = 5;
+
+// Closing either panel: the container goes and the settings screen under it
+// is the screen again, as with the Back key.
+void CloseTo(GameObject* button, GameObject* container) {
+  OnClick(button).AddSetActive(container, false);
+  Bind(button, "BellwickManager", "SetAppStates", {"SETTINGS"});
+}
+
+GameObject* BuildRatePanel(World& world, GameObject* container) {
+  GameObject* panel = Card(world, container, "PanelRate", Centred(540, 900, 920, 840));
+  Passive(Picture(Object(world, panel, "Badge", Centred(460, 110, 130, 130)), "art/icon_star_full_color.png", kWhite));
+  Label(world, panel, "Title", Band(196, 84, 60), "Do you like the app?", 58, kText, true);
+  Label(world, panel, "Subtitle", Band(282, 60, 60), "Tap a star to rate us", 40, kMuted);
+
+  // Each star shows its empty picture; its child, shown while the star
+  // counts as selected, the full one.
+  GameObject* stars = Object(world, panel, "Stars", Centred(460, 440, 800, 150));
+  for (int i = 0; i < kStars; ++i) {
+    GameObject* star = IconButton(world, stars, "starButton" + std::to_string(i + 1),
+                                  Box(static_cast<float>(i) * 165, 5, 140, 140), "art/icon_star_empty_color.png");
+    GameObject* full = Object(world, star, "Full", Fill());
+    Passive(Picture(full, "art/icon_star_full_color.png", kWhite));
+    full->SetActive(false);
+    Bind(star, "RateUs", "StarsButton", {std::to_string(i + 1)});
+  }
+
+  // Confirming needs a star first; choosing one lights the label up.
+  GameObject* accept =
+      ButtonObject(world, panel, "acceptButton", Centred(460, 620, 560, 130), "art/button.png", kPurple, "Confirm", 50);
+  accept->Find("Label")->GetComponent<engine::Text>()->color = kLilac;
+  accept->GetComponent<engine::Button>()->interactable = false;
+  Bind(accept, "RateUs", "RateSubmit");
+
+  GameObject* store = Object(world, panel, "StoreLink", Centred(460, 750, 600, 76));
+  store->AddComponent<engine::Button>();
+  Label(world, store, "Label", Fill(), "Rate on the store", 40, kOrange, true);
+  Bind(store, "BellwickManager", "RateUs");
+  Bind(store, "BellwickManager", "SetAppStates", {"SETTINGS"});
+
+  CloseTo(CloseButton(world, panel), container);
+  return panel;
+}
+
+GameObject* BuildFeedbackPanel(World& world, GameObject* container) {
+  GameObject* panel = Card(world, container, "PanelFeedback", Centred(540, 900, 920, 1080));
+  Label(world, panel, "Title", Band(70, 84, 130), "Send us your feedback", 52, kText, true);
+  Label(world, panel, "Subtitle", Band(160, 60, 70), "What can we do better?", 40, kMuted);
+
+  GameObject* message = Object(world, panel, "userMessage", Box(50, 250, 820, 540));
+  AddImage(message, "art/text_field.png", kWhite);
+  // The field draws in the style of its Text (whose own string is not
+  // drawn); LocalizedText gives it its placeholder.
+  AddText(message, "", 42, kText, engine::Text::Align::TopLeft);
+  auto* field = message->AddComponent<engine::InputField>();
+  field->multiline = true;
+  field->character_limit = 2000;
+  field->placeholder = "Write your message here...";
+  message->AddComponent<LocalizedText>()->source = "Write your message here...";
+
+  GameObject* send =
+      ButtonObject(world, panel, "SendButton", Centred(460, 920, 560, 130), "art/button.png", kOrange, "Send", 50);
+  Passive(Picture(Object(world, send, "Icon", {{0, 0.5f}, {0, 0.5f}, {84, 0}, {64, 64}}), "art/icon_send.png", kWhite));
+  Bind(send, "RateUs", "SendFeedback");
+
+  CloseTo(CloseButton(world, panel), container);
+  return panel;
+}
+
+}  // namespace
+
+GameObject* BuildFeedbackSection(World& world, const SceneParts& parts) {
+  GameObject* container = Object(world, parts.canvas, "RateUsPanel", Fill());
+  GameObject* dark = Dimmer(world, container, "DarkBG");
+  GameObject* rate = BuildRatePanel(world, container);
+  GameObject* feedback = BuildFeedbackPanel(world, container);
+  feedback->SetActive(false);
+  container->SetActive(false);
+
+  // The rating component's own object: always shown, so that its start
+  // (which hides the rate row once the user has rated) runs at launch.
+  Object(world, parts.canvas, "RateUs", At(0, 0, 0, 0));
+
+  // The rows of the settings list that open the two panels over it.
+  GameObject* list = parts.settings_content;
+  GameObject* open_rate = SettingsRow(world, list, "RateButton", "art/icon_rate.png", "Rate us", true);
+  Bind(open_rate, "BellwickManager", "SetAppStates", {"RATEUS"});
+  engine::UiEvent& rate_click = OnClick(open_rate);
+  rate_click.AddSetActive(container, true);
+  rate_click.AddSetActive(dark, true);
+  rate_click.AddSetActive(feedback, false);
+  rate_click.AddSetActive(rate, true);
+
+  GameObject* open_feedback = SettingsRow(world, list, "FeedbackButton", "art/icon_send.png", "Send feedback", true);
+  Bind(open_feedback, "BellwickManager", "SetAppStates", {"RATEUS"});
+  engine::UiEvent& feedback_click = OnClick(open_feedback);
+  feedback_click.AddSetActive(container, true);
+  feedback_click.AddSetActive(dark, true);
+  feedback_click.AddSetActive(rate, false);
+  feedback_click.AddSetActive(feedback, true);
+  return container;
+}
+
+}  // namespace app::scene

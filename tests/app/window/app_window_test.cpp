@@ -1,0 +1,348 @@
+// The whole app in a real window under an X server of its own (Xvfb),
+// driven by real input events on a virtual clock, and judged by the frames
+// it presents: the toast after a click on the record button, the bars while
+// it is held, the answer popup 5.2 s after a long press in the cat-to-human
+// direction, and Escape closing the settings screen.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_runtime.h"
+#include "app/shell/bellwick_manager.h"
+#include "app/translator/app_manager.h"
+#include "app/translator/audio_viz.h"
+#include "engine/core/world.h"
+#include "engine/host/clock.h"
+#include "engine/host/window/window_host.h"
+#include "engine/platform/application.h"
+#include "engine/platform/log.h"
+#include "engine/ui/layout_math.h"
+#include "engine/ui/widgets.h"
+
+extern char** environ;
+
+namespace {
+
+using engine::GameObject;
+using engine::PixelImage;
+using engine::Rect;
+using engine::Vec2;
+
+std::string FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// An X server on a free display: -displayfd lets it pick the number and
+// say when it is ready.
+class XServer {
+public:
+  XServer() {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) {
+      why_not_ = "Xvfb is not installed (Debian package xvfb)";
+      return;
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      why_not_ = "no pipe for Xvfb's display number";
+      return;
+    }
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    std::vector<std::string> args{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "600x1000x24",
+                                  "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int rc = ::posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+      pid_ = -1;
+      ::close(fds[0]);
+      why_not_ = "Xvfb did not start";
+      return;
+    }
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    // Bounded: a server that never gets ready fails the test, not hangs it.
+    while (::poll(&p, 1, 20'000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty())
+      why_not_ = "Xvfb did not report a display";
+    else
+      display_ = ":" + number;
+  }
+  ~XServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool ok() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+  const std::string& why_not() const { return why_not_; }
+
+private:
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string why_not_;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+// The frame's pixel at a canvas point (the window is the default 540 x 960).
+Rgb PixelAt(const PixelImage& frame, Vec2 canvas) {
+  const int x = static_cast<int>(canvas.x * frame.width / engine::kCanvasWidth);
+  const int y = static_cast<int>(canvas.y * frame.height / engine::kCanvasHeight);
+  const std::size_t i = (static_cast<std::size_t>(y) * frame.width + x) * 4;
+  return {frame.rgba[i], frame.rgba[i + 1], frame.rgba[i + 2]};
+}
+bool Near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+// Pixels of a canvas rectangle within `tolerance` of a colour.
+int CountNear(const PixelImage& frame, Rect canvas, Rgb colour, int tolerance) {
+  const float sx = frame.width / engine::kCanvasWidth, sy = frame.height / engine::kCanvasHeight;
+  int n = 0;
+  for (int y = static_cast<int>(canvas.y * sy); y < static_cast<int>((canvas.y + canvas.h) * sy); ++y)
+    for (int x = static_cast<int>(canvas.x * sx); x < static_cast<int>((canvas.x + canvas.w) * sx); ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * frame.width + x) * 4;
+      n += Near({frame.rgba[i], frame.rgba[i + 1], frame.rgba[i + 2]}, colour, tolerance);
+    }
+  return n;
+}
+Vec2 Centre(const Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+
+constexpr Rgb kCream{255, 244, 230};  // the answer bubble
+constexpr Rgb kInk{43, 33, 64};       // the answer's text
+constexpr Rgb kWhite{255, 255, 255};  // the toast's text
+constexpr Rgb kToast{43, 33, 64};     // the toast's pill, nearly opaque
+constexpr Rgb kOrange{255, 138, 61};  // bars while recording
+
+// Frames of 40 ms: every wait of the app is a whole number of them.
+constexpr std::int64_t kFps = 25;
+constexpr int FramesOf(double seconds) { return static_cast<int>(seconds * kFps + 0.5); }
+// The loading overlay goes at 10 s.
+constexpr int kAfterSplash = FramesOf(10) + 2;
+
+// A test's timeline in frames, numbered from 1: what to do in a frame's
+// input step (an event pushed there is handled in the next frame) and
+// what to look at once a frame is drawn.
+struct Script {
+  std::map<int, std::vector<std::function<void()>>> input;
+  std::map<int, std::vector<std::function<void()>>> drawn;
+  std::function<void(int)> every_frame;  // after each frame, with its number
+};
+
+class AppWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    x_ = std::make_unique<XServer>();
+    if (!x_->ok()) GTEST_SKIP() << x_->why_not();
+    ::setenv("DISPLAY", x_->display().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    // No GL: Mesa's driver leaks in ways sanitizer builds cannot suppress.
+    ::setenv("CATTRANSLATOR_RENDERER", "software", 1);
+
+    app::AppOptions options;
+    options.headless = true;  // a fresh data folder and a reachable network, as in the other app tests
+    options.load_user_settings = false;
+    options.scenario_settings = {{"system_language", "English"}, {"language", "English"}};
+    std::string error;
+    ASSERT_TRUE(runtime_.Init(options, &error)) << error;
+    host_ = std::make_unique<engine::WindowHost>();
+    ASSERT_TRUE(host_->Open(&error)) << error;
+    ASSERT_EQ(host_->RendererName(), "software");
+    runtime_.BuildScene();
+  }
+  void TearDown() override {
+    host_.reset();
+    engine::Application::ResetForTest();
+    ::unsetenv("CATTRANSLATOR_RENDERER");
+  }
+
+  engine::World& world() { return runtime_.world(); }
+  GameObject* Find(const std::string& path) { return world().FindPath(path); }
+
+  // Runs the app on a virtual clock through the script's last frame.
+  void Run(const Script& script) {
+    int last = 0;
+    for (const auto* part : {&script.input, &script.drawn})
+      if (!part->empty()) last = std::max(last, part->rbegin()->first);
+    engine::VirtualClock clock(1, kFps);
+    int frame = 0;
+    host_->RunWithClock(
+        world(), clock,
+        [&] {
+          if (auto it = script.input.find(frame + 1); it != script.input.end())
+            for (const auto& action : it->second) action();
+        },
+        [&] {
+          ++frame;
+          if (script.every_frame) script.every_frame(frame);
+          if (auto it = script.drawn.find(frame); it != script.drawn.end())
+            for (const auto& look : it->second) look();
+          return frame >= last;
+        });
+    EXPECT_EQ(frame, last);
+  }
+  // The mouse's left button down or up at the centre of an object.
+  void Push(GameObject* target, bool down) {
+    const Vec2 w = host_->CanvasToWindow(Centre(engine::WorldRect(*target)));
+    host_->PushMouseButton(static_cast<int>(w.x), static_cast<int>(w.y), down);
+  }
+  PixelImage Frame() {
+    std::optional<PixelImage> frame = host_->Capture();
+    EXPECT_TRUE(frame.has_value());
+    return frame.value_or(PixelImage{});
+  }
+
+  engine::LogCapture log_;
+  app::AppRuntime runtime_;
+  std::unique_ptr<engine::WindowHost> host_;
+
+private:
+  std::unique_ptr<XServer> x_;
+};
+
+TEST_F(AppWindowTest, AClickOnTheRecordButtonShowsTheHoldToRecordToastForTwoSeconds) {
+  GameObject* rec = app::APPManager::instance->recbutton.Get();
+  GameObject* host = Find("Canvas/PopMessage");
+  const Rect toast = engine::WorldRect(*host->GetChild(0));  // the template's place is every toast's
+  const Vec2 pill{toast.x + 40, toast.y + 20};
+  const int press = kAfterSplash, release = press + FramesOf(0.2);
+  int shown_at = -1, gone_at = -1;
+  std::optional<PixelImage> before, with, after;
+
+  Script script;
+  script.drawn[press - 1] = {[&] { before = Frame(); }};
+  script.input[press] = {[&] { Push(rec, true); }};
+  script.input[release] = {[&] { Push(rec, false); }};
+  script.every_frame = [&](int frame) {
+    const bool up = host->childCount() > 1;
+    if (up && shown_at < 0) shown_at = frame;
+    if (!up && shown_at > 0 && gone_at < 0) gone_at = frame;
+  };
+  script.drawn[release + FramesOf(1)] = {[&] { with = Frame(); }};
+  script.drawn[release + FramesOf(2.5)] = {[&] { after = Frame(); }};
+  Run(script);
+
+  ASSERT_EQ(shown_at, release + 1) << "the toast comes with the release, the frame after its event was pushed";
+  EXPECT_EQ(gone_at, shown_at + FramesOf(2)) << "a toast lasts two seconds";
+  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "toast Press and Hold to record!"));
+  ASSERT_TRUE(before && with && after);
+  EXPECT_EQ(CountNear(*before, toast, kWhite, 24), 0);
+  EXPECT_TRUE(Near(PixelAt(*with, pill), kToast, 16)) << "the toast's pill is not at its place";
+  EXPECT_GT(CountNear(*with, toast, kWhite, 24), 150) << "no text on the toast";
+  EXPECT_EQ(CountNear(*after, toast, kWhite, 24), 0);
+  EXPECT_TRUE(Near(PixelAt(*after, pill), PixelAt(*before, pill), 6));
+}
+
+TEST_F(AppWindowTest, AHeldPressInCatToHumanJumpsTheBarsAndShowsTheAnswer5Point2SecondsAfterTheRelease) {
+  app::APPManager& translator = *app::APPManager::instance;
+  GameObject* to_human = Find("Canvas/MainScreen/Translator/TranslatorPanel/CatToHumanButton");
+  GameObject* rec = translator.recbutton.Get();
+  GameObject* popup = translator.popup_msg.Get();
+  auto* button = rec->GetComponent<engine::Button>();
+  const auto& bars = world().FindObjectOfType<app::AudioViz>()->bars;
+  auto orange_bars = [&](const PixelImage& frame) {
+    int n = 0;
+    for (const auto& bar : bars) n += Near(PixelAt(frame, Centre(engine::WorldRect(*bar))), kOrange, 30);
+    return n;
+  };
+  const Rect bubble = engine::WorldRect(*popup);
+  const Vec2 body{bubble.x + 70, bubble.y + 300};  // the bubble, left of its text
+  const Rect text = engine::WorldRect(*translator.answer);
+
+  const int press = kAfterSplash + 4, release = press + FramesOf(1.6), answer = release + 1 + FramesOf(5.2);
+  bool blocked = false, shown_early = false;
+  std::optional<PixelImage> idle, held, just_before, with;
+  Script script;
+  script.input[kAfterSplash] = {[&] { Push(to_human, true); }};
+  script.input[kAfterSplash + 1] = {[&] { Push(to_human, false); }};
+  script.drawn[press - 1] = {[&] { idle = Frame(); }};
+  script.input[press] = {[&] { Push(rec, true); }};
+  script.drawn[press + FramesOf(1)] = {[&] { held = Frame(); }};
+  script.input[release] = {[&] { Push(rec, false); }};
+  script.drawn[release + 1] = {[&] { blocked = !button->interactable; }};
+  script.every_frame = [&](int frame) { shown_early |= frame < answer && popup->activeSelf(); };
+  script.drawn[answer - 1] = {[&] { just_before = Frame(); }};
+  script.drawn[answer] = {[&] { with = Frame(); }};
+  Run(script);
+
+  EXPECT_EQ(translator.translator, 1);
+  EXPECT_TRUE(blocked) << "the release blocks the record button";
+  ASSERT_TRUE(idle && held && just_before && with);
+  EXPECT_EQ(orange_bars(*idle), 0);
+  EXPECT_GT(orange_bars(*held), 8) << "the bars do not jump in the recording colour while the button is held";
+  EXPECT_FALSE(shown_early);
+  EXPECT_FALSE(Near(PixelAt(*just_before, body), kCream, 12));
+  ASSERT_TRUE(popup->activeSelf()) << "no answer 5.2 s after the release";
+  EXPECT_TRUE(Near(PixelAt(*with, body), kCream, 6)) << "the bubble is not at its place";
+  EXPECT_GT(CountNear(*with, text, kInk, 40), 200) << "the answer's text is not drawn";
+  EXPECT_TRUE(button->interactable);
+}
+
+TEST_F(AppWindowTest, EscapeClosesTheSettingsScreenThatAClickOpened) {
+  GameObject* settings_button = Find("Canvas/MainScreen/SettingsButton");
+  const Rect card = engine::WorldRect(*Find("Canvas/SettingsMenu/Panel"));
+  const Vec2 margin{card.x + 30, card.y + card.h / 2};  // the card, beside its rows
+  const int click = kAfterSplash, escape = click + 5;
+  std::optional<PixelImage> before, open, closed;
+  std::string open_state, closed_state;
+  Script script;
+  script.drawn[click - 1] = {[&] { before = Frame(); }};
+  script.input[click] = {[&] { Push(settings_button, true); }};
+  script.input[click + 1] = {[&] { Push(settings_button, false); }};
+  script.drawn[escape - 1] = {[&] {
+    open = Frame();
+    open_state = app::BellwickManager::Instance->State;
+  }};
+  script.input[escape] = {[&] { host_->PushKey("Escape"); }};
+  script.drawn[escape + 1] = {[&] {
+    closed = Frame();
+    closed_state = app::BellwickManager::Instance->State;
+  }};
+  Run(script);
+
+  ASSERT_TRUE(before && open && closed);
+  EXPECT_FALSE(Near(PixelAt(*before, margin), kCream, 12));
+  EXPECT_EQ(open_state, "SETTINGS");
+  EXPECT_TRUE(Near(PixelAt(*open, margin), kCream, 6)) << "the settings card is not shown";
+  EXPECT_EQ(closed_state, "GAME");
+  EXPECT_FALSE(Find("Canvas/SettingsMenu")->activeSelf());
+  EXPECT_FALSE(Near(PixelAt(*closed, margin), kCream, 12)) << "the settings card is still drawn";
+}
+
+}  // namespace
