@@ -84,3 +84,42 @@ TEST(ScenarioTest, ErrorsNameTheFileLineAndWhatIsWrong) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mutated scenarios either parse or fail with "FILE:LINE: ..."; none
+// crashes or hangs the parser.
+TEST(ScenarioTest, MutatedFilesNeverCrashTheParser) {
+  const std::string seed =
+      "# tour\nset language Portuguese\nat 1 press @APPManager.recbutton\nat 2.5 release @APPManager.recbutton\n"
+      "at 3 type Canvas/Field \"two words\"\nat 4 call AudioManager.PlaySequence dogcat 0.5 0.8 1.2\n"
+      "at 5 network carrier\nat 6 dump prefs\nat 7 quit\n";
+  std::uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  const char alphabet[] = " \t\n\"'\\#@./-0123456789eEatsetpressquit";
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = seed;
+    const int edits = 1 + static_cast<int>(next() % 6);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const std::size_t at = next() % text.size();
+      switch (next() % 3) {
+        case 0: text[at] = alphabet[next() % (sizeof alphabet - 1)]; break;
+        case 1: text.erase(at, 1 + next() % 8); break;
+        default: text.insert(at, 1, static_cast<char>(next() % 256)); break;
+      }
+    }
+    std::string error;
+    auto parsed = engine::ParseScenario(text, "m.scn", &error);
+    if (!parsed) {
+      EXPECT_TRUE(error.starts_with("m.scn:")) << error;
+    } else {
+      for (std::size_t i = 1; i < parsed->events.size(); ++i)
+        EXPECT_LE(parsed->events[i - 1].time_ns, parsed->events[i].time_ns);
+    }
+  }
+}
+
+}  // namespace
