@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
   cli.add_option("--data-dir", cl.data_dir, "folder for the preference store and caches");
   cli.add_option("--set", cl.sets, "a setting, key=value (repeatable)");
   cli.add_option("--quit-after-frames", cl.quit_after_frames,
-                 "in a window: quit once this many frames have been presented (for measurements)");
+                 "in a window: quit after this many frames (the first is always drawn; for measurements)");
   cli.set_version_flag("--version", std::string(CT_PRODUCT_NAME) + " " + CT_VERSION);
   try {
     cli.parse(argc, argv);
