@@ -51,8 +51,8 @@ const std::string& AppRuntime::data_dir() const { return impl_->data_dir; }
 
 bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   using engine::Settings;
-  Settings::ResetForTest();
-  engine::Application::ResetForTest();
+  Settings::Reset();
+  engine::Application::Reset();
   Settings& settings = Settings::Current();
   DeclareAppSettings(settings);
 

@@ -83,13 +83,6 @@ void GameObject::SetParent(GameObject* parent) {
   if (was != now && active_) PropagateActive(now);
 }
 
-int GameObject::SiblingIndex() const {
-  if (!parent_) return 0;
-  for (std::size_t i = 0; i < parent_->children_.size(); ++i)
-    if (parent_->children_[i].get() == this) return static_cast<int>(i);
-  return -1;
-}
-
 GameObject* GameObject::Find(std::string_view path) const {
   const GameObject* current = this;
   while (!path.empty()) {

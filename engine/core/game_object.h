@@ -42,7 +42,6 @@ public:
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
   // Moves this object under `parent` as its last child (nullptr: the root).
   void SetParent(GameObject* parent);
-  int SiblingIndex() const;
   // A descendant by a path of names joined by "/".
   GameObject* Find(std::string_view path) const;
   // "Root/Screen/Button" without the scene root.

@@ -26,7 +26,8 @@ struct HeadlessHost::Impl {
   bool failed = false;
 };
 
-HeadlessHost::HeadlessHost(World& world, FrameStep step, AudioMixer* mixer) : impl_(new Impl(world, step, mixer)) {
+HeadlessHost::HeadlessHost(World& world, FrameStep step, AudioMixer* mixer)
+    : impl_(std::make_unique<Impl>(world, step, mixer)) {
   if (impl_->renderer) {
     // Each frame renders exactly its share of samples, up to the frame's
     // time: playback and the spectrum are deterministic.
@@ -35,7 +36,7 @@ HeadlessHost::HeadlessHost(World& world, FrameStep step, AudioMixer* mixer) : im
   }
 }
 
-HeadlessHost::~HeadlessHost() { delete impl_; }
+HeadlessHost::~HeadlessHost() = default;
 
 std::int64_t HeadlessHost::now_ns() const { return impl_->loop.now_ns(); }
 std::int64_t HeadlessHost::frames() const { return impl_->loop.frame(); }

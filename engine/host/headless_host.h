@@ -4,6 +4,7 @@
 // `quit`, or in the frame of the last event.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/core/world.h"
@@ -41,7 +42,7 @@ public:
 
 private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
   std::function<bool(const std::string&, std::string*)> screenshotter_;
 };
 

@@ -268,7 +268,7 @@ void Application::WaitForOpenersForTest() {
   openers.clear();
 }
 
-void Application::ResetForTest() {
+void Application::Reset() {
   WaitForOpenersForTest();
   State() = AppState();
 }

@@ -88,7 +88,7 @@ public:
   static void WaitForOpenersForTest();
 
   // Clears every override and setting made through this class.
-  static void ResetForTest();
+  static void Reset();
 };
 
 }  // namespace engine

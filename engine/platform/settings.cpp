@@ -296,7 +296,7 @@ Settings& Settings::Current() {
   return settings;
 }
 
-void Settings::ResetForTest() { Current() = Settings(); }
+void Settings::Reset() { Current() = Settings(); }
 
 Settings::Entry* Settings::FindEntry(std::string_view key) {
   for (Entry& entry : entries_)

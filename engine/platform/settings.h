@@ -86,7 +86,7 @@ public:
   // The process-wide registry.
   static Settings& Current();
   // Replaces the process-wide registry with an empty one.
-  static void ResetForTest();
+  static void Reset();
 
 private:
   struct Entry {

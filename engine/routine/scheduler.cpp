@@ -138,15 +138,6 @@ bool Scheduler::IsRunning(Coroutine routine) const {
          slots_[routine.slot].generation == routine.generation && !slots_[routine.slot].cancelled;
 }
 
-Coroutine Scheduler::Identify(std::uint32_t slot) const { return {slot, slots_[slot].generation}; }
-
-std::size_t Scheduler::waiting_count() const {
-  std::size_t n = 0;
-  for (std::uint32_t i = 1; i < slots_.size(); ++i)
-    if (slots_[i].generation != 0 && !slots_[i].running) ++n;
-  return n;
-}
-
 void Scheduler::WaitUntil(std::uint32_t slot, std::int64_t deadline_ns) {
   timers_.push_back({deadline_ns, seq_++, frame_, slot, slots_[slot].generation});
   std::push_heap(timers_.begin(), timers_.end(), Later{});

@@ -39,15 +39,12 @@ public:
   std::int64_t now_ns() const { return now_ns_; }
   std::int64_t frame() const { return frame_; }
   std::size_t live_count() const { return live_; }
-  // Routines waiting on a timer/frame/operation (for benchmarks and tests).
-  std::size_t waiting_count() const;
 
   // Called from the awaiters.
   void WaitUntil(std::uint32_t slot, std::int64_t deadline_ns);
   void WaitFrame(std::uint32_t slot);
   void WaitOperation(std::uint32_t slot, AsyncOperation& op);
   void OperationCompleted(Coroutine waiter);
-  Coroutine Identify(std::uint32_t slot) const;
 
 private:
   struct Slot {

@@ -115,7 +115,7 @@ protected:
   }
   void TearDown() override {
     host_.reset();
-    engine::Application::ResetForTest();
+    engine::Application::Reset();
     ::unsetenv("CATTRANSLATOR_RENDERER");
   }
 

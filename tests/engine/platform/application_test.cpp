@@ -23,8 +23,8 @@ using engine::NetworkReachability;
 
 class ApplicationTest : public ::testing::Test {
 protected:
-  ApplicationTest() { Application::ResetForTest(); }
-  ~ApplicationTest() override { Application::ResetForTest(); }
+  ApplicationTest() { Application::Reset(); }
+  ~ApplicationTest() override { Application::Reset(); }
 
   // A stand-in opener that writes its argument count and arguments, one per
   // line, to <script>.out, then waits for <script>.fifo to be written when

@@ -281,11 +281,11 @@ TEST_F(SettingsTest, RedeclaringAKeyReplacesItsDefaultAndDropsItsValue) {
   EXPECT_TRUE(declared[4].secret);
 }
 
-TEST(SettingsCurrent, ResetForTestEmptiesTheProcessWideRegistry) {
+TEST(SettingsCurrent, ResetEmptiesTheProcessWideRegistry) {
   Settings& current = Settings::Current();
   current.Declare("k", "v", "");
   EXPECT_EQ(Settings::Current().Get("k"), "v");
-  Settings::ResetForTest();
+  Settings::Reset();
   EXPECT_FALSE(current.Has("k"));
   EXPECT_EQ(&Settings::Current(), &current);
 }

@@ -52,7 +52,7 @@ protected:
     ::unsetenv("SDL_VIDEODRIVER");
     ASSERT_TRUE(view.IsValid()) << view.error();
   }
-  void TearDown() override { engine::Application::ResetForTest(); }
+  void TearDown() override { engine::Application::Reset(); }
 
   GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
     GameObject* o = world.CreateObject(name, parent);

@@ -78,12 +78,12 @@ protected:
       ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
     ::unsetenv("CATTRANSLATOR_RENDERER");
-    engine::Application::ResetForTest();
+    engine::Application::Reset();
     BuildScene();
   }
   void TearDown() override {
     host.reset();
-    engine::Application::ResetForTest();
+    engine::Application::Reset();
   }
 
   GameObject* Box(const char* name, Rect r, Color color) {
@@ -305,7 +305,7 @@ TEST(WindowHostRenderers, TheAcceleratedRendererDrawsTheSameFrameUnderXvfb) {
   // Xvfb has no GPU: automatic choice falls back to the software renderer.
   EXPECT_EQ(names[0], "software");
   EXPECT_EQ(names[1], "software");
-  engine::Application::ResetForTest();
+  engine::Application::Reset();
 }
 
 }  // namespace
