@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "app/app_settings.h"
 #include "app/scene/main_scene.h"
 #include "app/shell/bellwick_config.h"
+#include "app/shell/pop_message.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/main_thread.h"
@@ -48,6 +50,7 @@ AppRuntime::~AppRuntime() = default;
 engine::World& AppRuntime::world() { return *impl_->world; }
 engine::AudioMixer* AppRuntime::mixer() { return impl_->mixer.get(); }
 const std::string& AppRuntime::data_dir() const { return impl_->data_dir; }
+bool AppRuntime::lost_writes() const { return impl_->prefs && impl_->prefs->failed_writes() > 0; }
 
 bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   using engine::Settings;
@@ -108,6 +111,15 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     return false;
   }
   engine::PlayerPrefs::Install(s.prefs.get());
+  // Each failed write has its error line; the user hears of it once, in
+  // their language, on the next frame (the scene may still be building).
+  s.prefs->SetWriteFailureListener([told = false]() mutable {
+    if (std::exchange(told, true)) return;
+    engine::MainThread::Post([] {
+      if (PopMessage::Instance)
+        PopMessage::Instance->Show(engine::Localization::Current().Lookup("Your progress cannot be saved"));
+    });
+  });
 
   engine::Localization& l10n = engine::Localization::Current();
   if (!l10n.LoadFile(assets + "/i18n/strings.json", error)) return false;

@@ -41,6 +41,8 @@ public:
   engine::World& world();
   engine::AudioMixer* mixer();
   const std::string& data_dir() const;
+  // A preference write failed during the run: some progress is not saved.
+  bool lost_writes() const;
 
 private:
   struct Impl;

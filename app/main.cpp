@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_runtime.h"
+#include "app/exit_status.h"
 #include "engine/audio/sdl/sdl_audio_output.h"
 #include "engine/host/clock.h"
 #include "engine/host/headless_host.h"
@@ -70,6 +71,7 @@ int RunHeadless(const CommandLine& cl, const std::string& script, const std::str
     });
     runtime.BuildScene();
     status = host.Run(*scenario);
+    if (runtime.lost_writes()) status = app::kExitNotSaved;
   }
   engine::Log::RemoveSink(&out);
   std::fflush(stdout);
@@ -132,6 +134,7 @@ int RunWindow(const CommandLine& cl) {
     long frames = 0;
     const long limit = cl.quit_after_frames;
     status = window.Run(runtime.world(), {}, [&frames, limit] { return limit > 0 && ++frames >= limit; });
+    if (runtime.lost_writes()) status = app::kExitNotSaved;
     runtime.world().Clear();  // the scene goes before the audio device
     engine::Log::RemoveSink(&file);
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,9 +19,10 @@ struct Result {
   std::string out;  // stdout and stderr together
 };
 
-Result RunApp(const std::string& args) {
+// prefix: what runs the binary (empty: the shell runs it directly).
+Result RunApp(const std::string& args, const std::string& prefix = "") {
   Result r;
-  const std::string command = std::string(CT_BINARY) + " " + args + " 2>&1";
+  const std::string command = prefix + std::string(CT_BINARY) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
   char buf[4096];
@@ -117,6 +119,47 @@ TEST_F(CliTest, PreferencesLastInTheDataFolderBetweenRuns) {
   Result first = RunApp("--headless --data-dir " + data + " --script " + Script("at 1 dump prefs\n"));
   EXPECT_EQ(first.status, 0) << first.out;
   EXPECT_TRUE(fs::exists(dir_ / "data" / "prefs.sqlite"));
+}
+
+// Root writes to read-only files, so the read-only cases run as an ordinary
+// user: this hands `dir` to that user and gives the command prefix.
+std::string AsOrdinaryUser(const fs::path& dir) {
+  if (::geteuid() != 0) return "";
+  fs::permissions(dir.parent_path(), fs::perms::all, fs::perm_options::add);
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) (void)::chown(entry.path().c_str(), 65534, 65534);
+  (void)::chown(dir.c_str(), 65534, 65534);
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+}
+
+TEST_F(CliTest, AReadOnlyStoreIsToldOnceAndTheStoreRecoversOnceWritable) {
+  const fs::path data = dir_ / "data";
+  const fs::path store = data / "prefs.sqlite";
+  fs::create_directories(data);
+  const std::string args = "--headless --set system_language=Portuguese --data-dir " + data.string() + " --script " +
+                           Script("at 1 call APPManager.UnlockSound 3\nat 2 call APPManager.UnlockMusic music1\n"
+                                  "at 3 dump prefs\n");
+  const std::string user = AsOrdinaryUser(data);
+  EXPECT_EQ(RunApp(args, user).status, 0);  // the store exists
+  fs::permissions(store, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  const Result read_only = RunApp(args, user);
+  EXPECT_EQ(read_only.status, 3) << read_only.out;
+  EXPECT_NE(read_only.out.find("warning preference store " + store.string() + " is read-only"), std::string::npos)
+      << read_only.out;
+  EXPECT_NE(read_only.out.find("error preference store " + store.string() + ": set 3 failed"), std::string::npos)
+      << read_only.out;
+  EXPECT_EQ(read_only.out.find("trace pref set 3"), std::string::npos) << read_only.out;
+  const std::string told = "trace toast Seu progresso não pode ser salvo\n";
+  const std::size_t first = read_only.out.find(told);
+  EXPECT_NE(first, std::string::npos) << read_only.out;
+  EXPECT_EQ(read_only.out.find(told, first + 1), std::string::npos) << "told more than once\n" << read_only.out;
+
+  fs::permissions(store, fs::perms::owner_write, fs::perm_options::add);
+  const Result writable = RunApp(args, user);
+  EXPECT_EQ(writable.status, 0) << writable.out;
+  EXPECT_EQ(writable.out.find("error"), std::string::npos) << writable.out;
+  EXPECT_NE(writable.out.find("trace pref 3 \"1\"\n"), std::string::npos) << writable.out;
+  EXPECT_NE(writable.out.find("trace pref music1 \"1\"\n"), std::string::npos) << writable.out;
 }
 
 }  // namespace
