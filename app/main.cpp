@@ -13,6 +13,7 @@
 #include "engine/host/headless_host.h"
 #include "engine/host/scenario.h"
 #include "engine/host/screenshot.h"
+#include "engine/host/window/message_box.h"
 #include "engine/host/window/window_host.h"
 #include "engine/platform/application.h"
 #include "engine/platform/log.h"
@@ -95,6 +96,19 @@ int RunTour(const CommandLine& cl, const std::string& why) {
   return status;
 }
 
+// A failure before the window's app could run: one line on standard error,
+// an error line in the log file and, when there is a display, a message box
+// (started from the desktop menu, nobody reads standard error).
+int StartupFailure(const std::string& message, const std::string& log_path, bool display) {
+  std::fprintf(stderr, "cattranslator: %s\n", message.c_str());
+  {
+    engine::FileSink file(log_path);
+    file.Write(0, engine::Channel::Error, message);
+  }
+  if (display) engine::ShowErrorBox(std::string(CT_PRODUCT_NAME) + " cannot start", message);
+  return app::kExitCannotStart;
+}
+
 int RunWindow(const CommandLine& cl) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -112,13 +126,16 @@ int RunWindow(const CommandLine& cl) {
     options.set_arguments = cl.sets;
     options.seed = cl.seed;
     std::string error;
+    // Until the settings say otherwise, the log file is the default one.
+    const auto log_path = [&log_dir] {
+      const std::string setting = engine::Settings::Current().Get("log_file");
+      return setting.empty() ? log_dir + "/cattranslator.log" : setting;
+    };
     if (!runtime.Init(options, &error)) {
       engine::Log::RemoveSink(&console);
-      std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
-      return 2;
+      return StartupFailure(error, log_path(), true);
     }
-    const std::string log_path = engine::Settings::Current().Get("log_file");
-    engine::FileSink file(log_path.empty() ? log_dir + "/cattranslator.log" : log_path);
+    engine::FileSink file(log_path());
     engine::Log::AddSink(&file);
     engine::Application::SetOpenUrlEnabled(true);
 
@@ -126,7 +143,7 @@ int RunWindow(const CommandLine& cl) {
     if (!window.Open(&error)) {
       engine::Log::RemoveSink(&file);
       engine::Log::RemoveSink(&console);
-      return RunTour(cl, "the window did not open (" + error + ")");
+      return StartupFailure("cannot show a window: " + error, log_path(), false);
     }
     engine::SdlAudioOutput audio(*runtime.mixer());
     if (audio.IsSilent()) engine::Log::Warning("No sound card: the app runs silent");

@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -160,6 +162,92 @@ TEST_F(CliTest, AReadOnlyStoreIsToldOnceAndTheStoreRecoversOnceWritable) {
   EXPECT_EQ(writable.out.find("error"), std::string::npos) << writable.out;
   EXPECT_NE(writable.out.find("trace pref 3 \"1\"\n"), std::string::npos) << writable.out;
   EXPECT_NE(writable.out.find("trace pref music1 \"1\"\n"), std::string::npos) << writable.out;
+}
+
+// A display number no X server listens on.
+std::string DeadDisplay() {
+  for (int n = 4000 + ::getpid() % 1000;; ++n)
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+      return ":" + std::to_string(n);
+}
+
+TEST_F(CliTest, AnUnreachableDisplayIsRefusedRatherThanRunningWithNoWindow) {
+  const std::string env = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=" + DeadDisplay() +
+                          " XDG_STATE_HOME=" + (dir_ / "state").string() + " ";
+  const Result r = RunApp("--data-dir " + (dir_ / "data").string() + " --quit-after-frames 30", env);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("cattranslator: cannot show a window: the video system fell back to its \"offscreen\" driver, "
+                       "which shows nothing"),
+            std::string::npos)
+      << r.out;
+  // Asked for by name, the off-screen driver is still there for measurements.
+  const Result asked = RunApp("--data-dir " + (dir_ / "data").string() + " --quit-after-frames 3",
+                              env + "SDL_VIDEODRIVER=offscreen ");
+  EXPECT_EQ(asked.status, 0) << asked.out;
+}
+
+// Assets that are the real ones except for what a case replaces.
+fs::path AssetsWith(const fs::path& root, const std::string& relative, const std::string& text) {
+  const fs::path real = fs::path(CT_TEST_DIR).parent_path() / "assets";
+  for (const auto& entry : fs::directory_iterator(real)) {
+    if (relative.starts_with(entry.path().filename().string() + "/")) {
+      fs::create_directories(root / entry.path().filename());
+      for (const auto& inner : fs::directory_iterator(entry.path()))
+        fs::create_symlink(inner.path(), root / entry.path().filename() / inner.path().filename());
+    } else {
+      fs::create_symlink(entry.path(), root / entry.path().filename());
+    }
+  }
+  fs::remove(root / relative);
+  std::ofstream(root / relative) << text;
+  return root;
+}
+
+TEST_F(CliTest, StartUpFailuresOfTheWindowAppGoToTheLogFileToo) {
+  struct Case {
+    std::string name;
+    std::function<std::string(const fs::path& dir)> prepare;  // extra environment
+    std::string says;
+  } cases[] = {
+      {"bad user settings",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "config" / "cattranslator");
+         std::ofstream(dir / "config" / "cattranslator" / "settings.json") << "{\"network\": }";
+         return std::string();
+       },
+       "settings.json: line 1, column 13"},
+      {"corrupt store",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "data");
+         std::ofstream(dir / "data" / "prefs.sqlite") << std::string(4096, 'x');
+         return std::string();
+       },
+       "moving it aside (renaming it) lets the app start afresh"},
+      {"bad configuration record",
+       [](const fs::path& dir) {
+         return "CATTRANSLATOR_ASSETS=" + AssetsWith(dir / "assets", "config/bellwick.json", "{\"sounds\": [").string() + " ";
+       },
+       "bellwick.json"},
+  };
+  for (const Case& c : cases) {
+    std::string folder = c.name;
+    std::replace(folder.begin(), folder.end(), ' ', '-');
+    const fs::path dir = dir_ / folder;
+    fs::create_directories(dir);
+    const std::string env = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=" + DeadDisplay() + " XDG_CONFIG_HOME=" +
+                            (dir / "config").string() + " XDG_STATE_HOME=" + (dir / "state").string() + " " +
+                            c.prepare(dir);
+    const Result r = RunApp("--data-dir " + (dir / "data").string() + " --quit-after-frames 3", env);
+    EXPECT_EQ(r.status, 2) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << "\n" << r.out;
+    std::ifstream log(dir / "state" / "cattranslator" / "cattranslator.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("0.0000 error "), std::string::npos) << c.name << "\n" << logged;
+    EXPECT_NE(logged.find(c.says), std::string::npos) << c.name << "\n" << logged;
+    if (c.name == "corrupt store") {
+      EXPECT_EQ(fs::file_size(dir / "data" / "prefs.sqlite"), 4096u) << "the store was touched";
+    }
+  }
 }
 
 }  // namespace
