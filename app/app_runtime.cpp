@@ -1,5 +1,7 @@
 #include "app/app_runtime.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -61,10 +63,16 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
 
   const std::string assets = engine::Application::AssetsDir();
   const std::string shipped = assets + "/settings.json";
-  if (engine::FileExists(shipped) && !settings.LoadFile(shipped, false, error)) return false;
+  // A settings path that is there in any form is read: a folder or a
+  // dangling link in its place is an error, not a missing file.
+  const auto present = [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+  };
+  if (present(shipped) && !settings.LoadFile(shipped, false, error)) return false;
   if (options.load_user_settings) {
     const std::string user = engine::XdgDir(engine::XdgKind::Config) + "/cattranslator/settings.json";
-    if (engine::FileExists(user) && !settings.LoadFile(user, true, error)) return false;
+    if (present(user) && !settings.LoadFile(user, true, error)) return false;
   }
   settings.LoadEnvironment();
   for (const auto& [key, value] : options.scenario_settings)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_runtime.h"
+#include "app/app_settings.h"
 #include "app/exit_status.h"
 #include "engine/audio/sdl/sdl_audio_output.h"
 #include "engine/host/clock.h"
@@ -30,6 +31,7 @@ struct CommandLine {
   std::string data_dir;
   std::vector<std::string> sets;
   long quit_after_frames = 0;  // window: quit after this many frames (0: never)
+  std::string screenshots;     // headless: the folder for relative screenshot names ("" : the working folder)
 };
 
 // Screenshots of headless runs: the size of the default window.
@@ -41,12 +43,16 @@ int RunHeadless(const CommandLine& cl, const std::string& script, const std::str
   auto step = engine::ParseFrameStep(cl.dt, &error);
   if (!step) {
     std::fprintf(stderr, "cattranslator: --dt: %s\n", error.c_str());
-    return 2;
+    return app::kExitCannotStart;
+  }
+  if (!shot_dir.empty() && !engine::CreateDirectories(shot_dir, &error)) {
+    std::fprintf(stderr, "cattranslator: --screenshots: %s\n", error.c_str());
+    return app::kExitCannotStart;
   }
   auto scenario = engine::LoadScenario(script, &error);
   if (!scenario) {
     std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
-    return 2;
+    return app::kExitCannotStart;
   }
   engine::StreamSink out(stdout);
   engine::Log::AddSink(&out);
@@ -62,7 +68,7 @@ int RunHeadless(const CommandLine& cl, const std::string& script, const std::str
     if (!runtime.Init(options, &error)) {
       engine::Log::RemoveSink(&out);
       std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
-      return 2;
+      return app::kExitCannotStart;
     }
     engine::HeadlessHost host(runtime.world(), *step, runtime.mixer());
     engine::World& world = runtime.world();
@@ -86,7 +92,7 @@ int RunTour(const CommandLine& cl, const std::string& why) {
   std::string error;
   if (!engine::CreateDirectories(dir, &error)) {
     std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
-    return 2;
+    return app::kExitCannotStart;
   }
   std::printf("cattranslator: %s; running the demo tour headless.\n", why.c_str());
   std::printf("cattranslator: screenshots go to %s\n", dir.c_str());
@@ -170,21 +176,37 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", cl.seed, "seed of the random generator")->capture_default_str();
   cli.add_option("--data-dir", cl.data_dir, "folder for the preference store and caches");
   cli.add_option("--set", cl.sets, "a setting, key=value (repeatable)");
+  cli.add_option("--screenshots", cl.screenshots,
+                 "headless: folder for the scenario's relative screenshot names (default: the working folder)");
   cli.add_option("--quit-after-frames", cl.quit_after_frames,
                  "in a window: quit after this many frames (the first is always drawn; for measurements)");
+  {
+    // Every setting with its default, after the options.
+    engine::Settings declared;
+    app::DeclareAppSettings(declared);
+    std::string footer = "\nSettings (--set key=value, a settings file; see docs/settings.md):\n";
+    for (const auto& d : declared.Declared()) {
+      footer += "  " + d.key + " = " + (d.secret ? std::string("(secret)") : "\"" + d.default_value + "\"") + "\n      " +
+                d.description + "\n";
+    }
+    footer += "\nExit status: 0 ended normally; 1 a scenario event failed; 2 could not start;\n"
+              "3 a preference write failed (progress not saved). See docs/command-line.md.";
+    cli.footer(footer);
+  }
   cli.set_version_flag("--version", std::string(CT_PRODUCT_NAME) + " " + CT_VERSION);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
+    // --help and --version end here too, with status 0.
+    return cli.exit(e) == 0 ? app::kExitOk : app::kExitCannotStart;
   }
   if (cl.headless) {
     if (cl.script.empty()) {
       std::fprintf(stderr, "cattranslator: --headless needs --script FILE\n");
-      return 2;
+      return app::kExitCannotStart;
     }
-    return RunHeadless(cl, cl.script);
+    return RunHeadless(cl, cl.script, cl.screenshots);
   }
-  if (!cl.script.empty()) return RunHeadless(cl, cl.script);
+  if (!cl.script.empty()) return RunHeadless(cl, cl.script, cl.screenshots);
   return RunWindow(cl);
 }

@@ -88,25 +88,84 @@ TEST_F(CliTest, TheSameScenarioPrintsTheSameLines) {
   EXPECT_EQ(a.out, b.out);
 }
 
+// Assets that are the real ones except for the file a case replaces.
+fs::path AssetsWith(const fs::path& root, const std::string& relative, const std::string& text) {
+  const fs::path real = fs::path(CT_TEST_DIR).parent_path() / "assets";
+  for (const auto& entry : fs::directory_iterator(real)) {
+    if (relative.starts_with(entry.path().filename().string() + "/")) {
+      fs::create_directories(root / entry.path().filename());
+      for (const auto& inner : fs::directory_iterator(entry.path()))
+        fs::create_symlink(inner.path(), root / entry.path().filename() / inner.path().filename());
+    } else {
+      fs::create_symlink(entry.path(), root / entry.path().filename());
+    }
+  }
+  fs::remove(root / relative);
+  std::ofstream(root / relative, std::ios::binary) << text;
+  return root;
+}
+
 TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
+  // A user settings file of the case's own (nothing: none).
+  const auto user_settings = [this](const std::string& name, const std::function<void(const fs::path&)>& make) {
+    const fs::path config = dir_ / name;
+    fs::create_directories(config / "cattranslator");
+    make(config / "cattranslator" / "settings.json");
+    return "XDG_CONFIG_HOME=" + config.string() + " ";
+  };
+  const auto config_record = [this](const std::string& name, const std::string& text) {
+    return "CATTRANSLATOR_ASSETS=" + AssetsWith(dir_ / name, "config/bellwick.json", text).string() + " ";
+  };
+  const std::string quit = Script("at 1 quit\n");
   struct Case {
+    std::string env;
     std::string args;
     std::string says;
   } cases[] = {
-      {"--headless --script " + Script("at 1 back\nat x back\n"), ".scn:2: \"x\" is not a time in seconds"},
-      {"--headless --script " + Script("at 1 back\n") + " --set nosuchkey=1", "nosuchkey"},
-      {"--headless --script " + Script("set network wifi\nat 1 back\n"), "network"},
-      {"--headless --script " + Script("at 1 back\n") + " --dt 0", "bad frame step \"0\""},
-      {"--headless", "--headless needs --script FILE"},
-      {"--headless --script /no/such/file.scn", "/no/such/file.scn"},
-      {"--frobnicate", "frobnicate"},
+      {"", "--headless --script " + Script("at 1 back\nat x back\n"), ".scn:2: \"x\" is not a time in seconds"},
+      {"", "--headless --script " + quit + " --set nosuchkey=1", "nosuchkey"},
+      {"", "--headless --script " + Script("set network wifi\nat 1 back\n"), "network"},
+      {"", "--headless --script " + quit + " --dt 0", "bad frame step \"0\""},
+      {"", "--headless --script " + quit + " --dt 1/0", "bad frame step \"1/0\": division by zero"},
+      {"", "--headless", "--headless needs --script FILE"},
+      {"", "--headless --script /no/such/file.scn", "/no/such/file.scn"},
+      {"", "--frobnicate", "frobnicate"},
+      {"", "--seed x --script " + quit, "--seed"},
+      {user_settings("nul", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string("{\"network\": \"none\"\0}", 20); }),
+       "--script " + quit, "settings.json: line 1, column 19: a NUL byte"},
+      {user_settings("folder", [](const fs::path& p) { fs::create_directory(p); }), "--script " + quit,
+       "settings.json: a folder, not a file"},
+      {user_settings("dangling", [](const fs::path& p) { fs::create_symlink("/no/such/settings.json", p); }),
+       "--script " + quit, "settings.json: a link to /no/such/settings.json, which cannot be read"},
+      {config_record("record-syntax", "{\n  \"app_icon\": \"x\xff\",\n}"), "--script " + quit,
+       "bellwick.json: line 2, column 17: malformed JSON: syntax error while parsing value - invalid string: ill-formed "
+       "UTF-8 byte"},
+      {config_record("record-cut", "{\n  \"sounds\": ["), "--script " + quit,
+       "bellwick.json: line 2, column 14: malformed JSON: syntax error while parsing value - unexpected end of input; "
+       "expected '[', '{', or a literal"},
   };
   for (const Case& c : cases) {
-    const Result r = RunApp(c.args);
-    EXPECT_NE(r.status, 0) << c.args;
-    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    const Result r = RunApp(c.args, c.env.empty() ? "" : "env " + c.env);
+    EXPECT_EQ(r.status, 2) << c.env << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.env << c.args << "\n" << r.out;
     EXPECT_EQ(r.out.find("trace state"), std::string::npos) << c.args;  // never started
+    EXPECT_EQ(r.out.find("json.exception"), std::string::npos) << c.args << "\n" << r.out;
   }
+}
+
+TEST_F(CliTest, AScenarioMayStartWithAByteOrderMark) {
+  const Result r = RunApp("--headless --script " + Script("\xEF\xBB\xBF# saved by an editor\nat 1 call PopMessage.Show hi\n"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("1.0000 trace toast hi\n"), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, HelpListsEverySettingWithItsDefault) {
+  const Result help = RunApp("--help");
+  ASSERT_EQ(help.status, 0);
+  for (const char* line : {"  network = \"auto\"", "  language = \"\"", "  log_file = \"\"",
+                           "  privacy_url = \"https://bellwick.example/site/privacy.html\""})
+    EXPECT_NE(help.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << help.out;
+  EXPECT_NE(help.out.find("Exit status:"), std::string::npos) << help.out;
 }
 
 TEST_F(CliTest, AFailingEventIsReportedAndTheRunGoesOn) {
@@ -184,23 +243,6 @@ TEST_F(CliTest, AnUnreachableDisplayIsRefusedRatherThanRunningWithNoWindow) {
   const Result asked = RunApp("--data-dir " + (dir_ / "data").string() + " --quit-after-frames 3",
                               env + "SDL_VIDEODRIVER=offscreen ");
   EXPECT_EQ(asked.status, 0) << asked.out;
-}
-
-// Assets that are the real ones except for what a case replaces.
-fs::path AssetsWith(const fs::path& root, const std::string& relative, const std::string& text) {
-  const fs::path real = fs::path(CT_TEST_DIR).parent_path() / "assets";
-  for (const auto& entry : fs::directory_iterator(real)) {
-    if (relative.starts_with(entry.path().filename().string() + "/")) {
-      fs::create_directories(root / entry.path().filename());
-      for (const auto& inner : fs::directory_iterator(entry.path()))
-        fs::create_symlink(inner.path(), root / entry.path().filename() / inner.path().filename());
-    } else {
-      fs::create_symlink(entry.path(), root / entry.path().filename());
-    }
-  }
-  fs::remove(root / relative);
-  std::ofstream(root / relative) << text;
-  return root;
 }
 
 TEST_F(CliTest, StartUpFailuresOfTheWindowAppGoToTheLogFileToo) {
