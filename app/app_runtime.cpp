@@ -114,12 +114,11 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   engine::Application::SetPersistentDataPath(s.data_dir);
   try {
     s.prefs = std::make_unique<engine::PreferenceStore>(s.data_dir + "/prefs.sqlite");
-  } catch (const std::exception& e) {
+  } catch (const engine::StorageError& e) {
     if (error) {
       *error = e.what();
       // Never removed for the user: it may still hold their unlocks.
-      if (engine::FileExists(s.data_dir + "/prefs.sqlite"))
-        *error += ". The file is kept as it is; moving it aside (renaming it) lets the app start afresh";
+      if (e.corrupt()) *error += ". The file is kept as it is; moving it aside (renaming it) lets the app start afresh";
     }
     return false;
   }

@@ -1,6 +1,7 @@
 // cattranslator: the app in a window, or headless on a virtual clock.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -168,6 +169,10 @@ int RunWindow(const CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write fails with EFBIG like one to
+  // a full disk, and is reported; the default action would kill the app
+  // without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App cli{"Cat Translator: hold the record button, let go, and hear what your cat says.", "cattranslator"};
   CommandLine cl;
   cli.add_flag("--headless", cl.headless, "run without a window on a virtual clock (needs --script)");

@@ -123,11 +123,14 @@ struct PreferenceStore::Impl {
   [[noreturn]] void Fail(std::string_view what) const {
     std::string message = "cannot open preference store " + path + ": ";
     message += what;
+    bool corrupt = false;
     if (db) {
       message += ": ";
       message += sqlite3_errmsg(db);
+      const int code = sqlite3_errcode(db) & 0xff;
+      corrupt = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
     }
-    throw StorageError(message);
+    throw StorageError(message, corrupt);
   }
 
   void Exec(const char* sql) {
@@ -135,7 +138,9 @@ struct PreferenceStore::Impl {
     if (sqlite3_exec(db, sql, nullptr, nullptr, &errmsg) != SQLITE_OK) {
       const std::string reason = errmsg ? errmsg : "unknown error";
       sqlite3_free(errmsg);
-      throw StorageError("cannot open preference store " + path + ": " + reason);
+      const int code = sqlite3_errcode(db) & 0xff;
+      throw StorageError("cannot open preference store " + path + ": " + reason,
+                         code == SQLITE_NOTADB || code == SQLITE_CORRUPT);
     }
   }
 

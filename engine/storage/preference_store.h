@@ -37,7 +37,13 @@ namespace engine {
 // opened). The message names the file and the reason.
 class StorageError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  explicit StorageError(const std::string& message, bool corrupt = false)
+      : std::runtime_error(message), corrupt_(corrupt) {}
+  // The file is there but is not a sound preference store database.
+  bool corrupt() const { return corrupt_; }
+
+private:
+  bool corrupt_;
 };
 
 class PreferenceStore {

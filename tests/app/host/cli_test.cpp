@@ -153,6 +153,14 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
   }
 }
 
+TEST_F(CliTest, AFileSizeLimitIsAReportedWriteErrorNotASilentDeath) {
+  const std::string data = (dir_ / "data").string();
+  const Result r = RunApp("--headless --data-dir " + data + " --script " + Script("at 1 call APPManager.UnlockSound 3\n"),
+                          "ulimit -f 4; ");
+  EXPECT_TRUE(r.status == 2 || r.status == 3) << r.status << "\n" << r.out;
+  EXPECT_NE(r.out.find("preference store " + data + "/prefs.sqlite"), std::string::npos) << r.out;
+}
+
 TEST_F(CliTest, AScenarioMayStartWithAByteOrderMark) {
   const Result r = RunApp("--headless --script " + Script("\xEF\xBB\xBF# saved by an editor\nat 1 call PopMessage.Show hi\n"));
   EXPECT_EQ(r.status, 0) << r.out;
