@@ -10,6 +10,10 @@ void DeclareAppSettings(engine::Settings& s) {
             "network reachability: auto (the machine's interfaces; lan when headless), none, lan or carrier");
   s.Declare("language", "", "display language (English, Portuguese, Spanish); empty: the device's");
   s.Declare("system_language", "", "the device's language as the app sees it; empty: from the locale");
+  s.Declare("ca_file", "",
+            "PEM file of the CAs that HTTPS servers are verified against; empty: the system's store");
+  s.Declare("net_latency", "0.05",
+            "headless: seconds of virtual time each web request takes (the real time is not counted)");
   s.Declare("log_file", "", "log file; empty: cattranslator.log under the XDG state directory");
   s.Declare("link_tamsel", "https://bellwick.example/go/tamsel", "store link of the maker's app Tamsel");
   s.Declare("link_orvin", "https://bellwick.example/go/orvin", "store link of the maker's app Orvin");
