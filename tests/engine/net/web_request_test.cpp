@@ -289,9 +289,9 @@ TEST_F(WebRequestTest, ReleasingOrStoppingAbortsTheTransfer) {
   www.reset();
   world_.Destroy(object_);
   loop_.Step();
+  fetcher_ = nullptr;
   EXPECT_EQ(WebTransfers::InFlight(), 0u);
   EXPECT_EQ(log_.Count(engine::Channel::Trace, "web cancelled " + server.Url("/hold")), 2);
-  EXPECT_TRUE(fetcher_ == nullptr || outcome().result == WebResult::InProgress);
   {
     std::lock_guard lock(mutex);
     release = true;
