@@ -8,6 +8,7 @@
 #include "app/shell/bellwick_config.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/mixer.h"
+#include "engine/core/local_clock.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
@@ -79,6 +80,20 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   } else {
     if (error) *error = "setting network: expected auto, none, lan or carrier, not \"" + network + "\"";
     return false;
+  }
+
+  // The device's wall clock: headless runs start at a fixed moment unless told.
+  const std::string device_time = settings.Get("device_time");
+  engine::LocalClock::UseSystemTime();
+  if (!device_time.empty()) {
+    auto start = engine::LocalClock::ParseIso(device_time);
+    if (!start) {
+      if (error) *error = "setting device_time: expected YYYY-MM-DD HH:MM:SS, not \"" + device_time + "\"";
+      return false;
+    }
+    engine::LocalClock::Set(*start);
+  } else if (options.headless) {
+    engine::LocalClock::Set(*engine::LocalClock::ParseIso("2026-01-01 12:00:00"));
   }
 
   const std::string device_language = settings.Get("system_language");
