@@ -279,8 +279,8 @@ TEST_P(MixerStateTest, RenderingOnAnotherThreadWhileVoicesChangeIsSafe) {
         }
         break;
     }
-    (void)mixer_->IsPlaying(voice);
-    (void)mixer_->SourcesInUse();
+    mixer_->IsPlaying(voice);
+    mixer_->SourcesInUse();
   }
   done = true;
   device.join();
