@@ -13,7 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/i18n/localization.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/widgets.h"
 
 namespace app {

@@ -8,7 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/i18n/localization.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"

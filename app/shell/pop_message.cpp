@@ -2,7 +2,7 @@
 
 #include "app/shell/singleton.h"
 #include "engine/core/world.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/widgets.h"
 
 namespace app {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/world.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 

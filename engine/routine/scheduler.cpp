@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 namespace {

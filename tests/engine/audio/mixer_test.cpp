@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "tests/engine/audio/audio_test_support.h"
 
 namespace engine {
