@@ -8,7 +8,7 @@
 #include "engine/core/local_clock.h"
 #include "engine/host/frame_loop.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/widgets.h"
 
