@@ -1,7 +1,7 @@
 #include "engine/host/frame_loop.h"
 
+#include "engine/base/log.h"
 #include "engine/net/web_transfers.h"
-#include "engine/platform/log.h"
 
 namespace engine {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/local_clock.h"
 #include "engine/storage/files.h"
 
 namespace engine {
@@ -68,6 +69,7 @@ constexpr Verb kVerbs[] = {
     {"latency", Kind::Latency, 2, 2, "latency PREFIX SECONDS"},
     {"pause", Kind::Pause, 0, 0, "pause"},
     {"resume", Kind::Resume, 0, 0, "resume"},
+    {"clock", Kind::Clock, 1, 1, "clock \"YYYY-MM-DD HH:MM:SS\""},
     {"call", Kind::Call, 1, -1, "call COMPONENT.OPERATION [ARG...]"},
     {"dump", Kind::DumpPrefs, 1, 1, "dump prefs|tree"},
     {"screenshot", Kind::Screenshot, 1, 1, "screenshot FILE"},
@@ -147,6 +149,8 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
             !std::isfinite(latency) || latency < 0 || latency > 86400)
           return fail("the latency \"" + event.args[0] + "\" is not a number of seconds from 0 to 86400");
       }
+      if (event.kind == Kind::Clock && !LocalClock::ParseIso(event.target))
+        return fail("expected a local date and time \"YYYY-MM-DD HH:MM:SS\", not \"" + event.target + "\"");
       if (event.kind == Kind::Call) {
         const auto dot = event.target.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == event.target.size())

@@ -8,7 +8,7 @@
 
 #include "engine/core/time.h"
 #include "engine/net/transfer.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/host/frame_loop.h"
 #include "engine/net/web_request.h"
 #include "engine/net/web_transfers.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/storage/test_files.h"
 #include "support/http_server.h"
 #include "support/test_ca.h"
