@@ -18,7 +18,7 @@
 #include "engine/host/window/message_box.h"
 #include "engine/host/window/window_host.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
 

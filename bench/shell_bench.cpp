@@ -8,7 +8,7 @@
 #include "app/shell/pop_message.h"
 #include "engine/core/world.h"
 #include "engine/host/headless_host.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/shell/singleton.h"
 #include "engine/core/world.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/widgets.h"
 
 namespace app {
@@ -25,7 +25,7 @@ void PopMessage::Show(std::string message) {
   if (!popup_prefab) return;
   if (!gameObject().activeInHierarchy()) {
     // Like any routine on an inactive object: nothing to show it with.
-    (void)StartCoroutine(Expire());
+    StartCoroutine(Expire());
     return;
   }
   const std::int64_t now = world().scheduler().now_ns();
@@ -33,7 +33,7 @@ void PopMessage::Show(std::string message) {
   FillRows(now);
   if (!expiring_) {
     expiring_ = true;
-    (void)StartCoroutine(Expire());
+    StartCoroutine(Expire());
   }
 }
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <limits>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 namespace {

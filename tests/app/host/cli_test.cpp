@@ -143,6 +143,8 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
       {config_record("record-cut", "{\n  \"sounds\": ["), "--script " + quit,
        "bellwick.json: line 2, column 14: malformed JSON: syntax error while parsing value - unexpected end of input; "
        "expected '[', '{', or a literal"},
+      {"", "--headless --script " + Script("set device_time \"2026-13-01 10:00:00\"\nat 1 back\n"),
+       "setting device_time: expected YYYY-MM-DD HH:MM:SS, not \"2026-13-01 10:00:00\""},
   };
   for (const Case& c : cases) {
     const Result r = RunApp(c.args, c.env.empty() ? "" : "env " + c.env);

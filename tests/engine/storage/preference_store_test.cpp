@@ -12,7 +12,7 @@
 #include <fstream>
 #include <functional>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "test_files.h"
 
 namespace {
