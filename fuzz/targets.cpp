@@ -1,0 +1,137 @@
+#include "fuzz/targets.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/app_settings.h"
+#include "app/shell/bellwick_config.h"
+#include "engine/host/scenario.h"
+#include "engine/platform/settings.h"
+#include "engine/ui/image_decoder.h"
+
+namespace ct_fuzz {
+namespace {
+
+[[noreturn]] void Broken(const char* promise) {
+  std::fprintf(stderr, "fuzz: broken promise: %s\n", promise);
+  std::abort();
+}
+
+std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+// A scratch folder for the process, removed at exit (the path is never
+// freed, so the exit handler can still read it).
+const std::string& Scratch() {
+  static const std::string* dir = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ct-fuzz-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) Broken("a scratch folder can be made");
+    auto* path = new std::string(pattern);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(Scratch(), ec);
+    });
+    return path;
+  }();
+  return *dir;
+}
+
+// The bytes as the file at `name` in the scratch folder, mode 0600 (so a
+// settings file may hold secrets without a warning).
+std::string AsFile(const char* name, std::string_view bytes) {
+  const std::string path = Scratch() + "/" + name;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) Broken("the scratch file can be written");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) Broken("the scratch file can be written");
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return path;
+}
+
+}  // namespace
+
+void SettingsFile(const std::uint8_t* data, std::size_t size) {
+  engine::Settings settings;
+  app::DeclareAppSettings(settings);
+  settings.Declare("mailFromPassword", "", "a secret, as the mail account's", true);
+  // The length picks the file, so every byte stays text: odd is the user's
+  // (secrets allowed), even the shipped one.
+  const bool user = size % 2 == 1;
+  const auto before = settings.Dump();
+  std::string error;
+  const bool ok = settings.LoadFile(AsFile("settings.json", Bytes(data, size)), user, &error);
+  if (!ok && error.empty()) Broken("a settings file that fails says why");
+  if (!ok && settings.Dump() != before) Broken("a settings file that fails changes nothing");
+  if (ok) {
+    for (const auto& d : settings.Declared()) (void)settings.Get(d.key);
+    for (const auto& [key, value] : settings.Dump())
+      if (key == "mailFromPassword" && value != "(set)" && value != "(not set)") Broken("a secret is never shown");
+  }
+  if (!ok && error.find('\n') != std::string::npos) Broken("an error is one line");
+}
+
+void ConfigRecord(const std::uint8_t* data, std::size_t size) {
+  // An empty assets folder: entries name clips that are not there, which is
+  // reported and skipped.
+  static const std::string assets = [] {
+    const std::string dir = Scratch() + "/assets";
+    std::filesystem::create_directories(dir);
+    return dir;
+  }();
+  std::string error;
+  auto config = app::LoadBellwickConfig(AsFile("bellwick.json", Bytes(data, size)), assets, &error);
+  if (!config && error.empty()) Broken("a configuration record that fails says why");
+  if (error.find('\n') != std::string::npos) Broken("an error is one line");
+}
+
+void ScenarioFile(const std::uint8_t* data, std::size_t size) {
+  std::string error;
+  auto scenario = engine::ParseScenario(Bytes(data, size), "fuzz.scn", &error);
+  if (!scenario && error.empty()) Broken("a scenario that fails says why");
+  if (!scenario && !error.starts_with("fuzz.scn:")) Broken("a scenario error names the file and line");
+  if (scenario) {
+    std::int64_t last = 0;
+    for (const auto& e : scenario->events) {
+      if (e.time_ns < last) Broken("events are in time order");
+      last = e.time_ns;
+    }
+  }
+}
+
+void Picture(const std::uint8_t* data, std::size_t size) {
+  std::string error;
+  const auto image = engine::DecodeImage(Bytes(data, size), &error);
+  if (!image) {
+    if (error.empty()) Broken("a picture that fails says why");
+    return;
+  }
+  if (image->width <= 0 || image->height <= 0 || image->width > engine::kMaxDecodedSide ||
+      image->height > engine::kMaxDecodedSide)
+    Broken("a decoded picture has a sane size");
+  if (image->rgba.size() != static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4)
+    Broken("a decoded picture has all its pixels");
+}
+
+const std::vector<NamedTarget>& Targets() {
+  static const std::vector<NamedTarget> targets = {
+      {"settings", SettingsFile},
+      {"config", ConfigRecord},
+      {"scenario", ScenarioFile},
+      {"picture", Picture},
+  };
+  return targets;
+}
+
+}  // namespace ct_fuzz
