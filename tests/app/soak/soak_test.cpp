@@ -1,0 +1,198 @@
+// Random but valid use of every screen on the virtual clock: presses and
+// holds of the record button, taps on whatever control is showing, Back,
+// typing, network changes, pause and resume. Nothing may log an error, and
+// at the end the preference store holds exactly what the run's committed
+// writes said. Resident memory is sampled as the virtual hours pass.
+//
+// The test run does a short soak; CT_SOAK_HOURS=24 (tools/soak.sh, under
+// the sanitizers) does the long one. CT_SOAK_SEED picks the input.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/app_runtime.h"
+#include "engine/base/log.h"
+#include "engine/core/world.h"
+#include "engine/host/clock.h"
+#include "engine/host/headless_host.h"
+#include "engine/host/scenario.h"
+#include "engine/platform/application.h"
+#include "engine/storage/preference_store.h"
+#include "engine/ui/widgets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double EnvNumber(const char* name, double fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atof(v) : fallback;
+}
+
+long ResidentKiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Keeps what the soak checks, not every line (a day of lines would be the
+// largest thing in memory).
+class SoakSink final : public engine::LogSink {
+public:
+  void Write(std::int64_t time_ns, engine::Channel channel, std::string_view text) override {
+    using engine::Channel;
+    if (channel == Channel::Error && !StillToCome(text) && errors.size() < 20)
+      errors.push_back(engine::FormatLine(time_ns, channel, text));
+    if (channel == Channel::Error && StillToCome(text)) to_come.insert(std::string(text));
+    if (channel == Channel::Warning) warnings.insert(std::string(text.substr(0, 80)));
+    if (channel != Channel::Trace) return;
+    ++traces;
+    // pref set KEY VALUE / pref delete KEY / pref delete all
+    if (text.starts_with("pref set ")) {
+      const std::string_view rest = text.substr(9);
+      const std::size_t space = rest.find(' ');
+      written[std::string(rest.substr(0, space))] = std::string(rest.substr(space + 1));
+    } else if (text == "pref delete all") {
+      written.clear();
+    } else if (text.starts_with("pref delete ")) {
+      written.erase(std::string(text.substr(12)));
+    }
+  }
+  // Controls bound to components that are not built yet report so when
+  // used; the list shrinks as they land.
+  static bool StillToCome(std::string_view text) {
+    for (const char* component : {"RewardVideo", "RateUs", "CrossPromoPopulate", "FeedbackMail"})
+      if (text.starts_with(std::string("Missing target ") + component + " for ")) return true;
+    return false;
+  }
+  std::vector<std::string> errors;
+  std::set<std::string> to_come;
+  std::set<std::string> warnings;
+  std::map<std::string, std::string> written;  // key -> display form, as Dump shows it
+  long traces = 0;
+};
+
+std::string PathOf(const engine::GameObject& object) {
+  std::string path = object.name();
+  for (const engine::GameObject* p = object.parent(); p && p->parent(); p = p->parent()) path = p->name() + "/" + path;
+  return path;
+}
+
+// Every control a hand could reach now: active buttons and input fields,
+// less the one that ends the app.
+std::vector<std::string> Reachable(engine::World& world) {
+  std::vector<std::string> out;
+  std::vector<engine::GameObject*> stack{&world.root()};
+  while (!stack.empty()) {
+    engine::GameObject* o = stack.back();
+    stack.pop_back();
+    if (!o->activeInHierarchy()) continue;
+    if (o->name() != "ExitButton" && o->GetComponent<engine::Button>()) out.push_back("tap " + PathOf(*o));
+    if (o->GetComponent<engine::InputField>()) out.push_back("type \"" + PathOf(*o) + "\" \"meow meow\"");
+    for (std::size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->GetChild(i));
+  }
+  return out;
+}
+
+TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
+  const double hours = EnvNumber("CT_SOAK_HOURS", 1);
+  const auto seed = static_cast<std::uint64_t>(EnvNumber("CT_SOAK_SEED", 12));
+  const std::int64_t end_ns = static_cast<std::int64_t>(hours * 3600e9);
+  const std::int64_t sample_every_ns = hours >= 2 ? 3'600'000'000'000 : end_ns / 4;
+
+  const fs::path data = fs::temp_directory_path() / ("ct-soak-" + std::to_string(::getpid()));
+  fs::create_directories(data);
+  SoakSink sink;
+  engine::Log::AddSink(&sink);
+  std::vector<std::pair<double, long>> memory;  // virtual hour, KiB
+  long actions = 0;
+  {
+    app::AppRuntime runtime;
+    app::AppOptions options;
+    options.headless = true;
+    options.data_dir = data.string();
+    options.load_user_settings = false;
+    options.seed = seed;
+    std::string error;
+    ASSERT_TRUE(runtime.Init(options, &error)) << error;
+    // 30 frames a second: coarse enough for a day, fine enough for every wait.
+    engine::HeadlessHost host(runtime.world(), engine::FrameStep{1, 30}, runtime.mixer());
+    runtime.BuildScene();
+
+    std::mt19937_64 random(seed);
+    const auto pick = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto deliver = [&](double at, const std::string& action) {
+      std::string parse_error;
+      auto scenario = engine::ParseScenario("at " + std::to_string(at) + " " + action, "soak", &parse_error);
+      ASSERT_TRUE(scenario) << parse_error;
+      host.Run(*scenario);
+      ++actions;
+    };
+    double t = 1;
+    std::int64_t next_sample = sample_every_ns;
+    bool paused = false;
+    while (static_cast<std::int64_t>(t * 1e9) < end_ns && !engine::Application::QuitRequested()) {
+      t += pick(0.2, 3.0);
+      const double roll = pick(0, 1);
+      if (paused) {
+        deliver(t, "resume");
+        paused = false;
+      } else if (roll < 0.15) {
+        deliver(t, "press @APPManager.recbutton");
+        t += pick(0.05, 7.0);
+        deliver(t, "release @APPManager.recbutton");
+      } else if (roll < 0.75) {
+        const auto controls = Reachable(runtime.world());
+        if (!controls.empty()) deliver(t, controls[static_cast<std::size_t>(pick(0, 1) * static_cast<double>(controls.size())) % controls.size()]);
+      } else if (roll < 0.87) {
+        deliver(t, "back");
+      } else if (roll < 0.95) {
+        const char* networks[] = {"none", "lan", "carrier"};
+        deliver(t, std::string("network ") + networks[static_cast<int>(pick(0, 3)) % 3]);
+      } else {
+        deliver(t, "pause");
+        paused = true;
+      }
+      if (HasFatalFailure()) return;
+      if (host.now_ns() >= next_sample) {
+        memory.emplace_back(static_cast<double>(host.now_ns()) / 3600e9, ResidentKiB());
+        next_sample += sample_every_ns;
+      }
+    }
+    runtime.world().Clear();
+  }
+  engine::Log::RemoveSink(&sink);
+
+  std::printf("soak: %.2f virtual hours, seed %llu, %ld actions, %ld trace lines\n", hours,
+              static_cast<unsigned long long>(seed), actions, sink.traces);
+  for (const auto& [hour, kib] : memory) std::printf("soak: hour %6.2f resident %ld KiB\n", hour, kib);
+  for (const std::string& w : sink.warnings) std::printf("soak: warning seen: %s\n", w.c_str());
+  for (const std::string& e : sink.to_come) std::printf("soak: still to come: %s\n", e.c_str());
+
+  EXPECT_FALSE(engine::Application::QuitRequested()) << "the soak ended the app";
+  EXPECT_TRUE(sink.errors.empty()) << sink.errors.front();
+  EXPECT_GT(actions, static_cast<long>(hours * 3600 / 4)) << "the soak did little";
+
+  // What the store holds is exactly what the committed writes said.
+  {
+    engine::PreferenceStore store((data / "prefs.sqlite").string());
+    std::map<std::string, std::string> stored;
+    for (auto& [key, value] : store.Dump()) stored[engine::EscapePrefKey(key)] = value;
+    EXPECT_EQ(stored, sink.written);
+  }
+  engine::Application::Reset();
+  fs::remove_all(data);
+}
+
+}  // namespace
