@@ -233,6 +233,19 @@ TEST_F(CliTest, AReadOnlyStoreIsToldOnceAndTheStoreRecoversOnceWritable) {
   EXPECT_NE(writable.out.find("trace pref music1 \"1\"\n"), std::string::npos) << writable.out;
 }
 
+TEST_F(CliTest, AnUnwritableDataFolderIsAClearStartErrorAndLosesNothing) {
+  const fs::path data = dir_ / "locked";
+  fs::create_directories(data);
+  const std::string user = AsOrdinaryUser(data);
+  fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+  const Result r = RunApp("--headless --data-dir " + data.string() + " --script " + Script("at 1 quit\n"), user);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("cannot open preference store " + (data / "prefs.sqlite").string()), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("moving it aside"), std::string::npos) << "nothing is corrupt\n" << r.out;
+  EXPECT_TRUE(fs::is_empty(data));
+  fs::permissions(data, fs::perms::owner_all);
+}
+
 // A display number no X server listens on.
 std::string DeadDisplay() {
   for (int n = 4000 + ::getpid() % 1000;; ++n)
