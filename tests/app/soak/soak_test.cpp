@@ -142,7 +142,8 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
     double t = 1;
     std::int64_t next_sample = sample_every_ns;
     bool paused = false;
-    while (static_cast<std::int64_t>(t * 1e9) < end_ns && !engine::Application::QuitRequested()) {
+    // Scenario times stop at a day; each step goes at most 10 s further.
+    while (static_cast<std::int64_t>((t + 10.5) * 1e9) < end_ns && !engine::Application::QuitRequested()) {
       t += pick(0.2, 3.0);
       const double roll = pick(0, 1);
       if (paused) {
