@@ -1,5 +1,7 @@
 #include "app/app_runtime.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,6 +16,7 @@
 #include "engine/host/frame_steps.h"
 #include "engine/i18n/localization.h"
 #include "engine/i18n/system_language.h"
+#include "engine/mail/mail_client.h"
 #include "engine/platform/application.h"
 #include "engine/platform/log.h"
 #include "engine/platform/settings.h"
@@ -29,9 +32,17 @@ struct AppRuntime::Impl {
   std::unique_ptr<engine::AudioMixer> mixer;
   std::shared_ptr<BellwickConfig> config;
   std::unique_ptr<engine::World> world;
+  std::unique_ptr<engine::MailClient> mail;
+  std::chrono::milliseconds mail_grace{0};
 
   ~Impl() {
     world.reset();  // components first: they hold voices and preferences
+    if (mail) {
+      // A feedback the user confirmed gets its chance to reach the server.
+      mail->Shutdown(mail_grace);
+      engine::MailClient::Install(nullptr);
+      mail.reset();
+    }
     engine::AudioSource::InstallMixer(nullptr);
     mixer.reset();
     engine::PlayerPrefs::Install(nullptr);
@@ -117,6 +128,11 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   engine::Random::Seed(options.seed);
   s.mixer = engine::CreateMixer();
   engine::AudioSource::InstallMixer(s.mixer.get());
+
+  s.mail = std::make_unique<engine::MailClient>();
+  engine::MailClient::Install(s.mail.get());
+  const double grace = settings.GetDouble("mail_quit_wait", 10);
+  s.mail_grace = std::chrono::milliseconds(grace > 0 ? static_cast<long>(std::min(grace, 600.0) * 1000) : 0);
 
   s.config = LoadBellwickConfig(assets + "/config/bellwick.json", assets, error);
   if (!s.config) return false;

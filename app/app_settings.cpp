@@ -15,6 +15,14 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("link_orvin", "https://bellwick.example/go/orvin", "store link of the maker's app Orvin");
   s.Declare("link_pellam", "https://bellwick.example/go/pellam", "store link of the maker's app Pellam");
   s.Declare("link_drossy", "https://bellwick.example/go/drossy", "store link of the maker's app Drossy");
+  s.Declare("mailServer", "", "host name of the outgoing mail server for feedback mails (SMTP with STARTTLS)");
+  s.Declare("mail_port", "587", "port of the outgoing mail server");
+  s.Declare("mail_ca_file", "", "PEM file of the roots trusted for the mail server's certificate; empty: the system's");
+  s.Declare("mail_quit_wait", "10", "seconds a feedback mail still being sent may hold up quitting");
+  s.Declare("mailFrom", "[Your mail from which messages will be sent]",
+            "sender address of feedback mails and user name at the mail server");
+  s.Declare("mailFromPassword", "[Password to mailFrom]", "password of mailFrom at the mail server", true);
+  s.Declare("mailTo", "[Your feedback mail]", "the address that receives feedback mails");
 }
 
 }  // namespace app
