@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/core/main_thread.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "support/smtp_test_server.h"
 
 namespace {
