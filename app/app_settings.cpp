@@ -10,6 +10,10 @@ void DeclareAppSettings(engine::Settings& s) {
             "network reachability: auto (the machine's interfaces; lan when headless), none, lan or carrier");
   s.Declare("language", "", "display language (English, Portuguese, Spanish); empty: the device's");
   s.Declare("system_language", "", "the device's language as the app sees it; empty: from the locale");
+  s.Declare("ca_file", "",
+            "PEM file of the CAs that HTTPS and mail servers are verified against; empty: the system's store");
+  s.Declare("net_latency", "0.05",
+            "headless: seconds of virtual time each web request takes (the real time is not counted)");
   s.Declare("device_time", "",
             "the device's local date and time at start, YYYY-MM-DD HH:MM:SS, advancing with the app's clock; "
             "empty: the system's (headless runs: 2026-01-01 12:00:00, so runs are alike)");
@@ -20,7 +24,6 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("link_drossy", "https://bellwick.example/go/drossy", "store link of the maker's app Drossy");
   s.Declare("mailServer", "", "host name of the outgoing mail server for feedback mails (SMTP with STARTTLS)");
   s.Declare("mail_port", "587", "port of the outgoing mail server");
-  s.Declare("mail_ca_file", "", "PEM file of the roots trusted for the mail server's certificate; empty: the system's");
   s.Declare("mail_quit_wait", "10", "seconds a feedback mail still being sent may hold up quitting");
   s.Declare("mailFrom", "[Your mail from which messages will be sent]",
             "sender address of feedback mails and user name at the mail server");

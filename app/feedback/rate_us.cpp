@@ -88,7 +88,7 @@ void RateUs::SendFeedback() {
   account.port = settings.GetInt("mail_port", 587);
   account.user = mailFrom;
   account.password = mailFromPassword;
-  account.ca_file = settings.Get("mail_ca_file");
+  account.ca_file = settings.Get("ca_file");
   if (engine::MailClient* client = engine::MailClient::Installed())
     client->SendAsync(std::move(account), std::move(mail), "Request Email");
 }

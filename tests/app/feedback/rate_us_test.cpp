@@ -68,7 +68,7 @@ protected:
     options.data_dir = std::move(data_dir);
     options.settings = {{"mailServer", "localhost"},
                         {"mail_port", std::to_string(server.port())},
-                        {"mail_ca_file", Certificates().ca},
+                        {"ca_file", Certificates().ca},
                         {"mailFrom", "sender@bellwick.test"},
                         {"mailTo", "feedback@bellwick.test"},
                         {"system_language", "Portuguese"}};

@@ -285,7 +285,7 @@ TEST_F(AppWindowTest, AFeedbackTypedAndSentReachesTheMailServer) {
   engine::Settings& settings = engine::Settings::Current();
   ASSERT_TRUE(settings.SetFromArgument("mailServer=localhost"));
   ASSERT_TRUE(settings.SetFromArgument("mail_port=" + std::to_string(server.port())));
-  ASSERT_TRUE(settings.SetFromArgument("mail_ca_file=" + testing_support::Certificates().ca));
+  ASSERT_TRUE(settings.SetFromArgument("ca_file=" + testing_support::Certificates().ca));
   auto* rate_us = world().FindObjectOfType<app::RateUs>();
   rate_us->mailFrom = "sender@bellwick.test";
   rate_us->mailFromPassword = "s3cret-Pa55";
