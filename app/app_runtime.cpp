@@ -163,7 +163,8 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   const double grace = settings.GetDouble("mail_quit_wait", 10);
   s.mail_grace = std::chrono::milliseconds(grace > 0 ? static_cast<long>(std::min(grace, 600.0) * 1000) : 0);
 
-  s.config = LoadBellwickConfig(assets + "/config/bellwick.json", assets, error);
+  s.config = LoadBellwickConfig(options.config_file.empty() ? assets + "/config/bellwick.json" : options.config_file,
+                                assets, error);
   if (!s.config) return false;
   s.world = std::make_unique<engine::World>();
   engine::InstallFrameSteps(*s.world);

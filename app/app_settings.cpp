@@ -22,6 +22,8 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("link_orvin", "https://bellwick.example/go/orvin", "store link of the maker's app Orvin");
   s.Declare("link_pellam", "https://bellwick.example/go/pellam", "store link of the maker's app Pellam");
   s.Declare("link_drossy", "https://bellwick.example/go/drossy", "store link of the maker's app Drossy");
+  s.Declare("URL_COUNTER", "http://127.0.0.1:8470/widget/bellwick",
+            "the maker's visitor-counter widget, requested once at every start");
   s.Declare("mailServer", "", "host name of the outgoing mail server for feedback mails (SMTP with STARTTLS)");
   s.Declare("mail_port", "587", "port of the outgoing mail server");
   s.Declare("mail_quit_wait", "10", "seconds a feedback mail still being sent may hold up quitting");
