@@ -160,6 +160,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
 
   s.mail = std::make_unique<engine::MailClient>();
   engine::MailClient::Install(s.mail.get());
+  if (options.headless) s.mail->UseVirtualTime(std::llround(settings.GetDouble("net_latency", 0.05) * 1e9));
   const double grace = settings.GetDouble("mail_quit_wait", 10);
   s.mail_grace = std::chrono::milliseconds(grace > 0 ? static_cast<long>(std::min(grace, 600.0) * 1000) : 0);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/main_thread.h"
+#include "engine/core/time.h"
 #include "engine/base/log.h"
 
 namespace engine {
@@ -185,8 +186,12 @@ struct MailClient::Impl : std::enable_shared_from_this<MailClient::Impl> {
   std::condition_variable wake;  // the worker: a job or the stop
   std::condition_variable idle;  // waiters: a job finished
   std::deque<Job> queue;
-  std::vector<Finished> finished;
+  std::deque<Finished> finished;  // in the order of the sends
   int pending = 0;
+  bool virtual_time = false;
+  std::int64_t latency_ns = 0;
+  // Virtual time: when each send not yet handed back is due, oldest first.
+  std::deque<std::int64_t> due;
   bool stopping = false;
   std::atomic<bool> abort{false};
   std::thread worker;
@@ -208,11 +213,14 @@ struct MailClient::Impl : std::enable_shared_from_this<MailClient::Impl> {
         finished.push_back({std::move(outcome), std::move(job.on_done)});
       }
       // Posted before the send stops counting as pending, so that whoever
-      // waited for idle finds its outcome on the main thread's queue.
-      std::weak_ptr<Impl> self = weak_from_this();
-      MainThread::Post([self] {
-        if (auto impl = self.lock()) impl->Deliver(true);
-      });
+      // waited for idle finds its outcome on the main thread's queue. On
+      // the virtual clock Pump hands it back when it falls due instead.
+      if (!virtual_time) {
+        std::weak_ptr<Impl> self = weak_from_this();
+        MainThread::Post([self] {
+          if (auto impl = self.lock()) impl->Deliver(true);
+        });
+      }
       {
         std::lock_guard lock(mutex);
         --pending;
@@ -223,10 +231,11 @@ struct MailClient::Impl : std::enable_shared_from_this<MailClient::Impl> {
 
   // Traces the outcomes that arrived; with handlers, runs them too.
   void Deliver(bool run_handlers) {
-    std::vector<Finished> batch;
+    std::deque<Finished> batch;
     {
       std::lock_guard lock(mutex);
       batch.swap(finished);
+      due.clear();
     }
     for (Finished& f : batch) {
       TraceOutcome(f.outcome);
@@ -250,6 +259,7 @@ void MailClient::SendAsync(SmtpAccount account, MailMessage message, std::string
     std::lock_guard lock(s.mutex);
     if (!s.stopping) {
       ++s.pending;
+      if (s.virtual_time) s.due.push_back(Time::timeNs() + s.latency_ns);
       s.queue.push_back({std::move(account), std::move(message), std::move(user_token), std::move(on_done)});
       if (!s.worker.joinable()) s.worker = std::thread([&s] { s.Run(); });
       s.wake.notify_one();
@@ -259,6 +269,28 @@ void MailClient::SendAsync(SmtpAccount account, MailMessage message, std::string
   const MailOutcome outcome{std::move(user_token), false, "the mail client has shut down"};
   TraceOutcome(outcome);
   if (on_done) on_done(outcome);
+}
+
+void MailClient::UseVirtualTime(std::int64_t latency_ns) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->virtual_time = true;
+  impl_->latency_ns = latency_ns;
+}
+
+void MailClient::Pump(std::int64_t now_ns) {
+  Impl& s = *impl_;
+  std::unique_lock lock(s.mutex);
+  while (s.virtual_time && !s.due.empty() && s.due.front() <= now_ns) {
+    // Bounded by the send's own time limits.
+    s.idle.wait(lock, [&] { return !s.finished.empty(); });
+    Finished f = std::move(s.finished.front());
+    s.finished.pop_front();
+    s.due.pop_front();
+    lock.unlock();
+    TraceOutcome(f.outcome);
+    if (f.on_done) f.on_done(f.outcome);
+    lock.lock();
+  }
 }
 
 int MailClient::Pending() const {

@@ -5,10 +5,11 @@
 // match the host name, then the message goes out in one DATA transfer.
 //
 // SendAsync returns at once; the outcome is handed to the main thread
-// (MainThread::Post), where it is traced and given to the caller's handler
-// if there is one. The password is never logged, traced or kept beyond the
+// (MainThread::Post, or Pump on the virtual clock), where it is traced and
+// given to the caller's handler if there is one. The password is never logged, traced or kept beyond the
 // send.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,16 @@ public:
   // on_done runs there. Main thread only. After Shutdown the send fails at
   // once.
   void SendAsync(SmtpAccount account, MailMessage message, std::string user_token, Handler on_done = {});
+
+  // On the virtual clock (headless runs) an outcome is handed back by Pump
+  // in the first frame at or after its send time plus latency_ns, and that
+  // frame waits for the send when it has not finished yet: a run gives the
+  // same lines whatever the mail server's real speed. Call before sending.
+  void UseVirtualTime(std::int64_t latency_ns);
+  // Hands back the outcomes due at now_ns (virtual clock only; on the real
+  // clock they arrive through MainThread). The frame loop calls it once per
+  // frame for the installed client.
+  void Pump(std::int64_t now_ns);
 
   // Sends queued or running, not yet handed back.
   int Pending() const;

@@ -152,6 +152,13 @@ TEST_F(RateUsTest, TwoStarsLeadToTheFeedbackPanelAndItsMailArrivesLineByLine) {
             1u);
   EXPECT_EQ(app->Traces("mail sent \"Request Email\"").size(), 1u);
   EXPECT_TRUE(app->Traces("toast").empty());
+  // Headless, the outcome comes a fixed virtual time after the send.
+  std::int64_t sent_at = -1, outcome_at = -1;
+  for (const auto& line : app->log().lines()) {
+    if (line.text.starts_with("mail send ")) sent_at = line.time_ns;
+    if (line.text.starts_with("mail sent ")) outcome_at = line.time_ns;
+  }
+  EXPECT_NEAR((outcome_at - sent_at) / 1e9, 0.05, 1e-6);
 }
 
 TEST_F(RateUsTest, MessagesArriveAsTypedWhateverTheyHold) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/main_thread.h"
+#include "engine/core/time.h"
 #include "engine/base/log.h"
 #include "support/smtp_test_server.h"
 
@@ -106,6 +107,34 @@ TEST_F(MailClientTest, MessagesArriveIntactOverStartTls) {
       ASSERT_TRUE(at > 0 && raw[at - 1] == '\r') << "bare line feed at " << at;
   }
   EXPECT_EQ(log_.Count(Channel::Trace, "mail sent \"Request Email\""), std::size(cases));
+}
+
+TEST_F(MailClientTest, OnTheVirtualClockTheOutcomeComesInItsDueFrameWhateverTheServersSpeed) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  MailClient client;
+  client.UseVirtualTime(500'000'000);
+  engine::Time::Set(0, 1'000'000'000, 0);
+  std::optional<MailOutcome> outcome;
+  client.SendAsync(Account(server.port()), Message("due at 1.5 s\n"), "Request Email",
+                   [&outcome](const MailOutcome& o) { outcome = o; });
+  ASSERT_TRUE(client.WaitIdle(30s));
+  engine::MainThread::Drain();
+  client.Pump(1'499'999'999);
+  EXPECT_FALSE(outcome) << "handed back before it was due";
+  client.Pump(1'500'000'000);
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(outcome->sent) << outcome->error;
+
+  // Due before the server has answered: the frame waits for it.
+  outcome.reset();
+  client.SendAsync(Account(server.port()), Message("waited for\n"), "Request Email",
+                   [&outcome](const MailOutcome& o) { outcome = o; });
+  client.Pump(1'500'000'000 + 500'000'000);
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(outcome->sent) << outcome->error;
+  EXPECT_TRUE(server.NextMail());
+  engine::Time::Set(0, 0, 0);
 }
 
 // A port on which a connection is taken but nothing is ever said.
