@@ -6,6 +6,8 @@
 #include <memory>
 #include <sstream>
 
+#include "support/test_ca.h"
+
 namespace testing_support {
 namespace {
 
@@ -24,17 +26,18 @@ const TestCertificates& Certificates() {
       c.why_not = "no /usr/bin/python3";
       return c;
     }
-    if (!RunProgram({kPython, Script("test_ca.py"), c.dir})) {
-      c.why_not = "the test certificates could not be made (is openssl installed?)";
+    static TestCa ca(c.dir);
+    if (!ca.ok()) {
+      c.why_not = ca.why_not();
       return c;
     }
-    c.ca = c.dir + "/ca.pem";
-    c.server_cert = c.dir + "/server.pem";
-    c.server_key = c.dir + "/server.key";
-    c.wrong_cert = c.dir + "/wrongname.pem";
-    c.wrong_key = c.dir + "/wrongname.key";
-    c.rogue_cert = c.dir + "/rogue.pem";
-    c.rogue_key = c.dir + "/rogue.key";
+    c.ca = ca.ca_file();
+    c.server_cert = ca.cert_file();
+    c.server_key = ca.key_file();
+    c.wrong_cert = ca.wrong_name_cert_file();
+    c.wrong_key = ca.wrong_name_key_file();
+    c.rogue_cert = ca.rogue_cert_file();
+    c.rogue_key = ca.rogue_key_file();
     return c;
   }();
   return certs;

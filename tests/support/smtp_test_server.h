@@ -1,7 +1,7 @@
 #pragma once
 // A real mail submission server on 127.0.0.1 (tests/support/smtp_server.py,
 // Python's aiosmtpd) on a free port, and throw-away certificates for it
-// made at test time (tests/support/test_ca.py, openssl).
+// made at test time (TestCa, openssl).
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,7 +17,7 @@ struct TestCertificates {
   std::string ca;                     // the CA clients trust
   std::string server_cert, server_key;  // localhost and 127.0.0.1
   std::string wrong_cert, wrong_key;    // another host's name
-  std::string rogue_cert, rogue_key;    // signed by an untrusted CA
+  std::string rogue_cert, rogue_key;    // self-signed: no trusted CA vouches for it
   std::string why_not;                // non-empty when they could not be made
 };
 const TestCertificates& Certificates();
