@@ -8,6 +8,7 @@
 //   at SECONDS tap TARGET          a click on TARGET's button
 //   at SECONDS back                the Back key goes down
 //   at SECONDS type TARGET TEXT    text into an input field
+//   at SECONDS key NAME down|up    a key of the keyboard (see IsScenarioKey)
 //   at SECONDS network none|lan|carrier
 //   at SECONDS pause | resume
 //   at SECONDS call COMPONENT.OPERATION [ARG...]
@@ -27,12 +28,12 @@
 namespace engine {
 
 struct ScenarioEvent {
-  enum class Kind { Press, Release, Tap, Back, Type, Network, Pause, Resume, Call, DumpPrefs, DumpTree, Screenshot, Quit };
+  enum class Kind { Press, Release, Tap, Back, Type, Key, Network, Pause, Resume, Call, DumpPrefs, DumpTree, Screenshot, Quit };
   int line = 0;
   std::int64_t time_ns = 0;
   Kind kind = Kind::Quit;
   std::string target;             // object target, network name, COMPONENT.OPERATION, file
-  std::vector<std::string> args;  // TEXT, or the call's arguments
+  std::vector<std::string> args;  // TEXT, down|up, or the call's arguments
 };
 
 struct Scenario {
@@ -41,6 +42,12 @@ struct Scenario {
   std::vector<ScenarioEvent> events;  // in time order; equal times keep file order
   std::int64_t EndTime() const { return events.empty() ? 0 : events.back().time_ns; }
 };
+
+// Key names of `key`: the navigation keys ("Tab", "Space", "Enter",
+// "Return", "Up", "Down", "Left", "Right", "PageUp", "PageDown", "Home",
+// "End", "Backspace"), "Shift", "Escape", "F11", or one printable ASCII
+// character (typed into the focused input field).
+bool IsScenarioKey(std::string_view name);
 
 // Splits a line into words as a shell does. nullopt: an unclosed quote.
 std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::string* error);
