@@ -22,8 +22,8 @@ int Overlap(int a, int a_len, int b, int b_len) {
 WindowBox Shrunk(WindowBox box, const WindowBox& usable) {
   if (box.w <= usable.w && box.h <= usable.h) return box;
   const double k = std::min(static_cast<double>(usable.w) / box.w, static_cast<double>(usable.h) / box.h);
-  box.w = std::max(1, static_cast<int>(box.w * k));
-  box.h = std::max(1, static_cast<int>(box.h * k));
+  box.w = std::clamp(static_cast<int>(std::lround(box.w * k)), 1, usable.w);
+  box.h = std::clamp(static_cast<int>(std::lround(box.h * k)), 1, usable.h);
   return box;
 }
 
@@ -61,9 +61,11 @@ WindowPlace ChooseWindowPlace(const std::optional<WindowBox>& saved, const std::
         Overlap(saved->y, saved->h, u.y, u.h) >= std::min(kMinimumOnScreen, saved->h)) {
       place.display = static_cast<int>(i);
       place.box = Shrunk(*saved, u);
-      // Shrinking may have pushed it partly off: back inside the screen.
-      place.box.x = std::clamp(place.box.x, u.x, std::max(u.x, u.x + u.w - place.box.w));
-      place.box.y = std::clamp(place.box.y, u.y, std::max(u.y, u.y + u.h - place.box.h));
+      if (place.box.w != saved->w || place.box.h != saved->h) {
+        // A window that had to shrink goes wholly onto the screen.
+        place.box.x = std::clamp(place.box.x, u.x, std::max(u.x, u.x + u.w - place.box.w));
+        place.box.y = std::clamp(place.box.y, u.y, std::max(u.y, u.y + u.h - place.box.h));
+      }
       return place;
     }
   }
