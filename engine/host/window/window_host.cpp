@@ -298,8 +298,13 @@ void WindowHost::SetFullscreen(bool on) {
   if (!impl_->window || on == fullscreen()) return;
   if (on) RememberWindowed();
   // The desktop's own mode: no mode switch, the canvas letterboxed in it.
-  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log::Warning(std::string("window: full screen refused: ") + SDL_GetError());
+    return;
+  }
+  // Without a window manager to restore it, the window would keep the
+  // screen's size.
+  if (!on && impl_->windowed.w > 0 && impl_->windowed.h > 0) SetGeometry(impl_->windowed);
 }
 
 WindowBox WindowHost::Geometry() const {
@@ -311,6 +316,12 @@ WindowBox WindowHost::Geometry() const {
 }
 
 WindowBox WindowHost::WindowedGeometry() const { return impl_->windowed; }
+
+void WindowHost::SetGeometry(const WindowBox& box) {
+  if (!impl_->window || box.w <= 0 || box.h <= 0) return;
+  SDL_SetWindowPosition(impl_->window, box.x, box.y);
+  SDL_SetWindowSize(impl_->window, box.w, box.h);
+}
 
 void WindowHost::RememberWindowed() {
   if (!impl_->window) return;
@@ -538,12 +549,12 @@ bool Push(SDL_Event& e) {
 }
 }  // namespace
 
-bool WindowHost::PushMouseButton(int x, int y, bool down) {
-  if (!IsOpen()) return false;
+bool WindowHost::PushMouseButton(int x, int y, bool down, int button) {
+  if (!IsOpen() || button < 1 || button > 3) return false;
   SDL_Event e{};
   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   e.button.windowID = SDL_GetWindowID(impl_->window);
-  e.button.button = SDL_BUTTON_LEFT;
+  e.button.button = static_cast<Uint8>(button == 1 ? SDL_BUTTON_LEFT : button == 2 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_RIGHT);
   e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.button.clicks = 1;
   e.button.x = x;

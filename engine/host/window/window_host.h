@@ -113,13 +113,17 @@ public:
   // The position and size the state file gets: the window's as last seen
   // out of full screen and unmaximized.
   WindowBox WindowedGeometry() const;
+  // Moves and resizes the window as a user dragging it would (window
+  // coordinates).
+  void SetGeometry(const WindowBox& box);
   // Window coordinates of a canvas point at the window's present size.
   Vec2 CanvasToWindow(Vec2 canvas) const;
 
   // Queues real SDL events as the system would send them (for tests and
   // automation); they are handled in the next frame's input step. Window
   // coordinates; fingers in 0 to 1 of the window. False when SDL refused.
-  bool PushMouseButton(int x, int y, bool down);
+  // button: 1 left, 2 middle, 3 right.
+  bool PushMouseButton(int x, int y, bool down, int button = 1);
   bool PushMouseMotion(int x, int y, bool button_held);
   bool PushMouseWheel(int notches);
   bool PushFinger(float x, float y, std::int64_t finger, int phase);  // phase: 0 down, 1 motion, 2 up

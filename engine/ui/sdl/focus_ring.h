@@ -9,8 +9,8 @@ struct SDL_Renderer;
 namespace engine {
 
 // Frame width in canvas units (each tone), and its gap to the control.
-inline constexpr float kFocusRingWidth = 5;
-inline constexpr float kFocusRingGap = 4;
+inline constexpr float kFocusRingWidth = 6;
+inline constexpr float kFocusRingGap = 6;
 
 // Draws the ring around `control` (canvas units) on a frame fitted by
 // `fit`; at least one pixel per tone at any scale.
