@@ -158,11 +158,11 @@ std::optional<Rect> KeyboardFocus::RingRect() const {
 void KeyboardFocus::SetFocus(GameObject* control) {
   if (control ? has_focus_ && control == focus_.Get() : !has_focus_) return;
   has_focus_ = control != nullptr;
-  InputField* was_field = EnabledIn<InputField>(focus_.Get());
   focus_.Reset(control);
+  // Typed text follows the focus: into a field that takes it, nowhere else.
   if (InputField* field = EnabledIn<InputField>(control))
     pointer_.FocusField(field);
-  else if (was_field && pointer_.focused() == was_field)
+  else if (pointer_.focused())
     pointer_.Unfocus();
   Log::Trace("focus " + (control ? control->Path() : std::string("none")));
 }
@@ -183,10 +183,12 @@ void KeyboardFocus::PointerUsed() { SetFocus(nullptr); }
 bool KeyboardFocus::KeyDown(NavKey key, bool shift) {
   Validate();
   GameObject* current = focused();
-  InputField* field = EnabledIn<InputField>(current);
+  // The field that takes the typing, focused by the keys or the pointer.
+  InputField* field = pointer_.focused();
   switch (key) {
     case NavKey::Tab: {
       if (held_key_) return true;  // the press under way keeps the focus
+      if (!current && field) current = &field->gameObject();
       const std::vector<GameObject*> controls = Controls();
       if (controls.empty()) return false;
       const auto at = std::find(controls.begin(), controls.end(), current);
@@ -206,6 +208,7 @@ bool KeyboardFocus::KeyDown(NavKey key, bool shift) {
       if (field) {
         if (key == NavKey::Space) return false;  // typed text brings the space
         if (field->multiline) return pointer_.TypeText("\n");
+        pointer_.Unfocus();
         SetFocus(nullptr);
         return true;
       }

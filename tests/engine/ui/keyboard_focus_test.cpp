@@ -250,6 +250,16 @@ TEST_F(KeyboardFocusTest, AFocusedFieldTakesTypedTextAndEnterEndsASingleLine) {
   EXPECT_EQ(Focused(), "none");
   EXPECT_EQ(pointer.focused(), nullptr);
   EXPECT_TRUE(controls_[0].events.empty()) << "the Enter that ends editing presses nothing";
+
+  // A field the pointer focused hands the typing on with the Tab that
+  // leaves it.
+  pointer.Tap({500, 160});
+  ASSERT_EQ(pointer.focused(), field);
+  Tab();
+  EXPECT_EQ(Focused(), "send");
+  EXPECT_EQ(pointer.focused(), nullptr);
+  EXPECT_FALSE(keys.TypeText("x"));
+  EXPECT_EQ(field->text, "Mia Gat");
 }
 
 TEST_F(KeyboardFocusTest, UsingThePointerTakesTheRingAway) {
