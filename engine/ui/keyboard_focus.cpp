@@ -5,7 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/hit_test.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"
@@ -212,7 +212,7 @@ bool KeyboardFocus::KeyDown(NavKey key, bool shift) {
         SetFocus(nullptr);
         return true;
       }
-      if (held_key_ || pointer_.pressing()) return held_key_.has_value();
+      if (held_key_ || pointer_.IsPressing()) return held_key_.has_value();
       if (!current) {
         std::vector<Candidate> controls;
         CollectLayer(root_, &controls);

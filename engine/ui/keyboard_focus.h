@@ -80,7 +80,7 @@ public:
 
   // The focused control, if it is one now.
   GameObject* focused() const;
-  bool holding() const { return held_key_.has_value(); }
+  bool IsHolding() const { return held_key_.has_value(); }
   // The focused control's rectangle (canvas units), which the ring
   // surrounds; nullopt without a focus.
   std::optional<Rect> RingRect() const;

@@ -15,7 +15,7 @@
 #include "engine/host/clock.h"
 #include "engine/host/frame_loop.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/hit_test.h"
 #include "engine/ui/keyboard_focus.h"
 #include "engine/ui/layout_math.h"
@@ -290,12 +290,12 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   return 0;
 }
 
-bool WindowHost::fullscreen() const {
+bool WindowHost::IsFullscreen() const {
   return impl_->window && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void WindowHost::SetFullscreen(bool on) {
-  if (!impl_->window || on == fullscreen()) return;
+  if (!impl_->window || on == IsFullscreen()) return;
   if (on) RememberWindowed();
   // The desktop's own mode: no mode switch, the canvas letterboxed in it.
   if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
@@ -396,7 +396,7 @@ void WindowHost::HandleEvents(World& world) {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         impl_->mouse = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
         const Vec2 p = impl_->ToCanvas(impl_->mouse);
-        if (e.type == SDL_MOUSEBUTTONDOWN && impl_->pointer == Impl::Pointer::None && !keys_->holding()) {
+        if (e.type == SDL_MOUSEBUTTONDOWN && impl_->pointer == Impl::Pointer::None && !keys_->IsHolding()) {
           impl_->pointer = Impl::Pointer::Mouse;
           keys_->PointerUsed();
           router.Down(p);
@@ -419,7 +419,7 @@ void WindowHost::HandleEvents(World& world) {
         break;
       }
       case SDL_FINGERDOWN:
-        if (impl_->pointer != Impl::Pointer::None || keys_->holding()) break;
+        if (impl_->pointer != Impl::Pointer::None || keys_->IsHolding()) break;
         impl_->pointer = Impl::Pointer::Finger;
         keys_->PointerUsed();
         impl_->finger = e.tfinger.fingerId;
@@ -444,7 +444,7 @@ void WindowHost::HandleEvents(World& world) {
           break;
         }
         if (code == SDL_SCANCODE_F11) {
-          SetFullscreen(!fullscreen());
+          SetFullscreen(!IsFullscreen());
           break;
         }
         if (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) Input::PressKey(KeyCode::Return);

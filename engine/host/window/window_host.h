@@ -103,8 +103,8 @@ public:
   // The keyboard focus of the current (or last) run; nullptr before the
   // first.
   KeyboardFocus* keys() { return keys_.get(); }
-  bool paused() const { return paused_; }
-  bool fullscreen() const;
+  bool IsPaused() const { return paused_; }
+  bool IsFullscreen() const;
   // Turns full screen on or off (what F11 does).
   void SetFullscreen(bool on);
   // The window's position and size in window coordinates, as the system

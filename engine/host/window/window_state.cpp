@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/storage/files.h"
 
 namespace engine {

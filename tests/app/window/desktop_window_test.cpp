@@ -32,7 +32,7 @@
 #include "engine/host/window/window_host.h"
 #include "engine/host/window/window_state.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/storage/files.h"
 #include "engine/ui/keyboard_focus.h"
 #include "engine/ui/layout_math.h"
@@ -263,7 +263,7 @@ TEST_F(DesktopWindowTest, F11FillsTheScreenLetterboxedAndBringsTheWindowBack) {
   script.input[kAfterSplash] = {[&] { host_->PushKey("F11"); }};
   script.drawn[kAfterSplash + 4] = {[&] {
     full = Frame();
-    was_full = host_->fullscreen();
+    was_full = host_->IsFullscreen();
   }};
   script.input[kAfterSplash + 5] = {[&] { host_->PushKey("F11"); }};
   script.drawn[kAfterSplash + 9] = {[&] {
@@ -282,7 +282,7 @@ TEST_F(DesktopWindowTest, F11FillsTheScreenLetterboxedAndBringsTheWindowBack) {
   EXPECT_TRUE(Near(At(*full, 2, 500), kBlack, 2));
   EXPECT_TRUE(Near(At(*full, 597, 500), kBlack, 2));
   EXPECT_FALSE(Near(At(*full, 300, 500), kBlack, 8));
-  EXPECT_FALSE(host_->fullscreen());
+  EXPECT_FALSE(host_->IsFullscreen());
   EXPECT_EQ(back->width, 450);
   EXPECT_EQ(back->height, 800);
   EXPECT_EQ(engine::LoadWindowBox(StateFile()).value_or(WindowBox{}), kept)
