@@ -150,6 +150,12 @@ bool HeadlessHost::Deliver(const ScenarioEvent& event) {
     case Kind::Pause:
     case Kind::Resume:
       Log::Trace(event.kind == Kind::Pause ? "app pause" : "app resume");
+      if (event.kind == Kind::Pause) {
+        // As a window losing the focus: a key hold ends without its click,
+        // and keys held now are new presses when they next go down.
+        impl_->keys.Cancel();
+        impl_->keys_down.clear();
+      }
       world.SetPaused(event.kind == Kind::Pause);
       return true;
     case Kind::Clock:

@@ -75,7 +75,8 @@ public:
   // The pointer was pressed: the keyboard focus and its ring go.
   void PointerUsed();
   // Drops the focus when its control has left the layer or stopped being
-  // a control (called by hosts once a frame, and before every key).
+  // a control (every key does it first; the window host before each
+  // drawing, so the ring never shows on a closed panel).
   void Validate();
 
   // The focused control, if it is one now.

@@ -191,6 +191,29 @@ TEST(KeyboardTest, EscapeIsBackAndAFocusThatLeftWithItsScreenStartsOverOnTheNext
                                             "focus Canvas/MainScreen/MoreGamesButton"}));
 }
 
+TEST(KeyboardTest, PausingTheAppEndsAKeyHoldAsALostPointerWould) {
+  std::vector<std::string> expected;
+  {
+    AppHarness pointer(English());
+    pointer.At(12, "press @APPManager.recbutton");
+    // The window cancels a held press as it loses the focus, before the
+    // app pauses.
+    auto both = engine::ParseScenario("at 13.5 release @APPManager.recbutton\nat 13.5 pause", "test", nullptr);
+    ASSERT_TRUE(both);
+    pointer.host().Run(*both);
+    pointer.At(14, "resume");
+    pointer.RunUntil(20);
+    expected = Effects(pointer);
+  }
+  AppHarness keys(English());
+  keys.At(12, "key Space down");
+  keys.At(13.5, "pause");
+  keys.At(14, "resume");
+  keys.At(15, "key Space up");  // held through the pause: no second release
+  keys.RunUntil(20);
+  EXPECT_THAT(Effects(keys), ElementsAreArray(expected));
+}
+
 TEST(KeyboardTest, SpaceActivatesTheFocusedControlInsteadOfHoldingTheRecordButton) {
   AppHarness app(English());
   double t = Stroke(app, kMenu, "Tab");
