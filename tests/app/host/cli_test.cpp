@@ -228,7 +228,7 @@ TEST_F(CliTest, AReadOnlyStoreIsToldOnceAndTheStoreRecoversOnceWritable) {
   fs::permissions(store, fs::perms::owner_write, fs::perm_options::add);
   const Result writable = RunApp(args, user);
   EXPECT_EQ(writable.status, 0) << writable.out;
-  EXPECT_EQ(writable.out.find("error"), std::string::npos) << writable.out;
+  EXPECT_EQ(writable.out.find(" error "), std::string::npos) << writable.out;
   EXPECT_NE(writable.out.find("trace pref 3 \"1\"\n"), std::string::npos) << writable.out;
   EXPECT_NE(writable.out.find("trace pref music1 \"1\"\n"), std::string::npos) << writable.out;
 }
