@@ -72,7 +72,7 @@ public:
   // Controls bound to components that are not built yet report so when
   // used; the list shrinks as they land.
   static bool StillToCome(std::string_view text) {
-    for (const char* component : {"RewardVideo", "RateUs", "CrossPromoPopulate", "FeedbackMail"})
+    for (const char* component : {"RewardVideo"})
       if (text.starts_with(std::string("Missing target ") + component + " for ")) return true;
     return false;
   }
