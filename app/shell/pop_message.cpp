@@ -24,7 +24,8 @@ void PopMessage::Show(std::string message) {
   engine::Log::Trace("toast " + message);
   if (!popup_prefab) return;
   if (!gameObject().activeInHierarchy()) {
-    // Like any routine on an inactive object: nothing to show it with.
+    // As with any routine on an inactive object, the start is refused (and
+    // logged), and no toast shows.
     StartCoroutine(Expire());
     return;
   }

@@ -233,7 +233,8 @@ struct PreferenceStore::Impl {
         Log::Trace(trace);
         return true;
       }
-      if ((rc & 0xff) == SQLITE_READONLY && attempt == 0 && Reopen()) continue;
+      // A connection that a failed reopen left closed is tried again too.
+      if (attempt == 0 && ((rc & 0xff) == SQLITE_READONLY || !db) && Reopen()) continue;
       LogFailure(operation, key);
       ++failed_writes;
       if (on_write_failed) on_write_failed();
