@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/audio/clip_stream.h"
 #include "engine/platform/log.h"
 
 namespace engine {
@@ -44,6 +45,13 @@ AudioClip::AudioClip(std::string name, int sample_rate, int channels, std::vecto
       samples_(std::move(samples)) {
   samples_.resize(static_cast<std::size_t>(frames_ * channels_));
 }
+
+AudioClip::AudioClip(std::string name, int sample_rate, int channels, std::int64_t frames, StreamedFrom source)
+    : name_(std::move(name)),
+      sample_rate_(std::max(sample_rate, 1)),
+      channels_(std::clamp(channels, 1, 2)),
+      frames_(std::max<std::int64_t>(frames, 0)),
+      stream_path_(std::move(source.path)) {}
 
 double AudioClip::DurationSeconds() const {
   return static_cast<double>(frames_) / static_cast<double>(sample_rate_);
@@ -99,6 +107,18 @@ std::shared_ptr<const AudioClip> LoadClip(const std::string& path, std::string* 
   std::string name = std::filesystem::path(path).stem().string();
   return std::make_shared<const AudioClip>(std::move(name), info.samplerate, info.channels,
                                            std::move(samples));
+}
+
+std::shared_ptr<const AudioClip> OpenStreamedClip(const std::string& path, std::string* error) {
+  std::string reason;
+  std::unique_ptr<ClipStream> stream = ClipStream::Open(path, &reason);
+  if (!stream) return Fail(path, reason.substr(std::min(reason.size(), path.size() + 2)), error);
+  if (stream->HeaderFrames() == 0) return Fail(path, "no audio frames", error);
+  if (stream->HeaderFrames() > static_cast<std::int64_t>(kMaxClipSeconds * stream->SampleRate()))
+    return Fail(path, "longer than " + std::to_string(static_cast<int>(kMaxClipSeconds)) + " s", error);
+  return std::make_shared<const AudioClip>(std::filesystem::path(path).stem().string(), stream->SampleRate(),
+                                           stream->Channels(), stream->HeaderFrames(),
+                                           AudioClip::StreamedFrom{path});
 }
 
 std::shared_ptr<const AudioClip> MakeToneClip(std::string name, double hz, double seconds,

@@ -6,12 +6,15 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/audio/clip_stream.h"
 #include "engine/audio/spectrum_tap.h"
 #include "engine/platform/log.h"
 
@@ -23,6 +26,22 @@ struct OneShot {
   std::shared_ptr<const AudioClip> clip;
 };
 
+// Source frames per streaming buffer (about 85 ms at 48 kHz).
+constexpr int kStreamChunkFrames = 4096;
+
+// A streamed clip on its voice: a decoder and the buffers queued on the
+// source. The queue is topped up before every mix, so it never runs dry
+// and what is heard depends only on how much has been rendered.
+struct Stream {
+  std::unique_ptr<ClipStream> decoder;
+  std::vector<ALuint> spare;                       // buffers not queued
+  std::deque<std::pair<ALuint, int>> queued;       // buffer, its source frames
+  std::int64_t queued_frames = 0;                  // source frames of `queued`
+  bool active = false;  // between Play and Stop (or the end of the file)
+  bool ended = false;   // the decoder has run dry and nothing loops
+  std::vector<float> scratch;
+};
+
 struct Voice {
   ALuint source = 0;
   std::shared_ptr<const AudioClip> clip;
@@ -30,6 +49,7 @@ struct Voice {
   float pitch = 1.0f;
   bool loop = false;
   std::vector<OneShot> one_shots;
+  std::unique_ptr<Stream> stream;  // for a streamed clip
 };
 
 // One AL buffer per clip, shared by every source that holds the clip.
@@ -77,7 +97,7 @@ public:
     MakeCurrent();
     for (auto& [id, voice] : voices_) {
       for (OneShot& shot : voice.one_shots) FreeSource(shot.source, shot.clip);
-      FreeSource(voice.source, voice.clip);
+      FreeVoiceSource(voice);
     }
     voices_.clear();
     if (alcGetThreadContext() == context_) alcSetThreadContext(nullptr);
@@ -102,7 +122,7 @@ public:
       return VoiceId::kNone;
     }
     const auto id = static_cast<VoiceId>(++last_id_);
-    voices_.emplace(id, Voice{source, nullptr, 1.0f, 1.0f, false, {}});
+    voices_.emplace(id, Voice{source, nullptr, 1.0f, 1.0f, false, {}, nullptr});
     return id;
   }
 
@@ -113,7 +133,7 @@ public:
     MakeCurrent();
     Voice& voice = it->second;
     for (OneShot& shot : voice.one_shots) FreeSource(shot.source, shot.clip);
-    FreeSource(voice.source, voice.clip);
+    FreeVoiceSource(voice);
     voices_.erase(it);
   }
 
@@ -130,9 +150,22 @@ public:
     // A buffer can only be swapped on a source that is not playing.
     alSourceStop(voice->source);
     alSourcei(voice->source, AL_BUFFER, 0);
-    if (voice->clip) ReleaseBuffer(voice->clip);
+    if (voice->stream) {
+      DeleteStream(*voice->stream);
+      voice->stream.reset();
+    } else if (voice->clip) {
+      ReleaseBuffer(voice->clip);
+    }
     voice->clip = std::move(clip);
-    if (voice->clip) alSourcei(voice->source, AL_BUFFER, static_cast<ALint>(AcquireBuffer(voice->clip)));
+    if (!voice->clip) return;
+    if (voice->clip->IsStreamed()) {
+      // The stream loops by itself; a looping queue would replay its buffers.
+      voice->stream = std::make_unique<Stream>();
+      alSourcei(voice->source, AL_LOOPING, AL_FALSE);
+    } else {
+      alSourcei(voice->source, AL_LOOPING, voice->loop ? AL_TRUE : AL_FALSE);
+      alSourcei(voice->source, AL_BUFFER, static_cast<ALint>(AcquireBuffer(voice->clip)));
+    }
   }
 
   std::shared_ptr<const AudioClip> Clip(VoiceId id) const override {
@@ -179,7 +212,7 @@ public:
     if (!voice) return;
     MakeCurrent();
     voice->loop = loop;
-    alSourcei(voice->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    if (!voice->stream) alSourcei(voice->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   }
 
   bool Loop(VoiceId id) const override {
@@ -193,6 +226,10 @@ public:
     Voice* voice = Find(id);
     if (!voice || !voice->clip || voice->clip->Frames() == 0) return;
     MakeCurrent();
+    if (voice->stream) {
+      StartStream(*voice);
+      return;
+    }
     // Rewind first so a playing source restarts from its first frame.
     alSourceRewind(voice->source);
     alSourcePlay(voice->source);
@@ -204,6 +241,7 @@ public:
     if (!voice) return;
     MakeCurrent();
     alSourceStop(voice->source);
+    if (voice->stream) voice->stream->active = false;
     for (OneShot& shot : voice->one_shots) FreeSource(shot.source, shot.clip);
     voice->one_shots.clear();
   }
@@ -222,6 +260,10 @@ public:
     std::lock_guard lock(mutex_);
     Voice* voice = Find(id);
     if (!voice || !clip || clip->Frames() == 0) return;
+    if (clip->IsStreamed()) {
+      Log::Warning("audio: one-shot '" + clip->Name() + "' dropped, a streamed clip plays only as a voice's clip");
+      return;
+    }
     MakeCurrent();
     ReapLocked();
     const ALuint source = NewSource();
@@ -258,6 +300,7 @@ public:
 
   void Render(float* interleaved_stereo, int frames) override {
     if (!interleaved_stereo || frames <= 0) return;
+    TopUpStreams(frames);
     // Not under mutex_: OpenAL serialises mixing with source changes itself,
     // and holding our lock here would make the main thread wait on a mix.
     alcRenderSamplesSOFT(device_, interleaved_stereo, frames);
@@ -316,6 +359,148 @@ private:
     if (clip) ReleaseBuffer(clip);
   }
 
+  void FreeVoiceSource(Voice& voice) {
+    if (voice.stream) {
+      alSourceStop(voice.source);
+      alSourcei(voice.source, AL_BUFFER, 0);
+      DeleteStream(*voice.stream);
+      voice.stream.reset();
+      FreeSource(voice.source, nullptr);
+    } else {
+      FreeSource(voice.source, voice.clip);
+    }
+  }
+
+  // The source must be stopped with its queue cleared.
+  static void DeleteStream(Stream& stream) {
+    for (const auto& [buffer, frames] : stream.queued) stream.spare.push_back(buffer);
+    stream.queued.clear();
+    stream.queued_frames = 0;
+    if (!stream.spare.empty()) alDeleteBuffers(static_cast<ALsizei>(stream.spare.size()), stream.spare.data());
+    stream.spare.clear();
+  }
+
+  // Play for a streamed clip: from the first frame with a fresh queue.
+  void StartStream(Voice& voice) {
+    Stream& stream = *voice.stream;
+    alSourceStop(voice.source);
+    alSourcei(voice.source, AL_BUFFER, 0);  // unqueues every buffer
+    for (const auto& [buffer, frames] : stream.queued) stream.spare.push_back(buffer);
+    stream.queued.clear();
+    stream.queued_frames = 0;
+    stream.active = false;
+    stream.ended = false;
+    std::string error;
+    if (stream.decoder) {
+      if (!stream.decoder->Rewind()) stream.decoder.reset();
+    }
+    if (!stream.decoder) stream.decoder = ClipStream::Open(voice.clip->StreamPath(), &error);
+    if (!stream.decoder) {
+      Log::Error("audio: cannot stream '" + voice.clip->Name() + "': " + error);
+      return;
+    }
+    stream.active = true;
+    Fill(voice, 2 * kStreamChunkFrames);
+    if (!stream.queued.empty()) alSourcePlay(voice.source);
+    else stream.active = false;
+  }
+
+  // Queues decoded audio until at least `needed` source frames wait ahead
+  // of the play position (or the file has ended without a loop).
+  void Fill(Voice& voice, std::int64_t needed) {
+    Stream& stream = *voice.stream;
+    const int channels = voice.clip->Channels();
+    while (stream.queued_frames < needed && !stream.ended) {
+      stream.scratch.resize(static_cast<std::size_t>(kStreamChunkFrames) * static_cast<std::size_t>(channels));
+      int got = 0;
+      bool rewound = false;
+      while (got < kStreamChunkFrames) {
+        const int n = stream.decoder->Read(stream.scratch.data() + static_cast<std::size_t>(got) * channels,
+                                           kStreamChunkFrames - got);
+        if (n > 0) {
+          got += n;
+          rewound = false;
+          continue;
+        }
+        // The end: a looping voice goes on from the first frame in the
+        // same buffer, so the loop point has no gap.
+        if (!voice.loop || rewound || !stream.decoder->Rewind()) {
+          stream.ended = true;
+          break;
+        }
+        rewound = true;
+      }
+      if (got == 0) break;
+      ALuint buffer = 0;
+      if (!stream.spare.empty()) {
+        buffer = stream.spare.back();
+        stream.spare.pop_back();
+      } else {
+        alGenBuffers(1, &buffer);
+      }
+      UploadBuffer(buffer, std::span<const float>(stream.scratch.data(), static_cast<std::size_t>(got) * channels),
+                   channels, voice.clip->SampleRate(), voice.clip->Name());
+      alSourceQueueBuffers(voice.source, 1, &buffer);
+      stream.queued.emplace_back(buffer, got);
+      stream.queued_frames += got;
+    }
+  }
+
+  // Before a mix of `frames` output frames: every playing stream gets back
+  // its played buffers and enough new ones to cover the mix.
+  void TopUpStreams(int frames) {
+    std::lock_guard lock(mutex_);
+    bool current = false;
+    for (auto& [id, voice] : voices_) {
+      if (!voice.stream || !voice.stream->active) continue;
+      if (!current) {
+        MakeCurrent();
+        current = true;
+      }
+      Stream& stream = *voice.stream;
+      ALint processed = 0;
+      alGetSourcei(voice.source, AL_BUFFERS_PROCESSED, &processed);
+      for (; processed > 0 && !stream.queued.empty(); --processed) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(voice.source, 1, &buffer);
+        stream.queued_frames -= stream.queued.front().second;
+        stream.queued.pop_front();
+        stream.spare.push_back(buffer);
+      }
+      ALint state = AL_STOPPED;
+      alGetSourcei(voice.source, AL_SOURCE_STATE, &state);
+      if (state != AL_PLAYING && stream.ended) {
+        stream.active = false;  // played to its end
+        continue;
+      }
+      ALint offset = 0;
+      alGetSourcei(voice.source, AL_SAMPLE_OFFSET, &offset);
+      const double rate = static_cast<double>(voice.clip->SampleRate()) / kMixRate;
+      const auto needed = static_cast<std::int64_t>(std::ceil(frames * static_cast<double>(voice.pitch) * rate)) +
+                          kStreamChunkFrames + offset;
+      Fill(voice, needed);
+      // A queue that ran dry (it never should) starts again where it is.
+      if (state == AL_STOPPED && !stream.queued.empty()) alSourcePlay(voice.source);
+    }
+  }
+
+  static void UploadBuffer(ALuint name, std::span<const float> samples, int channels, int rate,
+                           const std::string& clip_name) {
+    // A centred mono source comes out of OpenAL 4.5 dB down on each channel
+    // while stereo plays at unity; uploading mono as two equal channels
+    // makes every clip play at unity.
+    std::vector<float> stereo;
+    if (channels == 1) {
+      stereo.resize(samples.size() * 2);
+      for (std::size_t i = 0; i < samples.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = samples[i];
+      samples = stereo;
+    }
+    alGetError();
+    alBufferData(name, AL_FORMAT_STEREO_FLOAT32, samples.data(), static_cast<ALsizei>(samples.size_bytes()), rate);
+    if (const ALenum code = alGetError(); code != AL_NO_ERROR)
+      Log::Error("audio: clip '" + clip_name + "' cannot be uploaded: " + AlErrorText(code));
+  }
+
   // Frees one-shots that have finished.
   void ReapLocked() {
     for (auto& [id, voice] : voices_) {
@@ -332,23 +517,8 @@ private:
   ALuint AcquireBuffer(const std::shared_ptr<const AudioClip>& clip) {
     Buffer& buffer = buffers_[clip];
     if (buffer.users++ > 0) return buffer.name;
-    // A centred mono source comes out of OpenAL 4.5 dB down on each channel
-    // while stereo plays at unity; uploading mono as two equal channels
-    // makes every clip play at unity.
-    std::vector<float> stereo;
-    std::span<const float> samples = clip->Samples();
-    if (clip->Channels() == 1) {
-      stereo.resize(samples.size() * 2);
-      for (std::size_t i = 0; i < samples.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = samples[i];
-      samples = stereo;
-    }
-    alGetError();
     alGenBuffers(1, &buffer.name);
-    alBufferData(buffer.name, AL_FORMAT_STEREO_FLOAT32, samples.data(),
-                 static_cast<ALsizei>(samples.size_bytes()), clip->SampleRate());
-    if (const ALenum code = alGetError(); code != AL_NO_ERROR) {
-      Log::Error("audio: clip '" + clip->Name() + "' cannot be uploaded: " + AlErrorText(code));
-    }
+    UploadBuffer(buffer.name, clip->Samples(), clip->Channels(), clip->SampleRate(), clip->Name());
     return buffer.name;
   }
 
