@@ -90,6 +90,9 @@ public:
     }
     MakeCurrent();
     alListenerf(AL_GAIN, 1.0f);
+    // The thread that made the mixer may end long before it (a start-up
+    // worker); OpenAL complains about threads that end with a context.
+    alcSetThreadContext(nullptr);
   }
 
   ~OpenAlMixer() override {
@@ -450,10 +453,14 @@ private:
   // its played buffers and enough new ones to cover the mix.
   void TopUpStreams(int frames) {
     std::lock_guard lock(mutex_);
+    // On the device's thread the context is set only for this and taken
+    // back, so that the thread can end without one.
+    ALCcontext* previous = nullptr;
     bool current = false;
     for (auto& [id, voice] : voices_) {
       if (!voice.stream || !voice.stream->active) continue;
       if (!current) {
+        previous = alcGetThreadContext();
         MakeCurrent();
         current = true;
       }
@@ -482,6 +489,7 @@ private:
       // A queue that ran dry (it never should) starts again where it is.
       if (state == AL_STOPPED && !stream.queued.empty()) alSourcePlay(voice.source);
     }
+    if (current && previous != context_) alcSetThreadContext(previous);
   }
 
   static void UploadBuffer(ALuint name, std::span<const float> samples, int channels, int rate,
