@@ -90,6 +90,7 @@ public:
     }
     MakeCurrent();
     alListenerf(AL_GAIN, 1.0f);
+    mono_unity_ = MeasureMonoUnity();
     // The thread that made the mixer may end long before it (a start-up
     // worker); OpenAL complains about threads that end with a context.
     alcSetThreadContext(nullptr);
@@ -160,6 +161,7 @@ public:
       ReleaseBuffer(voice->clip);
     }
     voice->clip = std::move(clip);
+    alSourcef(voice->source, AL_GAIN, Gain(voice->clip, voice->volume));
     if (!voice->clip) return;
     if (voice->clip->IsStreamed()) {
       // The stream loops by itself; a looping queue would replay its buffers.
@@ -183,8 +185,8 @@ public:
     if (!voice) return;
     MakeCurrent();
     voice->volume = ClampVolume(volume);
-    alSourcef(voice->source, AL_GAIN, voice->volume);
-    for (const OneShot& shot : voice->one_shots) alSourcef(shot.source, AL_GAIN, voice->volume);
+    alSourcef(voice->source, AL_GAIN, Gain(voice->clip, voice->volume));
+    for (const OneShot& shot : voice->one_shots) alSourcef(shot.source, AL_GAIN, Gain(shot.clip, voice->volume));
   }
 
   float Volume(VoiceId id) const override {
@@ -275,7 +277,7 @@ public:
                    std::to_string(kMaxSources) + " sources are in use");
       return;
     }
-    alSourcef(source, AL_GAIN, voice->volume);
+    alSourcef(source, AL_GAIN, Gain(clip, voice->volume));
     alSourcef(source, AL_PITCH, voice->pitch);
     alSourcei(source, AL_BUFFER, static_cast<ALint>(AcquireBuffer(clip)));
     alSourcePlay(source);
@@ -349,6 +351,8 @@ private:
     alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
     alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
     alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    // Mono plays above a gain of 1 to come out at unity (see Gain).
+    alSourcef(source, AL_MAX_GAIN, 4.0f);
     ++sources_in_use_;
     return source;
   }
@@ -492,21 +496,49 @@ private:
     if (current && previous != context_) alcSetThreadContext(previous);
   }
 
+  // Mono stays mono in OpenAL's copy (half the memory of two equal channels).
   static void UploadBuffer(ALuint name, std::span<const float> samples, int channels, int rate,
                            const std::string& clip_name) {
-    // A centred mono source comes out of OpenAL 4.5 dB down on each channel
-    // while stereo plays at unity; uploading mono as two equal channels
-    // makes every clip play at unity.
-    std::vector<float> stereo;
-    if (channels == 1) {
-      stereo.resize(samples.size() * 2);
-      for (std::size_t i = 0; i < samples.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = samples[i];
-      samples = stereo;
-    }
     alGetError();
-    alBufferData(name, AL_FORMAT_STEREO_FLOAT32, samples.data(), static_cast<ALsizei>(samples.size_bytes()), rate);
+    alBufferData(name, channels == 1 ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_STEREO_FLOAT32, samples.data(),
+                 static_cast<ALsizei>(samples.size_bytes()), rate);
     if (const ALenum code = alGetError(); code != AL_NO_ERROR)
       Log::Error("audio: clip '" + clip_name + "' cannot be uploaded: " + AlErrorText(code));
+  }
+
+  // A centred mono source comes out of OpenAL about 4.5 dB down on each
+  // channel while stereo plays at unity: mono sources play at volume times
+  // the factor that undoes it, so every clip at volume 1 plays at unity.
+  float Gain(const std::shared_ptr<const AudioClip>& clip, float volume) const {
+    return clip && clip->Channels() == 1 ? volume * mono_unity_ : volume;
+  }
+
+  // The factor, measured on this OpenAL: a constant mono level played
+  // centred, read back after the start's gain ramp.
+  float MeasureMonoUnity() {
+    constexpr int kFrames = 2048;
+    constexpr float kLevel = 0.5f;
+    const std::vector<float> level(kFrames, kLevel);
+    ALuint buffer = 0, source = 0;
+    alGetError();
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, level.data(), static_cast<ALsizei>(kFrames * sizeof(float)), kMixRate);
+    alGenSources(1, &source);
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+    alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcePlay(source);
+    std::vector<float> out(static_cast<std::size_t>(kFrames / 2) * kMixChannels);
+    alcRenderSamplesSOFT(device_, out.data(), kFrames / 2);
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    alDeleteSources(1, &source);
+    alDeleteBuffers(1, &buffer);
+    const float heard = out[out.size() - 2];
+    if (alGetError() != AL_NO_ERROR || !(heard > 0.1f && heard <= kLevel)) return 1.0f / 0.5956622f;
+    return kLevel / heard;
   }
 
   // Frees one-shots that have finished.
@@ -546,6 +578,7 @@ private:
   std::uint32_t last_id_ = 0;
   int sources_in_use_ = 0;
   float listener_volume_ = 1.0f;
+  float mono_unity_ = 1.0f;
   SpectrumTap tap_;
 };
 
