@@ -8,7 +8,7 @@
 #include "engine/audio/mixer.h"
 #include "engine/audio/sdl/sdl_audio_output.h"
 #include "engine/core/main_thread.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace app {
 

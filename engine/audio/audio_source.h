@@ -23,7 +23,7 @@ public:
   // kept and happens when SetClip brings it (a Stop forgets it). A Play
   // before any mixer is installed is kept the same way.
   void ExpectClip();
-  bool waitingForClip() const { return awaiting_clip_; }
+  bool IsWaitingForClip() const { return awaiting_clip_; }
   std::shared_ptr<const AudioClip> clip() const;
   // 0 to 1; values outside are clamped.
   void SetVolume(float volume);
@@ -37,7 +37,7 @@ public:
   // From the beginning; restarts a clip that plays.
   void Play();
   void Stop();
-  bool isPlaying() const;
+  bool IsPlaying() const;
   // clip once on top of what the source plays, at its volume and pitch.
   void PlayOneShot(std::shared_ptr<const AudioClip> clip);
 

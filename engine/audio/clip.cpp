@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "engine/audio/clip_stream.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 namespace {

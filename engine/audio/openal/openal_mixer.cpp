@@ -16,7 +16,7 @@
 
 #include "engine/audio/clip_stream.h"
 #include "engine/audio/spectrum_tap.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 

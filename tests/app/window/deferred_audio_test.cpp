@@ -21,7 +21,7 @@
 #include "engine/host/clock.h"
 #include "engine/host/window/window_host.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "support/x_server.h"
 #include "tests/engine/audio/audio_test_support.h"
 
@@ -82,7 +82,7 @@ TEST(DeferredAudioTest, SoundsAskedForBeforeTheirClipsHaveLoadedPlayWhenTheyArri
           if (frame == 1)
             nothing_before_first_present = !runtime.mixer() && !select->audioClip && !music->audioClip;
           if (frame == start_audio_after) {
-            waiting_before_load = select->source->waitingForClip() && !select->source->isPlaying();
+            waiting_before_load = select->source->IsWaitingForClip() && !select->source->IsPlaying();
             audio.Start();
             audio.WaitForWorker();  // its results arrive in the next frame
           }
@@ -93,9 +93,9 @@ TEST(DeferredAudioTest, SoundsAskedForBeforeTheirClipsHaveLoadedPlayWhenTheyArri
     ASSERT_NE(runtime.mixer(), nullptr);
     EXPECT_TRUE(select->audioClip && beep->audioClip && music->audioClip);
     EXPECT_TRUE(music->audioClip->IsStreamed());
-    EXPECT_TRUE(select->source->isPlaying());
-    EXPECT_TRUE(music->source->isPlaying());
-    EXPECT_FALSE(beep->source->isPlaying()) << "a sound stopped before it loaded must not play";
+    EXPECT_TRUE(select->source->IsPlaying());
+    EXPECT_TRUE(music->source->IsPlaying());
+    EXPECT_FALSE(beep->source->IsPlaying()) << "a sound stopped before it loaded must not play";
 
     // And it is heard: the mix holds the sound and the music.
     const std::vector<float> out = engine::test::RenderSeconds(*runtime.mixer(), 0.05);
