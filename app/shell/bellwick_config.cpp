@@ -80,7 +80,9 @@ struct Reader {
 
 std::shared_ptr<const engine::AudioClip> LoadEntryClip(const AudioFile& entry) {
   std::string error;
-  auto clip = entry.streamed ? engine::OpenStreamedClip(entry.clipPath, &error) : engine::LoadClip(entry.clipPath, &error);
+  // The mixer's copy of a sound is its only one.
+  auto clip = entry.streamed ? engine::OpenStreamedClip(entry.clipPath, &error)
+                             : engine::LoadClip(entry.clipPath, &error, engine::ClipCopy::HandToMixer);
   if (!clip) engine::Log::Error(entry.recordPath + ": " + error);
   return clip;
 }

@@ -37,12 +37,13 @@ std::shared_ptr<const AudioClip> Fail(const std::string& path, const std::string
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name, int sample_rate, int channels, std::vector<float> samples)
+AudioClip::AudioClip(std::string name, int sample_rate, int channels, std::vector<float> samples, ClipCopy copy)
     : name_(std::move(name)),
       sample_rate_(std::max(sample_rate, 1)),
       channels_(std::clamp(channels, 1, 2)),
       frames_(static_cast<std::int64_t>(samples.size()) / channels_),
-      samples_(std::move(samples)) {
+      samples_(std::move(samples)),
+      copy_(copy) {
   samples_.resize(static_cast<std::size_t>(frames_ * channels_));
 }
 
@@ -53,11 +54,15 @@ AudioClip::AudioClip(std::string name, int sample_rate, int channels, std::int64
       frames_(std::max<std::int64_t>(frames, 0)),
       stream_path_(std::move(source.path)) {}
 
+void AudioClip::ReleaseSamples() const {
+  if (copy_ == ClipCopy::HandToMixer) std::vector<float>().swap(samples_);
+}
+
 double AudioClip::DurationSeconds() const {
   return static_cast<double>(frames_) / static_cast<double>(sample_rate_);
 }
 
-std::shared_ptr<const AudioClip> LoadClip(const std::string& path, std::string* error) {
+std::shared_ptr<const AudioClip> LoadClip(const std::string& path, std::string* error, ClipCopy copy) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     return Fail(path, std::filesystem::exists(path, ec) ? "not a regular file" : "no such file",
@@ -106,7 +111,7 @@ std::shared_ptr<const AudioClip> LoadClip(const std::string& path, std::string* 
 
   std::string name = std::filesystem::path(path).stem().string();
   return std::make_shared<const AudioClip>(std::move(name), info.samplerate, info.channels,
-                                           std::move(samples));
+                                           std::move(samples), copy);
 }
 
 std::shared_ptr<const AudioClip> OpenStreamedClip(const std::string& path, std::string* error) {

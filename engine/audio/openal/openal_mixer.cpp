@@ -56,6 +56,7 @@ struct Voice {
 struct Buffer {
   ALuint name = 0;
   int users = 0;
+  bool pinned = false;  // holds a HandToMixer clip's only copy: kept while the mixer lives
 };
 
 std::string AlErrorText(ALenum code) {
@@ -104,6 +105,8 @@ public:
       FreeVoiceSource(voice);
     }
     voices_.clear();
+    for (auto& [clip, buffer] : buffers_) alDeleteBuffers(1, &buffer.name);
+    buffers_.clear();
     if (alcGetThreadContext() == context_) alcSetThreadContext(nullptr);
     if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
     alcDestroyContext(context_);
@@ -556,15 +559,24 @@ private:
 
   ALuint AcquireBuffer(const std::shared_ptr<const AudioClip>& clip) {
     Buffer& buffer = buffers_[clip];
-    if (buffer.users++ > 0) return buffer.name;
+    if (buffer.users++ > 0 || buffer.pinned) return buffer.name;
     alGenBuffers(1, &buffer.name);
+    if (clip->HandsSamplesToMixer() && clip->Samples().empty()) {
+      Log::Error("audio: clip '" + clip->Name() + "' has handed its samples to another mixer");
+      return buffer.name;
+    }
     UploadBuffer(buffer.name, clip->Samples(), clip->Channels(), clip->SampleRate(), clip->Name());
+    if (clip->HandsSamplesToMixer()) {
+      // OpenAL's copy is the only one from now on; it cannot be made again.
+      buffer.pinned = true;
+      clip->ReleaseSamples();
+    }
     return buffer.name;
   }
 
   void ReleaseBuffer(const std::shared_ptr<const AudioClip>& clip) {
     auto it = buffers_.find(clip);
-    if (it == buffers_.end() || --it->second.users > 0) return;
+    if (it == buffers_.end() || --it->second.users > 0 || it->second.pinned) return;
     alDeleteBuffers(1, &it->second.name);
     buffers_.erase(it);
   }
