@@ -38,7 +38,7 @@ while [ $# -gt 0 ]; do
     --idle) idle="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --no-build) rebuild=0; shift ;;
-    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench_startup: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done
