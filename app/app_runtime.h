@@ -29,6 +29,9 @@ struct AppOptions {
   // The window brings its audio in after the first frame (AudioStartup):
   // Init then makes no mixer and reads no clip, only notes their files.
   bool defer_audio = false;
+  // The configuration record; empty: assets/config/bellwick.json. Its clip
+  // paths are read relative to the assets folder either way.
+  std::string config_file;
 };
 
 class AppRuntime {
