@@ -1,6 +1,7 @@
 // Random but valid use of every screen on the virtual clock: presses and
 // holds of the record button, taps on whatever control is showing, Back,
-// typing, network changes, pause and resume. Nothing may log an error, and
+// typing, network changes, pause and resume, with a real mail server for
+// the feedback mails that goes down half way. Nothing may log an error, and
 // at the end the preference store holds exactly what the run's committed
 // writes said. Resident memory is sampled as the virtual hours pass.
 //
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -27,6 +29,7 @@
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/widgets.h"
+#include "support/smtp_test_server.h"
 
 namespace {
 
@@ -58,6 +61,8 @@ public:
     if (channel == Channel::Warning) warnings.insert(std::string(text.substr(0, 80)));
     if (channel != Channel::Trace) return;
     ++traces;
+    if (text.starts_with("mail sent ")) ++mails_sent;
+    if (text.starts_with("mail failed ")) ++mails_failed;
     // pref set KEY VALUE / pref delete KEY / pref delete all
     if (text.starts_with("pref set ")) {
       const std::string_view rest = text.substr(9);
@@ -81,6 +86,8 @@ public:
   std::set<std::string> warnings;
   std::map<std::string, std::string> written;  // key -> display form, as Dump shows it
   long traces = 0;
+  long mails_sent = 0;
+  long mails_failed = 0;
 };
 
 std::string PathOf(const engine::GameObject& object) {
@@ -117,6 +124,13 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
   engine::Log::AddSink(&sink);
   std::vector<std::pair<double, long>> memory;  // virtual hour, KiB
   long actions = 0;
+  // The mail server: up for the first half of the run, then gone.
+  const auto& certificates = testing_support::Certificates();
+  std::optional<testing_support::SmtpTestServer> mail;
+  if (certificates.why_not.empty()) mail.emplace();
+  const bool with_mail = mail && mail->ok();
+  if (!with_mail) std::printf("soak: no mail server (%s)\n", mail ? mail->why_not().c_str() : certificates.why_not.c_str());
+  ::setenv("CATTRANSLATOR_MAILFROMPASSWORD", testing_support::SmtpServerOptions{}.password.c_str(), 1);
   {
     app::AppRuntime runtime;
     app::AppOptions options;
@@ -124,6 +138,12 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
     options.data_dir = data.string();
     options.load_user_settings = false;
     options.seed = seed;
+    if (with_mail)
+      options.scenario_settings = {{"mailServer", "localhost"},
+                                   {"mail_port", std::to_string(mail->port())},
+                                   {"ca_file", certificates.ca},
+                                   {"mailFrom", testing_support::SmtpServerOptions{}.user},
+                                   {"mailTo", "feedback@bellwick.test"}};
     std::string error;
     ASSERT_TRUE(runtime.Init(options, &error)) << error;
     // 30 frames a second: coarse enough for a day, fine enough for every wait.
@@ -166,6 +186,10 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
         paused = true;
       }
       if (HasFatalFailure()) return;
+      if (mail && host.now_ns() >= end_ns / 2) {
+        mail.reset();
+        std::printf("soak: the mail server goes down at hour %.2f\n", static_cast<double>(host.now_ns()) / 3600e9);
+      }
       if (host.now_ns() >= next_sample) {
         memory.emplace_back(static_cast<double>(host.now_ns()) / 3600e9, ResidentKiB());
         next_sample += sample_every_ns;
@@ -174,9 +198,10 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
     runtime.world().Clear();
   }
   engine::Log::RemoveSink(&sink);
+  ::unsetenv("CATTRANSLATOR_MAILFROMPASSWORD");
 
-  std::printf("soak: %.2f virtual hours, seed %llu, %ld actions, %ld trace lines\n", hours,
-              static_cast<unsigned long long>(seed), actions, sink.traces);
+  std::printf("soak: %.2f virtual hours, seed %llu, %ld actions, %ld trace lines, %ld mails sent, %ld failed\n",
+              hours, static_cast<unsigned long long>(seed), actions, sink.traces, sink.mails_sent, sink.mails_failed);
   for (const auto& [hour, kib] : memory) std::printf("soak: hour %6.2f resident %ld KiB\n", hour, kib);
   for (const std::string& w : sink.warnings) std::printf("soak: warning seen: %s\n", w.c_str());
   for (const std::string& e : sink.to_come) std::printf("soak: still to come: %s\n", e.c_str());
