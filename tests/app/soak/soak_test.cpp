@@ -62,7 +62,13 @@ public:
     if (channel != Channel::Trace) return;
     ++traces;
     if (text.starts_with("mail sent ")) ++mails_sent;
-    if (text.starts_with("mail failed ")) ++mails_failed;
+    if (text.starts_with("mail failed ")) {
+      ++mails_failed;
+      // mail failed "TOKEN": REASON
+      const std::size_t colon = text.find("\": ");
+      const std::string reason(colon == std::string_view::npos ? text : text.substr(colon + 3));
+      mail_failures.emplace(reason, static_cast<double>(time_ns) / 3600e9);
+    }
     // pref set KEY VALUE / pref delete KEY / pref delete all
     if (text.starts_with("pref set ")) {
       const std::string_view rest = text.substr(9);
@@ -88,6 +94,7 @@ public:
   long traces = 0;
   long mails_sent = 0;
   long mails_failed = 0;
+  std::map<std::string, double> mail_failures;  // each reason, with the hour it first came
 };
 
 std::string PathOf(const engine::GameObject& object) {
@@ -205,6 +212,8 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
   for (const auto& [hour, kib] : memory) std::printf("soak: hour %6.2f resident %ld KiB\n", hour, kib);
   for (const std::string& w : sink.warnings) std::printf("soak: warning seen: %s\n", w.c_str());
   for (const std::string& e : sink.to_come) std::printf("soak: still to come: %s\n", e.c_str());
+  for (const auto& [reason, hour] : sink.mail_failures)
+    std::printf("soak: mail failed, first at hour %.2f: %s\n", hour, reason.c_str());
 
   EXPECT_FALSE(engine::Application::QuitRequested()) << "the soak ended the app";
   EXPECT_TRUE(sink.errors.empty()) << sink.errors.front();
