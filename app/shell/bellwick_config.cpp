@@ -139,7 +139,8 @@ std::shared_ptr<BellwickConfig> LoadBellwickConfig(const std::string& path, cons
     bool known = false;
     for (const char* k : kKnown) known = known || it.key() == k;
     if (!known) {
-      if (error) *error = path + ": unknown field \"" + it.key() + "\"";
+      // The name is the file's, not ours: quoted so it cannot break the line.
+      if (error) *error = path + ": unknown field " + engine::QuoteForMessage(it.key());
       return nullptr;
     }
   }
