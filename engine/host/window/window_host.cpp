@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/audio/sdl/sdl_audio_output.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -104,6 +105,13 @@ struct WindowHost::Impl {
 WindowHost::WindowHost(WindowOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {}
 
 WindowHost::~WindowHost() = default;
+
+bool WindowHost::StartAudio(AudioMixer& mixer) {
+  audio_ = std::make_unique<SdlAudioOutput>(mixer);
+  if (!audio_->IsSilent()) return true;
+  Log::Warning("No sound card: the app runs silent");
+  return false;
+}
 
 bool WindowHost::IsOpen() const { return impl_->renderer != nullptr; }
 
@@ -205,6 +213,7 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   std::int64_t last_draw = -1;
   while (!quit_) {
     loop.Step([&] {
+      if (event_source_) event_source_();
       HandleEvents(world);
       if (per_frame_input) per_frame_input();
     });

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BackCase{"RIBBON", "RIBBON", nullptr}, BackCase{"SOMETHING", "SOMETHING", nullptr}));
 
 TEST(BellwickManagerTest, BackFromRatingReturnsToSettingsThenToTheGameWithTheBanner) {
-  AppHarness app;
+  AppHarness app(testing_app::AfterSplash());
   app.At(0.5, "tap Canvas/MainScreen/SettingsButton");
   app.At(1, "tap Canvas/SettingsMenu/Panel/Scroll/Content/RateButton");
   ASSERT_EQ(Manager().State, "RATEUS");

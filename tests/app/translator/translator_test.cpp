@@ -67,7 +67,7 @@ TEST_P(HumanToCatHolds, EverySecondHeldGivesACatSoundHalfASecondApartThenTheButt
   const auto cats = app.log().Find(Channel::Trace, "sound play dogcat ");
   ASSERT_EQ(cats.size(), static_cast<std::size_t>(c.sounds));
   for (std::size_t k = 0; k < cats.size(); ++k) {
-    EXPECT_NEAR(static_cast<double>(cats[k].time_ns) / 1e9 - release, 0.5 * static_cast<double>(k + 1) + kFrame, 1e-6)
+    EXPECT_NEAR(app.Seconds(cats[k]) - release, 0.5 * static_cast<double>(k + 1) + kFrame, 1e-6)
         << "sound " << k;
     EXPECT_GE(PitchOf(cats[k].text), 0.9);
     EXPECT_LE(PitchOf(cats[k].text), 1.1);
