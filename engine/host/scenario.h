@@ -1,13 +1,14 @@
 #pragma once
-// Scenario files: timed input for the headless host.
+// Scenario files: timed input for the headless and window hosts (played by
+// ScenarioPlayer).
 //
 //   # comment
 //   set KEY VALUE                  a setting, before the app starts
-//   at SECONDS press TARGET        pointer down on TARGET's pointer trigger
-//   at SECONDS release TARGET
-//   at SECONDS tap TARGET          a click on TARGET's button
+//   at SECONDS press TARGET        the pointer down at TARGET's centre
+//   at SECONDS release TARGET      the pointer up at TARGET's centre
+//   at SECONDS tap TARGET          down and up at TARGET's centre
 //   at SECONDS back                the Back key goes down
-//   at SECONDS type TARGET TEXT    text into an input field
+//   at SECONDS type TARGET TEXT    a tap on an input field, then TEXT typed
 //   at SECONDS network none|lan|carrier
 //   at SECONDS pause | resume
 //   at SECONDS call COMPONENT.OPERATION [ARG...]
