@@ -1,10 +1,14 @@
 #include "engine/host/scenario_player.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "engine/base/log.h"
 #include "engine/core/game_object.h"
+#include "engine/core/local_clock.h"
 #include "engine/core/world.h"
+#include "engine/net/web_transfers.h"
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/hit_test.h"
@@ -153,6 +157,16 @@ bool ScenarioPlayer::Deliver(const ScenarioEvent& event) {
     case Kind::Network:
       Log::Trace("network " + event.target);
       Application::SetReachabilityOverride(ParseReachability(event.target));
+      return true;
+    case Kind::Latency: {
+      const double seconds = std::strtod(event.args.at(0).c_str(), nullptr);
+      Log::Trace("latency " + event.target + " " + event.args.at(0));
+      WebTransfers::SetLatencyFor(event.target, std::llround(seconds * 1e9));
+      return true;
+    }
+    case Kind::Clock:
+      Log::Trace("clock " + event.target);
+      LocalClock::Set(*LocalClock::ParseIso(event.target));
       return true;
     case Kind::Pause:
     case Kind::Resume:

@@ -66,6 +66,9 @@ TEST(ScenarioTest, ErrorsNameTheFileLineAndWhatIsWrong) {
       {"at 1 press", "t.scn:1: expected: at SECONDS press TARGET"},
       {"at 1 back now", "t.scn:1: expected: at SECONDS back"},
       {"at 1 network wifi", "t.scn:1: network must be none, lan or carrier, not \"wifi\""},
+      {"at 1 latency http://x/", "t.scn:1: expected: at SECONDS latency PREFIX SECONDS"},
+      {"at 1 latency http://x/ -1", "t.scn:1: the latency \"-1\" is not a number of seconds from 0 to 86400"},
+      {"at 1 latency http://x/ soon", "t.scn:1: the latency \"soon\" is not a number of seconds from 0 to 86400"},
       {"at 1 call PlaySound", "t.scn:1: expected COMPONENT.OPERATION, not \"PlaySound\""},
       {"at 1 dump memory", "t.scn:1: expected: at SECONDS dump prefs|tree"},
       {"at 1 tap @APPManager", "t.scn:1: expected @Component.field, not \"@APPManager\""},
@@ -75,6 +78,9 @@ TEST(ScenarioTest, ErrorsNameTheFileLineAndWhatIsWrong) {
       {"at 1 type F \"open", "t.scn:1: unclosed \" quote"},
       {"at 1e9 back", "t.scn:1: the time 1e9 is more than a day"},
       {"at nan back", "t.scn:1: \"nan\" is not a time in seconds"},
+      {"at 1 clock 10:00", "t.scn:1: expected a local date and time \"YYYY-MM-DD HH:MM:SS\", not \"10:00\""},
+      {"at 1 clock \"2026-02-30 10:00:00\"",
+       "t.scn:1: expected a local date and time \"YYYY-MM-DD HH:MM:SS\", not \"2026-02-30 10:00:00\""},
   };
   for (const Case& c : cases) {
     std::string error;
