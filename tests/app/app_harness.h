@@ -98,6 +98,19 @@ public:
     return out;
   }
 
+  // When the coordinator had the ads coordinator show an interstitial
+  // (seconds on the test's clock), whichever way it went: with one loaded
+  // its overlay is shown, with none the log says "Interstitial is not ready
+  // yet" and the house interstitial stands in.
+  std::vector<double> InterstitialShows() const {
+    std::vector<double> out;
+    for (const auto& l : log_.lines())
+      if ((l.channel == engine::Channel::Trace && l.text == "show AdmobManager.ADLOAD") ||
+          (l.channel == engine::Channel::Info && l.text == "Interstitial is not ready yet"))
+        out.push_back(Seconds(l));
+    return out;
+  }
+
 private:
   engine::LogCapture log_;
   app::AppRuntime runtime_;

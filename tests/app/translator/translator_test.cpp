@@ -121,7 +121,7 @@ TEST_P(CatToHumanHolds, TheMessageComesFivePointTwoSecondsAfterTheRelease) {
   app::BellwickManager::Instance->interOK = true;
   app.RunUntil(release + 4);
   std::vector<double> shown;
-  for (double t : Times(app, Channel::Info, "Interstitial is not ready yet"))
+  for (double t : app.InterstitialShows())
     if (t >= release) shown.push_back(t);
   EXPECT_THAT(shown, ElementsAre(DoubleNear(release + 4, 1e-6)));
   EXPECT_FALSE(app::BellwickManager::Instance->interOK);
@@ -180,9 +180,11 @@ TEST_P(DirectionSwitch, TheRunningAnswerKeepsItsDirectionAndTheNextHoldUsesTheNe
   EXPECT_EQ(app.Traces("sound play dogcat").size(), c.first_is_message ? 0u : 3u);
 
   const auto cats_before = app.Traces("sound play dogcat").size();
+  const int messages_before = app.log().Count(Channel::Info, "index: ");
   Hold(app, 10, 1.2);
   app.RunUntil(17);
-  EXPECT_EQ(app.log().Count(Channel::Info, "index: "), c.first_is_message ? 1 : 1);
+  // The second hold answers in the new direction.
+  EXPECT_EQ(app.log().Count(Channel::Info, "index: ") - messages_before, c.first_is_message ? 0 : 1);
   EXPECT_EQ(app.Traces("sound play dogcat").size() - cats_before, c.first_is_message ? 1u : 0u);
 }
 
