@@ -38,8 +38,9 @@ bool HasDisplay() {
 
 app::AppOptions Options(const CommandLine& cl, const engine::Scenario* scenario) {
   app::AppOptions options;
-  // A scripted run, in a window or not, gets a fresh data folder and a
-  // local network unless told otherwise: every run alike.
+  // A scripted run, in a window or not, is alike every time unless told
+  // otherwise: a fresh data folder, a local network, a fixed start on the
+  // wall clock and a fixed latency for web requests.
   options.headless = scenario != nullptr;
   options.data_dir = cl.data_dir;
   if (scenario) options.scenario_settings = scenario->settings;
@@ -98,14 +99,14 @@ int RunTour(const CommandLine& cl, const std::string& why) {
 
 // A scenario in the window: the same trace as headless, on standard output.
 int RunScriptInWindow(const CommandLine& cl) {
-  if (!HasDisplay()) {
-    std::fprintf(stderr, "cattranslator: --window needs a display\n");
-    return 2;
-  }
   std::string error;
   auto scenario = engine::LoadScenario(cl.script, &error);
   if (!scenario) {
     std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
+    return 2;
+  }
+  if (!HasDisplay()) {
+    std::fprintf(stderr, "cattranslator: --window needs a display\n");
     return 2;
   }
   engine::StreamSink out(stdout);

@@ -46,10 +46,10 @@ struct Scenario {
 };
 
 // Splits a line into words as a shell does. nullopt: an unclosed quote.
-std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::string* error);
+[[nodiscard]] std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::string* error);
 
 // On error: "FILE:LINE: what is wrong", and nullopt.
-std::optional<Scenario> ParseScenario(std::string_view text, const std::string& file, std::string* error);
-std::optional<Scenario> LoadScenario(const std::string& path, std::string* error);
+[[nodiscard]] std::optional<Scenario> ParseScenario(std::string_view text, const std::string& file, std::string* error);
+[[nodiscard]] std::optional<Scenario> LoadScenario(const std::string& path, std::string* error);
 
 }  // namespace engine

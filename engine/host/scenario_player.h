@@ -72,7 +72,7 @@ enum class Control { Button, Trigger, Field };
 // Lays the world out first. `control`: what the target must offer to take
 // the event (a button for taps, a pointer trigger for presses and
 // releases, an input field for typing).
-PointerAim AimAt(World& world, GameObject& target, Control control);
+[[nodiscard]] PointerAim AimAt(World& world, GameObject& target, Control control);
 
 // TARGET: a path of names from the scene root ("Canvas/Menu/Rec"), or
 // "@Component.field" (the object held by that field of the first live
