@@ -118,7 +118,9 @@ int RunScriptInWindow(const CommandLine& cl) {
       std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
       return 2;
     }
-    engine::WindowHost window;
+    engine::WindowOptions window_options;  // no saved geometry: every run alike
+    window_options.icon_path = engine::Application::AssetsDir() + "/icons/cattranslator-256.png";
+    engine::WindowHost window(window_options);
     if (!window.Open(&error)) {
       std::fprintf(stderr, "cattranslator: the window did not open (%s)\n", error.c_str());
       return 2;
@@ -150,7 +152,10 @@ int RunInWindow(const CommandLine& cl, std::string* why_not) {
   engine::FileSink file(log_path.empty() ? log_dir + "/cattranslator.log" : log_path);
   engine::ScopedSink file_sink(file);
 
-  engine::WindowHost window;
+  engine::WindowOptions window_options;
+  window_options.icon_path = engine::Application::AssetsDir() + "/icons/cattranslator-256.png";
+  window_options.state_file = engine::DefaultWindowStateFile();
+  engine::WindowHost window(window_options);
   if (!window.Open(why_not)) return 2;
   window.StartAudio(*runtime.mixer());
   runtime.BuildScene();

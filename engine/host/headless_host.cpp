@@ -1,6 +1,8 @@
 #include "engine/host/headless_host.h"
 
 #include <memory>
+#include <optional>
+#include <set>
 
 #include "engine/audio/frame_renderer.h"
 #include "engine/audio/mixer.h"
@@ -9,12 +11,19 @@
 #include "engine/host/screenshot.h"
 #include "engine/platform/application.h"
 #include "engine/ui/hit_test.h"
+#include "engine/ui/keyboard_focus.h"
 
 namespace engine {
 
 struct HeadlessHost::Impl final : ScenarioHand {
   Impl(World& w, FrameStep step, AudioMixer* mixer, HeadlessOptions o)
-      : world(w), options(std::move(o)), clock(step.num, step.den), loop(w, clock), router(w.root()), player(w, *this) {
+      : world(w),
+        options(std::move(o)),
+        clock(step.num, step.den),
+        loop(w, clock),
+        router(w.root()),
+        keys(w.root(), router),
+        player(w, *this) {
     if (mixer) renderer = std::make_unique<FrameRenderer>(*mixer);
   }
 
@@ -22,7 +31,16 @@ struct HeadlessHost::Impl final : ScenarioHand {
   void PointerUp(Vec2 point) override { router.Up(point); }
   void TypeText(const std::string& utf8) override { router.TypeText(utf8); }
   void Back() override { Input::PressKey(KeyCode::Escape); }
-  void SetPaused(bool paused) override { world.SetPaused(paused); }
+  void Key(const std::string& name, bool down) override;
+  void SetPaused(bool paused) override {
+    if (paused) {
+      // As a window losing the focus: a key hold ends without its click,
+      // and keys held now are new presses when they next go down.
+      keys.Cancel();
+      keys_down.clear();
+    }
+    world.SetPaused(paused);
+  }
   bool Screenshot(const std::string& path, std::string* error) override {
     const std::string file =
         options.screenshot_dir.empty() || path.starts_with("/") ? path : options.screenshot_dir + "/" + path;
@@ -34,11 +52,35 @@ struct HeadlessHost::Impl final : ScenarioHand {
   HeadlessOptions options;
   VirtualClock clock;
   FrameLoop loop;
-  PointerRouter router;
+  PointerRouter router;  // holds the input field that typed keys go to
+  KeyboardFocus keys;
+  std::set<std::string> keys_down;  // a second down without an up is a repeat
   ScenarioPlayer player;
   std::unique_ptr<FrameRenderer> renderer;
   bool quit = false;
 };
+
+void HeadlessHost::Impl::Key(const std::string& name, bool down) {
+  if (!down) {
+    if (keys_down.erase(name) == 0) return;
+    if (const std::optional<NavKey> key = NavKeyFromName(name)) keys.KeyUp(*key);
+    return;
+  }
+  if (!keys_down.insert(name).second) return;  // auto-repeat of a held key
+  if (name == "Escape") {
+    Input::PressKey(KeyCode::Escape);
+  } else if (name == "Shift" || name == "F11") {
+    // Shift is read with the next key; full screen is the window's.
+  } else if (const std::optional<NavKey> key = NavKeyFromName(name)) {
+    if (*key == NavKey::Enter) Input::PressKey(KeyCode::Return);
+    if (*key == NavKey::Space) Input::PressKey(KeyCode::Space);
+    if (*key == NavKey::Backspace) Input::PressKey(KeyCode::Backspace);
+    const bool used = keys.KeyDown(*key, keys_down.contains("Shift"));
+    if (!used && *key == NavKey::Space) keys.TypeText(" ");
+  } else {
+    keys.TypeText(name);
+  }
+}
 
 HeadlessHost::HeadlessHost(World& world, FrameStep step, AudioMixer* mixer, HeadlessOptions options)
     : impl_(std::make_unique<Impl>(world, step, mixer, std::move(options))) {

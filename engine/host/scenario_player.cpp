@@ -154,6 +154,12 @@ bool ScenarioPlayer::Deliver(const ScenarioEvent& event) {
       Log::Trace("input back");
       hand_.Back();
       return true;
+    case Kind::Key: {
+      const bool down = event.args.at(0) == "down";
+      Log::Trace("input key " + event.target + (down ? " down" : " up"));
+      hand_.Key(event.target, down);
+      return true;
+    }
     case Kind::Network:
       Log::Trace("network " + event.target);
       Application::SetReachabilityOverride(ParseReachability(event.target));

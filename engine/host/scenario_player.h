@@ -38,6 +38,8 @@ public:
   // Text typed into the focused field (UTF-8).
   virtual void TypeText(const std::string& utf8) = 0;
   virtual void Back() = 0;
+  // A key of the keyboard goes down or up (a name IsScenarioKey accepts).
+  virtual void Key(const std::string& name, bool down) = 0;
   // The app goes to the background (true) or returns.
   virtual void SetPaused(bool paused) = 0;
   // A PNG of the current frame; false with a message.
