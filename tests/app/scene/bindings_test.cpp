@@ -24,10 +24,8 @@ using engine::PersistentCall;
 // the public operations they will declare. Once a component joins the
 // scene its own declarations are checked instead; then its entry goes.
 const std::map<std::string, std::set<std::string>> kStillToCome = {
-    {"RateUs", {"RatePopup", "RateButton", "StarsButton", "RateSubmit", "SendFeedback", "DoAnimation"}},
     {"RewardVideo", {"ContinueButton", "RewardButton"}},
     {"CrossPromoPopulate", {"GetItems"}},
-    {"Track", {}},
 };
 
 struct Binding {
@@ -116,13 +114,13 @@ TEST(BindingsTest, AMisspelledOperationOrComponentIsFound) {
   engine::UiEvent& click = close->GetComponent<engine::Button>()->onClick;
   click.AddCall("APPManager", "SelectSund");
   click.AddCall("APPManger", "SelectSound");
-  click.AddCall("RateUs", "RateSubmitt");
+  click.AddCall("RewardVideo", "RewardButon");
   click.AddCall("APPManager", "PlaySound", {"Happy", "twice"});
   const std::string where = close->Path() + " onClick: ";
   EXPECT_EQ(Faults(app.world()), (std::vector<std::string>{
                                      where + "APPManager has no operation SelectSund",
                                      where + "no component APPManger for APPManger.SelectSound",
-                                     where + "RateUs.RateSubmitt is not among the operations to come",
+                                     where + "RewardVideo.RewardButon is not among the operations to come",
                                      where + "APPManager.PlaySound takes at most 1 arguments",
                                  }));
 }
