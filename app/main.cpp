@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_runtime.h"
+#include "app/audio/audio_startup.h"
 #include "engine/host/clock.h"
 #include "engine/host/headless_host.h"
 #include "engine/host/scenario.h"
@@ -126,6 +127,8 @@ int RunScriptInWindow(const CommandLine& cl) {
       return 2;
     }
     engine::Application::SetOpenUrlEnabled(false);  // a script opens no browser
+    // Sound is there from the start, as headless: the sound lines keep
+    // the headless timeline.
     window.StartAudio(*runtime.mixer());
     runtime.BuildScene();
     status = engine::RunScenarioInWindow(window, runtime.world(), *scenario);
@@ -144,7 +147,9 @@ int RunInWindow(const CommandLine& cl, std::string* why_not) {
   engine::ScopedSink console_sink(console);
   app::AppRuntime runtime;
   std::string error;
-  if (!runtime.Init(Options(cl, nullptr), &error)) {
+  app::AppOptions options = Options(cl, nullptr);
+  options.defer_audio = true;
+  if (!runtime.Init(options, &error)) {
     std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
     return 2;
   }
@@ -157,12 +162,18 @@ int RunInWindow(const CommandLine& cl, std::string* why_not) {
   window_options.state_file = engine::DefaultWindowStateFile();
   engine::WindowHost window(window_options);
   if (!window.Open(why_not)) return 2;
-  window.StartAudio(*runtime.mixer());
   runtime.BuildScene();
+  // Sound is not part of the first frame: it comes in after it.
+  app::AudioStartup audio(runtime);
   long frames = 0;
   const long limit = cl.quit_after_frames;
-  const int status = window.Run(runtime.world(), {}, [&frames, limit] { return limit > 0 && ++frames >= limit; });
-  runtime.world().Clear();  // the scene goes before the audio device
+  const int status = window.Run(runtime.world(), {}, [&frames, limit, &audio] {
+    if (limit > 0 && ++frames >= limit) return true;
+    audio.Start();  // asked after each frame: the first has been presented
+    return false;
+  });
+  audio.Finish();  // nothing waits on the audio device from here on
+  runtime.world().Clear();
   return status;
 }
 
