@@ -46,12 +46,6 @@ std::string ForLog(std::string_view text) {
   return out;
 }
 
-// Writes the file whole, by atomic replacement, and traces it.
-bool WriteCacheFile(const std::string& path, std::string_view bytes, std::string* error) {
-  if (!engine::WriteFileAtomic(path, bytes, error)) return false;
-  Log::Trace("cache write " + ForLog(path) + " (" + std::to_string(bytes.size()) + " bytes)");
-  return true;
-}
 
 }  // namespace
 
@@ -142,7 +136,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
   // Replaced atomically: a torn document would leave the catalogue empty
   // for as long as "crossdate" stays recent.
   std::string error;
-  if (!WriteCacheFile(CacheDocumentPath(dir), *json, &error)) {
+  if (!SaveCacheFile(CacheDocumentPath(dir), *json, &error)) {
     Log::Error(error);
     co_return;
   }
@@ -221,7 +215,7 @@ void Crosspromotion::saveImage(const std::string& path, const std::string& image
   bool ok = folder.empty() || engine::DirectoryExists(folder) || engine::CreateDirectories(folder, &error);
   // Replaced atomically too: a kill mid-write leaves no torn icon that
   // would be taken as cached at the next start.
-  if (ok) ok = WriteCacheFile(path, imageBytes, &error);
+  if (ok) ok = SaveCacheFile(path, imageBytes, &error);
   if (!ok) {
     Log::Warning("Failed To Save Data to: " + ForLog(Backslashed(path)));
     Log::Warning("Error: " + ForLog(error));

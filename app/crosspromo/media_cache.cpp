@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include "engine/base/log.h"
+#include "engine/storage/files.h"
+
 namespace app {
 
 std::string CacheDocumentPath(const std::string& data_dir) { return data_dir + "/crosspromo.json"; }
@@ -40,6 +43,14 @@ std::string SafeFileName(std::string_view name) {
   }
   if (only_dots) out.assign(out.size(), '_');
   return out;
+}
+
+bool SaveCacheFile(const std::string& path, std::string_view bytes, std::string* error) {
+  if (!engine::WriteFileAtomic(path, bytes, error)) return false;
+  std::string shown;
+  for (const char c : path) shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  engine::Log::Trace("cache write " + shown + " (" + std::to_string(bytes.size()) + " bytes)");
+  return true;
 }
 
 std::string Backslashed(std::string_view path) {
