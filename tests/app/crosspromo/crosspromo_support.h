@@ -56,6 +56,14 @@ inline void ShowWithAncestors(engine::GameObject* object) {
 inline app::Crosspromotion& Promo() { return *app::Crosspromotion::instance; }
 inline app::CrossPromoPopulate& Builder() { return *app::CrossPromoPopulate::instance; }
 
+// The run's lines, for the failure message of a test.
+inline std::string LogText(testing_app::AppHarness& app) {
+  std::string out;
+  for (const auto& line : app.log().lines())
+    out += engine::FormatLine(line.time_ns, line.channel, line.text) + "\n";
+  return out;
+}
+
 inline int CountInfo(const testing_app::AppHarness& app, engine::Channel channel, const std::string& text) {
   return static_cast<int>(app.TimesOf(channel, text).size());
 }
