@@ -136,7 +136,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
   // Replaced atomically: a torn document would leave the catalogue empty
   // for as long as "crossdate" stays recent.
   std::string error;
-  if (!SaveCacheFile(CacheDocumentPath(dir), *json, &error)) {
+  if (!SaveCacheFile(CacheDocumentPath(dir), *json, true, &error)) {
     Log::Error(error);
     co_return;
   }
@@ -215,7 +215,7 @@ void Crosspromotion::saveImage(const std::string& path, const std::string& image
   bool ok = folder.empty() || engine::DirectoryExists(folder) || engine::CreateDirectories(folder, &error);
   // Replaced atomically too: a kill mid-write leaves no torn icon that
   // would be taken as cached at the next start.
-  if (ok) ok = SaveCacheFile(path, imageBytes, &error);
+  if (ok) ok = SaveCacheFile(path, imageBytes, false, &error);
   if (!ok) {
     Log::Warning("Failed To Save Data to: " + ForLog(Backslashed(path)));
     Log::Warning("Error: " + ForLog(error));

@@ -45,8 +45,10 @@ std::string SafeFileName(std::string_view name) {
   return out;
 }
 
-bool SaveCacheFile(const std::string& path, std::string_view bytes, std::string* error) {
-  if (!engine::WriteFileAtomic(path, bytes, error)) return false;
+bool SaveCacheFile(const std::string& path, std::string_view bytes, bool durable, std::string* error) {
+  using engine::Durability;
+  if (!engine::WriteFileAtomic(path, bytes, durable ? Durability::PowerLoss : Durability::ProcessCrash, error))
+    return false;
   std::string shown;
   for (const char c : path) shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
   engine::Log::Trace("cache write " + shown + " (" + std::to_string(bytes.size()) + " bytes)");

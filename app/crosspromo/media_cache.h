@@ -25,10 +25,12 @@ std::string AddressExtension(std::string_view address);
 // Ordinary names come back unchanged.
 std::string SafeFileName(std::string_view name);
 
-// Writes a cache file (the cache document, an icon, a video) whole, by
-// atomic replacement, so that a kill at any moment leaves the old content
-// or the new, never a torn file; traces "cache write PATH (N bytes)".
-bool SaveCacheFile(const std::string& path, std::string_view bytes, std::string* error);
+// Writes a cache file whole, by atomic replacement, so that a kill at any
+// moment leaves the old content or the new, never a torn file; traces
+// "cache write PATH (N bytes)". The cache document is made durable through
+// a power loss too (durable true); media files, which a later start fetches
+// again when they are missing, are not synced.
+bool SaveCacheFile(const std::string& path, std::string_view bytes, bool durable, std::string* error);
 
 // path with every "/" replaced by a backslash (for two warnings' texts).
 std::string Backslashed(std::string_view path);

@@ -26,11 +26,16 @@ std::string Catalogue(int apps, const std::string& tag) {
   return app::JsonHelper::ToJson(items, true);
 }
 
-TEST(CacheKillTest, AKillMidWriteLeavesTheOldOrTheNewDocument) {
+// Durable (the cache document) and not synced (icons and videos): a kill
+// tears neither.
+class CacheKillTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CacheKillTest, AKillMidWriteLeavesTheOldOrTheNewDocument) {
+  const bool durable = GetParam();
   ct_test::ScratchDir dir;
   const std::string path = app::CacheDocumentPath(dir.path());
   const std::string docs[2] = {Catalogue(1500, "old"), Catalogue(1500, "new")};  // about 400 kB each
-  ASSERT_TRUE(app::SaveCacheFile(path, docs[0], nullptr));
+  ASSERT_TRUE(app::SaveCacheFile(path, docs[0], durable, nullptr));
   int torn = 0, old_seen = 0, new_seen = 0;
   constexpr int kRounds = 120;
   for (int round = 0; round < kRounds; ++round) {
@@ -38,7 +43,7 @@ TEST(CacheKillTest, AKillMidWriteLeavesTheOldOrTheNewDocument) {
         [&](ct_test::Reporter& reporter) {
           for (std::int64_t i = 0;; ++i) {
             reporter.Report(i);  // the kill may land anywhere in the write that follows
-            app::SaveCacheFile(path, docs[(i + 1) % 2], nullptr);
+            app::SaveCacheFile(path, docs[(i + 1) % 2], durable, nullptr);
           }
         },
         1 + static_cast<std::size_t>(round % 7));
@@ -53,7 +58,7 @@ TEST(CacheKillTest, AKillMidWriteLeavesTheOldOrTheNewDocument) {
     }
     engine::CleanStaleTemporaries(dir.path());
     // Start the next round from the old document.
-    ASSERT_TRUE(app::SaveCacheFile(path, docs[0], nullptr));
+    ASSERT_TRUE(app::SaveCacheFile(path, docs[0], durable, nullptr));
   }
   EXPECT_EQ(torn, 0);
   EXPECT_GT(old_seen + new_seen, 0);
@@ -61,5 +66,8 @@ TEST(CacheKillTest, AKillMidWriteLeavesTheOldOrTheNewDocument) {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++left;
   EXPECT_EQ(left, 1u) << "only the document: the killed writes' temporaries were cleaned";
 }
+
+INSTANTIATE_TEST_SUITE_P(Durability, CacheKillTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Synced" : "Renamed"; });
 
 }  // namespace
