@@ -132,17 +132,35 @@ std::int64_t LatencyFor(const std::string& url) {
   return latency;
 }
 
+// Addresses come from downloaded documents: control characters would let
+// one forge trace lines of its own.
+std::string Shown(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void TraceOutcome(const WebRequest::Impl& r) {
   switch (r.result) {
     case WebResult::Success:
-      Log::Trace("web done " + r.url + " " + std::to_string(r.code) + " (" + std::to_string(r.body.size()) + " bytes)");
+      Log::Trace("web done " + Shown(r.url) + " " + std::to_string(r.code) + " (" + std::to_string(r.body.size()) + " bytes)");
       break;
     case WebResult::ProtocolError:
-      Log::Trace("web failed " + r.url + ": protocol error: " + r.error + " (" + std::to_string(r.body.size()) +
+      Log::Trace("web failed " + Shown(r.url) + ": protocol error: " + r.error + " (" + std::to_string(r.body.size()) +
                  " bytes)");
       break;
     default:
-      Log::Trace("web failed " + r.url + ": connection error: " + r.error);
+      Log::Trace("web failed " + Shown(r.url) + ": connection error: " + r.error);
       break;
   }
 }
@@ -153,12 +171,12 @@ namespace transfers {
 
 void Start(WebRequest::Impl& r) {
   State& s = S();
-  std::string line = "web GET " + r.url;
+  std::string line = "web GET " + Shown(r.url);
   if (!r.headers.empty()) {
     line += " (";
     for (std::size_t i = 0; i < r.headers.size(); ++i) {
       if (i) line += "; ";
-      line += r.headers[i].first + ": " + r.headers[i].second;
+      line += Shown(r.headers[i].first) + ": " + Shown(r.headers[i].second);
     }
     line += ")";
   }
@@ -213,7 +231,7 @@ void Release(WebRequest::Impl& r) {
   const auto it = std::find(s.active.begin(), s.active.end(), &r);
   if (it != s.active.end()) {
     s.active.erase(it);
-    Log::Trace("web cancelled " + r.url);
+    Log::Trace("web cancelled " + Shown(r.url));
   }
   FreeHandle(r);
 }
