@@ -88,6 +88,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   // Web requests: headless runs charge each a fixed virtual latency.
   engine::WebTransfers::Reset();
   engine::WebTransfers::SetCaFile(settings.Get("ca_file"));
+  engine::WebTransfers::SetNetworkDown(network == "none");
   if (options.headless) {
     const double latency = settings.GetDouble("net_latency", 0.05);
     if (!(latency >= 0 && latency <= 86400)) {

@@ -40,6 +40,7 @@ struct State {
   std::int64_t latency_ns = 0;
   std::vector<std::pair<std::string, std::int64_t>> rules;
   std::string ca_file;
+  bool network_down = false;
   std::uint64_t sequence = 0;
   int running = 0;
 };
@@ -186,6 +187,12 @@ void Start(WebRequest::Impl& r) {
   r.due_ns = Time::timeNs() + (s.virtual_time ? LatencyFor(r.url) : 0);
   s.active.push_back(&r);
 
+  if (s.network_down) {
+    r.result = WebResult::ConnectionError;
+    r.error = "Network is unreachable";
+    r.finished = true;
+    return;
+  }
   r.easy = curl_easy_init();
   if (!r.easy) {
     r.result = WebResult::ConnectionError;
@@ -286,6 +293,9 @@ void WebTransfers::SetLatencyFor(std::string prefix, std::int64_t latency_ns) {
   if (latency_ns >= 0) rules.emplace_back(std::move(prefix), latency_ns);
 }
 
+void WebTransfers::SetNetworkDown(bool down) { S().network_down = down; }
+bool WebTransfers::network_down() { return S().network_down; }
+
 void WebTransfers::SetCaFile(std::string path) { S().ca_file = std::move(path); }
 const std::string& WebTransfers::ca_file() { return S().ca_file; }
 std::size_t WebTransfers::InFlight() { return S().active.size(); }
@@ -306,6 +316,7 @@ void WebTransfers::Reset() {
   s.latency_ns = 0;
   s.rules.clear();
   s.ca_file.clear();
+  s.network_down = false;
 }
 
 }  // namespace engine

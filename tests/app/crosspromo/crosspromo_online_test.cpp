@@ -212,6 +212,20 @@ TEST(CrossPromoOffline, RetriesEveryTenSecondsAndLoadsOnceTheServerAnswers) {
   EXPECT_EQ(app->Traces("cache write " + site.data + "/crosspromo.json").size(), 1u);
 }
 
+// The same with the device's network down rather than the server's.
+TEST(CrossPromoOffline, ANetworkThatComesBackLoadsOnce) {
+  Site site(false);
+  ASSERT_TRUE(site.server->ok()) << site.server->why_not();
+  auto app = site.Start(false);
+  app->At(0, "network none");
+  app->At(15, "network lan");
+  app->RunUntil(40);
+  EXPECT_EQ(app->TimesOf(Channel::Warning, "JSON DOWNLOAD ERROR, TRYING AGAIN in 10s...").size(), 2u);
+  EXPECT_EQ(app->TimesOf(Channel::Info, "Network is unreachable").size(), 2u);
+  EXPECT_EQ(CatalogueRequests(*app), 3);
+  EXPECT_EQ(CountInfo(*app, Channel::Info, "CrossPromo Complete"), 1);
+}
+
 // The same start with the server's certificate from a CA the client does
 // not know: refused like no answer at all, and retried.
 TEST(CrossPromoOffline, ACertificateNoTrustedCaSignedIsRefused) {
