@@ -146,7 +146,7 @@ TEST_F(CrossPromoFaults, AnErrorStatusWhoseBodyIsNoCatalogueStopsTheLoad) {
   auto app = Start();
   app->At(5, "call Crosspromotion.ShowInterstitial");
   app->RunUntil(40);
-  EXPECT_EQ(app->Traces("web GET ").size(), 1u) << "no retry";
+  EXPECT_EQ(app->Traces("web GET " + Url("/")).size(), 1u) << "no retry";
   EXPECT_TRUE(app->log().Contains(Channel::Trace, "web failed " + Url(kCataloguePath) +
                                                       ": protocol error: HTTP/1.1 503 Service Unavailable (33 bytes)"));
   const auto errors = app->log().Find(Channel::Error);
@@ -187,7 +187,7 @@ TEST_F(CrossPromoFaults, AMalformedCacheDocumentLeavesTheCatalogueEmpty) {
     EXPECT_EQ(CountInfo(*app, Channel::Info, "Crosspromo data is recent"), 1);
     EXPECT_EQ(app->log().Count(Channel::Error), 1);
     EXPECT_TRUE(Promo().data.empty());
-    EXPECT_EQ(app->Traces("web GET ").size(), 0u);
+    EXPECT_EQ(app->Traces("web GET " + Url("/")).size(), 0u);
     EXPECT_EQ(Slurp(data + "/crosspromo.json"), c.text) << "left as found";
   }
 }

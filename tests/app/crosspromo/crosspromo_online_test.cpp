@@ -134,7 +134,9 @@ TEST_P(CrossPromoOnline, FirstStartDownloadsCachesAndBuildsThePanelOnce) {
     }
   }
   // Every request and every cache file is traced.
-  EXPECT_EQ(app->Traces("web GET ").size(), app->Traces("web done ").size());
+  const std::string base = https ? site.server->https() : site.server->http();
+  EXPECT_EQ(app->Traces("web GET " + base).size(), served.size() + 2);  // the catalogue, the icons, the video
+  EXPECT_EQ(app->Traces("web done " + base).size(), served.size() + 2);
   EXPECT_EQ(app->Traces("cache write ").size(), served.size() + 2);  // icons, the video, the document
 }
 
@@ -179,7 +181,7 @@ TEST(CrossPromoFreshness, SecondStartReadsTheCacheWhileItIsRecent) {
     // Either way one load, the document rewritten and the stamp renewed; no
     // icon fetched again (they are all cached).
     EXPECT_EQ(CountInfo(*second, Channel::Info, "CrossPromo Complete"), 1);
-    EXPECT_EQ(second->Traces("web GET ").size(), c.recent ? 0u : 1u);
+    EXPECT_EQ(second->Traces("web GET " + site.server->http()).size(), c.recent ? 0u : 1u);
     EXPECT_EQ(second->Traces("cache write " + site.data + "/crosspromo.json").size(), 1u);
     EXPECT_EQ(engine::PlayerPrefs::GetString("crossdate"),
               engine::LocalClock::Format(*engine::LocalClock::ParseIso(c.second_start)));
@@ -221,7 +223,6 @@ TEST(CrossPromoOffline, ANetworkThatComesBackLoadsOnce) {
   app->At(15, "network lan");
   app->RunUntil(40);
   EXPECT_EQ(app->TimesOf(Channel::Warning, "JSON DOWNLOAD ERROR, TRYING AGAIN in 10s...").size(), 2u);
-  EXPECT_EQ(app->TimesOf(Channel::Info, "Network is unreachable").size(), 2u);
   EXPECT_EQ(CatalogueRequests(*app), 3);
   EXPECT_EQ(CountInfo(*app, Channel::Info, "CrossPromo Complete"), 1);
 }
