@@ -9,14 +9,14 @@
 
 #include "app/app_runtime.h"
 #include "app/app_settings.h"
-#include "app/audio/audio_startup.h"
 #include "app/exit_status.h"
+#include "app/audio/audio_startup.h"
 #include "engine/host/clock.h"
 #include "engine/host/headless_host.h"
 #include "engine/host/scenario.h"
-#include "engine/host/screenshot.h"
 #include "engine/host/window/message_box.h"
 #include "engine/host/window/window_host.h"
+#include "engine/host/window/window_scenario.h"
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
 #include "engine/platform/settings.h"
@@ -26,6 +26,7 @@ namespace {
 
 struct CommandLine {
   bool headless = false;
+  bool window = false;  // run the script in the window on the real clock
   std::string script;
   std::string dt = "1/300";
   std::uint64_t seed = 1;
@@ -35,9 +36,24 @@ struct CommandLine {
   std::string screenshots;     // headless: the folder for relative screenshot names ("" : the working folder)
 };
 
-// Screenshots of headless runs: the size of the default window.
-constexpr int kShotWidth = 540;
-constexpr int kShotHeight = 960;
+bool HasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+app::AppOptions Options(const CommandLine& cl, const engine::Scenario* scenario) {
+  app::AppOptions options;
+  // A scripted run, in a window or not, is alike every time unless told
+  // otherwise: a fresh data folder, a local network, a fixed start on the
+  // wall clock and a fixed latency for web requests.
+  options.headless = scenario != nullptr;
+  options.data_dir = cl.data_dir;
+  if (scenario) options.scenario_settings = scenario->settings;
+  options.set_arguments = cl.sets;
+  options.seed = cl.seed;
+  return options;
+}
 
 int RunHeadless(const CommandLine& cl, const std::string& script, const std::string& shot_dir = {}) {
   std::string error;
@@ -56,32 +72,21 @@ int RunHeadless(const CommandLine& cl, const std::string& script, const std::str
     return app::kExitCannotStart;
   }
   engine::StreamSink out(stdout);
-  engine::Log::AddSink(&out);
   int status = 0;
   {
+    engine::ScopedSink out_sink(out);
     app::AppRuntime runtime;
-    app::AppOptions options;
-    options.headless = true;
-    options.data_dir = cl.data_dir;
-    options.scenario_settings = scenario->settings;
-    options.set_arguments = cl.sets;
-    options.seed = cl.seed;
-    if (!runtime.Init(options, &error)) {
-      engine::Log::RemoveSink(&out);
+    if (!runtime.Init(Options(cl, &*scenario), &error)) {
       std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
       return app::kExitCannotStart;
     }
-    engine::HeadlessHost host(runtime.world(), *step, runtime.mixer());
-    engine::World& world = runtime.world();
-    host.SetScreenshotter([&world, shot_dir](const std::string& path, std::string* shot_error) {
-      const std::string target = shot_dir.empty() || path.starts_with("/") ? path : shot_dir + "/" + path;
-      return engine::RenderToPng(world, kShotWidth, kShotHeight, target, shot_error);
-    });
+    engine::HeadlessOptions host_options;
+    host_options.screenshot_dir = shot_dir;
+    engine::HeadlessHost host(runtime.world(), *step, runtime.mixer(), host_options);
     runtime.BuildScene();
     status = host.Run(*scenario);
     if (runtime.lost_writes()) status = app::kExitNotSaved;
   }
-  engine::Log::RemoveSink(&out);
   std::fflush(stdout);
   return status;
 }
@@ -103,6 +108,47 @@ int RunTour(const CommandLine& cl, const std::string& why) {
   return status;
 }
 
+// A scenario in the window: the same trace as headless, on standard output.
+int RunScriptInWindow(const CommandLine& cl) {
+  std::string error;
+  auto scenario = engine::LoadScenario(cl.script, &error);
+  if (!scenario) {
+    std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
+    return app::kExitCannotStart;
+  }
+  if (!HasDisplay()) {
+    std::fprintf(stderr, "cattranslator: --window needs a display\n");
+    return app::kExitCannotStart;
+  }
+  engine::StreamSink out(stdout);
+  int status = 0;
+  {
+    engine::ScopedSink out_sink(out);
+    app::AppRuntime runtime;
+    if (!runtime.Init(Options(cl, &*scenario), &error)) {
+      std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
+      return app::kExitCannotStart;
+    }
+    engine::WindowOptions window_options;  // no saved geometry: every run alike
+    window_options.icon_path = engine::Application::AssetsDir() + "/icons/cattranslator-256.png";
+    engine::WindowHost window(window_options);
+    if (!window.Open(&error)) {
+      std::fprintf(stderr, "cattranslator: the window did not open (%s)\n", error.c_str());
+      return app::kExitCannotStart;
+    }
+    engine::Application::SetOpenUrlEnabled(false);  // a script opens no browser
+    // Sound is there from the start, as headless: the sound lines keep
+    // the headless timeline.
+    window.StartAudio(*runtime.mixer());
+    runtime.BuildScene();
+    status = engine::RunScenarioInWindow(window, runtime.world(), *scenario);
+    if (runtime.lost_writes()) status = app::kExitNotSaved;
+    runtime.world().Clear();  // the scene goes before the audio device
+  }
+  std::fflush(stdout);
+  return status;
+}
+
 // A failure before the window's app could run: one line on standard error,
 // an error line in the log file and, when there is a display, a message box
 // (started from the desktop menu, nobody reads standard error).
@@ -116,63 +162,49 @@ int StartupFailure(const std::string& message, const std::string& log_path, bool
   return app::kExitCannotStart;
 }
 
-int RunWindow(const CommandLine& cl) {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!x11 || !*x11) && (!wayland || !*wayland)) return RunTour(cl, "there is no display");
-
+// The app in its window.
+int RunInWindow(const CommandLine& cl) {
   const std::string log_dir = engine::XdgDir(engine::XdgKind::State) + "/cattranslator";
   engine::CreateDirectories(log_dir);
   engine::StreamSink console(stderr, false);
-  engine::Log::AddSink(&console);
-  int status = 0;
-  {
-    app::AppRuntime runtime;
-    app::AppOptions options;
-    options.data_dir = cl.data_dir;
-    options.set_arguments = cl.sets;
-    options.seed = cl.seed;
-    options.defer_audio = true;
-    std::string error;
-    // Until the settings say otherwise, the log file is the default one.
-    const auto log_path = [&log_dir] {
-      const std::string setting = engine::Settings::Current().Get("log_file");
-      return setting.empty() ? log_dir + "/cattranslator.log" : setting;
-    };
-    if (!runtime.Init(options, &error)) {
-      engine::Log::RemoveSink(&console);
-      return StartupFailure(error, log_path(), true);
-    }
-    engine::FileSink file(log_path());
-    engine::Log::AddSink(&file);
-    engine::Application::SetOpenUrlEnabled(true);
+  // Until the settings say otherwise, the log file is the default one.
+  const auto log_path = [&log_dir] {
+    const std::string setting = engine::Settings::Current().Get("log_file");
+    return setting.empty() ? log_dir + "/cattranslator.log" : setting;
+  };
+  app::AppRuntime runtime;
+  std::string error;
+  app::AppOptions options = Options(cl, nullptr);
+  options.defer_audio = true;
+  engine::ScopedSink console_sink(console);
+  if (!runtime.Init(options, &error)) return StartupFailure(error, log_path(), true);
+  engine::FileSink file(log_path());
+  engine::ScopedSink file_sink(file);
 
-    engine::WindowOptions window_options;
-    window_options.icon_path = engine::Application::AssetsDir() + "/icons/cattranslator-256.png";
-    window_options.state_file = engine::DefaultWindowStateFile();
-    engine::WindowHost window(window_options);
-    if (!window.Open(&error)) {
-      engine::Log::RemoveSink(&file);
-      engine::Log::RemoveSink(&console);
-      return StartupFailure("cannot show a window: " + error, log_path(), false);
-    }
-    runtime.BuildScene();
-    // Sound is not part of the first frame: it comes in after it.
-    app::AudioStartup audio(runtime);
-    long frames = 0;
-    const long limit = cl.quit_after_frames;
-    status = window.Run(runtime.world(), {}, [&frames, limit, &audio] {
-      if (limit > 0 && ++frames >= limit) return true;
-      audio.Start();  // asked after each frame: the first has been presented
-      return false;
-    });
-    if (runtime.lost_writes()) status = app::kExitNotSaved;
-    audio.Finish();  // nothing waits on the audio device from here on
-    runtime.world().Clear();
-    engine::Log::RemoveSink(&file);
-  }
-  engine::Log::RemoveSink(&console);
+  engine::WindowOptions window_options;
+  window_options.icon_path = engine::Application::AssetsDir() + "/icons/cattranslator-256.png";
+  window_options.state_file = engine::DefaultWindowStateFile();
+  engine::WindowHost window(window_options);
+  if (!window.Open(&error)) return StartupFailure("cannot show a window: " + error, log_path(), false);
+  runtime.BuildScene();
+  // Sound is not part of the first frame: it comes in after it.
+  app::AudioStartup audio(runtime);
+  long frames = 0;
+  const long limit = cl.quit_after_frames;
+  int status = window.Run(runtime.world(), {}, [&frames, limit, &audio] {
+    if (limit > 0 && ++frames >= limit) return true;
+    audio.Start();  // asked after each frame: the first has been presented
+    return false;
+  });
+  if (runtime.lost_writes()) status = app::kExitNotSaved;
+  audio.Finish();  // nothing waits on the audio device from here on
+  runtime.world().Clear();
   return status;
+}
+
+int RunWindow(const CommandLine& cl) {
+  if (!HasDisplay()) return RunTour(cl, "there is no display");
+  return RunInWindow(cl);
 }
 
 }  // namespace
@@ -186,14 +218,15 @@ int main(int argc, char** argv) {
   CommandLine cl;
   cli.add_flag("--headless", cl.headless, "run without a window on a virtual clock (needs --script)");
   cli.add_option("--script", cl.script, "scenario file of timed input for a headless run")->check(CLI::ExistingFile);
+  cli.add_flag("--window", cl.window, "run --script in the window on the real clock (needs a display)");
   cli.add_option("--dt", cl.dt, "headless frame step in seconds, e.g. 1/300 or 0.004")->capture_default_str();
   cli.add_option("--seed", cl.seed, "seed of the random generator")->capture_default_str();
   cli.add_option("--data-dir", cl.data_dir, "folder for the preference store and caches");
   cli.add_option("--set", cl.sets, "a setting, key=value (repeatable)");
-  cli.add_option("--screenshots", cl.screenshots,
-                 "headless: folder for the scenario's relative screenshot names (default: the working folder)");
   cli.add_option("--quit-after-frames", cl.quit_after_frames,
                  "in a window: quit after this many frames (the first is always drawn; for measurements)");
+  cli.add_option("--screenshots", cl.screenshots,
+                 "headless: folder for the scenario's relative screenshot names (default: the working folder)");
   {
     // Every setting with its default, after the options.
     engine::Settings declared;
@@ -220,6 +253,13 @@ int main(int argc, char** argv) {
       return app::kExitCannotStart;
     }
     return RunHeadless(cl, cl.script, cl.screenshots);
+  }
+  if (cl.window) {
+    if (cl.script.empty()) {
+      std::fprintf(stderr, "cattranslator: --window needs --script FILE\n");
+      return app::kExitCannotStart;
+    }
+    return RunScriptInWindow(cl);
   }
   if (!cl.script.empty()) return RunHeadless(cl, cl.script, cl.screenshots);
   return RunWindow(cl);

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "app/app_settings.h"
+#include "app/crosspromo/json_helper.h"
+#include "app/crosspromo/media_cache.h"
 #include "app/shell/bellwick_config.h"
 #include "engine/host/scenario.h"
 #include "engine/platform/settings.h"
@@ -124,12 +126,53 @@ void Picture(const std::uint8_t* data, std::size_t size) {
     Broken("a decoded picture has all its pixels");
 }
 
+void Catalogue(const std::uint8_t* data, std::size_t size) {
+  std::vector<app::AppData> apps;
+  try {
+    apps = app::JsonHelper::FromJson<app::AppData>(Bytes(data, size));
+  } catch (const app::JsonError& e) {
+    if (std::string_view(e.what()).empty()) Broken("a catalogue that fails says why");
+    if (std::string_view(e.what()).find('\n') != std::string_view::npos) Broken("an error is one line");
+    return;
+  }
+  // The cache document is the catalogue written back: it reads the same.
+  const std::string cache = app::JsonHelper::ToJson(apps, true);
+  std::vector<app::AppData> again;
+  try {
+    again = app::JsonHelper::FromJson<app::AppData>(cache);
+  } catch (const app::JsonError&) {
+    Broken("the cache document of a catalogue reads back");
+  }
+  if (again.size() != apps.size()) Broken("the cache document keeps every app");
+  const std::string root = "/data";
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    const auto& a = apps[i];
+    const auto& b = again[i];
+    if (a.icon != b.icon || a.iconLocal != b.iconLocal || a.video != b.video || a.videoLocal != b.videoLocal ||
+        a.link != b.link || a.name != b.name)
+      Broken("the cache document keeps every member");
+    // A name and an address from outside make cache files that stay in
+    // their folders.
+    const std::string name = a.name.value_or("");
+    const std::string file = app::SafeFileName(name);
+    if (file.empty() || file == "." || file == ".." || file.find('/') != std::string::npos)
+      Broken("a cache file name stays in its folder");
+    const std::string icon = app::IconPath(root, name, a.icon.value_or(""));
+    if (!icon.starts_with(root + "/images/") || icon.find('/', root.size() + 8) != std::string::npos)
+      Broken("an icon stays in the images folder");
+    const std::string video = app::VideoPath(root, name);
+    if (!video.starts_with(root + "/videos/") || video.find('/', root.size() + 8) != std::string::npos)
+      Broken("a video stays in the videos folder");
+  }
+}
+
 const std::vector<NamedTarget>& Targets() {
   static const std::vector<NamedTarget> targets = {
       {"settings", SettingsFile},
       {"config", ConfigRecord},
       {"scenario", ScenarioFile},
       {"picture", Picture},
+      {"catalogue", Catalogue},
   };
   return targets;
 }

@@ -24,6 +24,10 @@ void ConfigRecord(const std::uint8_t* data, std::size_t size);
 void ScenarioFile(const std::uint8_t* data, std::size_t size);
 // A downloaded picture (PNG or JPEG).
 void Picture(const std::uint8_t* data, std::size_t size);
+// The cross-promotion catalogue as downloaded, which is also the form of
+// the cache document; it must read back from the cache document it makes,
+// and the cache file names it yields stay in their folders.
+void Catalogue(const std::uint8_t* data, std::size_t size);
 
 struct NamedTarget {
   const char* name;  // also the corpus folder's name under fuzz/corpus/

@@ -48,9 +48,9 @@ struct Round {
   std::string tail;  // the last lines, for a failure message
 };
 
-// Runs the app on `script` and kills it once `kill_after` unlock lines have
-// come out (or at the first line when 0).
-Round RunAndKill(const std::string& data, const std::string& script, int kill_after) {
+// Runs the app on `script` and kills it once `kill_after` lines of unlocks
+// (keys starting with `prefix`) have come out (or at the first line when 0).
+Round RunAndKill(const std::string& data, const std::string& script, const std::string& prefix, int kill_after) {
   Round round;
   int fds[2];
   if (::pipe(fds) != 0) return round;
@@ -77,9 +77,10 @@ Round RunAndKill(const std::string& data, const std::string& script, int kill_af
   while (std::fgets(line, sizeof line, out)) {
     const std::string text = line;
     round.tail = text;
-    // "<time> trace pref set KEY "1""
+    // "<time> trace pref set r<round>_<i> "1"": the unlocks (the app's own
+    // writes at start are not counted).
     const std::size_t at = text.find(" trace pref set ");
-    if (at != std::string::npos && text.find(" trace pref set Happy ") == std::string::npos) {
+    if (at != std::string::npos && text.compare(at + 16, prefix.size(), prefix) == 0) {
       const std::string rest = text.substr(at + 16);
       round.committed.push_back(rest.substr(0, rest.find(' ')));
       ++seen;
@@ -115,7 +116,8 @@ TEST(UnlockKillTest, EveryUnlockWhoseTraceCameOutSurvivesAKillAndTheStoreAlwaysO
       for (int i = 0; i < 600; ++i)
         s << "at " << 0.5 + i / 300.0 << " call APPManager.UnlockSound r" << r << "_" << i << "\n";
     }
-    const Round round = RunAndKill((dir / "data").string(), script.string(), kill_after(random));
+    const Round round =
+        RunAndKill((dir / "data").string(), script.string(), "r" + std::to_string(r) + "_", kill_after(random));
     ASSERT_TRUE(round.killed) << "round " << r << ": the app ended before the kill; last line: " << round.tail;
     if (round.committed.empty()) ++killed_before_any;
     total += round.committed.size();

@@ -145,6 +145,8 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
        "expected '[', '{', or a literal"},
       {"", "--headless --script " + Script("set device_time \"2026-13-01 10:00:00\"\nat 1 back\n"),
        "setting device_time: expected YYYY-MM-DD HH:MM:SS, not \"2026-13-01 10:00:00\""},
+      {"", "--window", "--window needs --script FILE"},
+      {"", "--window --script " + Script("at 1 back\nat x back\n"), ".scn:2: \"x\" is not a time in seconds"},
   };
   for (const Case& c : cases) {
     const Result r = RunApp(c.args, c.env.empty() ? "" : "env " + c.env);
@@ -153,6 +155,9 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
     EXPECT_EQ(r.out.find("trace state"), std::string::npos) << c.args;  // never started
     EXPECT_EQ(r.out.find("json.exception"), std::string::npos) << c.args << "\n" << r.out;
   }
+  const Result no_display = RunApp("--window --script " + Script("at 1 back\n"), "env -u DISPLAY -u WAYLAND_DISPLAY ");
+  EXPECT_EQ(no_display.status, 2);
+  EXPECT_NE(no_display.out.find("--window needs a display"), std::string::npos) << no_display.out;
 }
 
 TEST_F(CliTest, AFileSizeLimitIsAReportedWriteErrorNotASilentDeath) {

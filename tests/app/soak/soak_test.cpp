@@ -1,9 +1,10 @@
 // Random but valid use of every screen on the virtual clock: presses and
 // holds of the record button, taps on whatever control is showing, Back,
 // typing, network changes, pause and resume, with a real mail server for
-// the feedback mails that goes down half way. Nothing may log an error, and
-// at the end the preference store holds exactly what the run's committed
-// writes said. Resident memory is sampled as the virtual hours pass.
+// the feedback mails that goes down half way and the maker's server for the
+// catalogue, which is down for the middle third. Nothing may log an error,
+// and at the end the preference store holds exactly what the run's
+// committed writes said and the cache document reads back whole. Resident memory is sampled as the virtual hours pass.
 //
 // The test run does a short soak; CT_SOAK_HOURS=24 (tools/soak.sh, under
 // the sanitizers) does the long one. CT_SOAK_SEED picks the input.
@@ -13,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <map>
 #include <optional>
 #include <random>
@@ -29,6 +33,9 @@
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/widgets.h"
+#include "app/crosspromo/json_helper.h"
+#include "app/crosspromo/media_cache.h"
+#include "support/maker_server.h"
 #include "support/smtp_test_server.h"
 
 namespace {
@@ -97,6 +104,18 @@ public:
   std::map<std::string, double> mail_failures;  // each reason, with the hour it first came
 };
 
+// Objects in the scene (destroyed ones are gone at the end of their frame).
+long ObjectCount(engine::GameObject& root) {
+  long n = 1;
+  for (std::size_t i = 0; i < root.childCount(); ++i) n += ObjectCount(*root.GetChild(i));
+  return n;
+}
+long ComponentCount(engine::GameObject& root) {
+  long n = static_cast<long>(root.components().size());
+  for (std::size_t i = 0; i < root.childCount(); ++i) n += ComponentCount(*root.GetChild(i));
+  return n;
+}
+
 std::string PathOf(const engine::GameObject& object) {
   std::string path = object.name();
   for (const engine::GameObject* p = object.parent(); p && p->parent(); p = p->parent()) path = p->name() + "/" + path;
@@ -129,7 +148,13 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
   fs::create_directories(data);
   SoakSink sink;
   engine::Log::AddSink(&sink);
-  std::vector<std::pair<double, long>> memory;  // virtual hour, KiB
+  struct Sample {
+    double hour;
+    long kib;
+    long objects;
+    long components;
+  };
+  std::vector<Sample> memory;
   long actions = 0;
   // The mail server: up for the first half of the run, then gone.
   const auto& certificates = testing_support::Certificates();
@@ -138,6 +163,22 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
   const bool with_mail = mail && mail->ok();
   if (!with_mail) std::printf("soak: no mail server (%s)\n", mail ? mail->why_not().c_str() : certificates.why_not.c_str());
   ::setenv("CATTRANSLATOR_MAILFROMPASSWORD", testing_support::SmtpServerOptions{}.password.c_str(), 1);
+  // The maker's server: up, down for the middle third, up again on the same
+  // port.
+  const auto start_maker = [&data](const char* name, const std::string& port) {
+    testing_support::MakerServerOptions o;
+    o.state_dir = (data.parent_path() / (data.filename().string() + "-" + name)).string();
+    fs::create_directories(o.state_dir);
+    o.https = false;
+    o.base_scheme = "http";
+    if (!port.empty()) o.extra = {"--http-port", port};
+    return std::make_unique<testing_support::MakerServer>(o);
+  };
+  std::unique_ptr<testing_support::MakerServer> maker = start_maker("maker1", "");
+  ASSERT_TRUE(maker->ok()) << maker->why_not();
+  const std::string maker_url = maker->http();
+  const std::string maker_port = maker_url.substr(maker_url.rfind(':') + 1);
+  int maker_phase = 0;
   {
     app::AppRuntime runtime;
     app::AppOptions options;
@@ -145,8 +186,10 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
     options.data_dir = data.string();
     options.load_user_settings = false;
     options.seed = seed;
+    options.scenario_settings = {{"crosspromo_server", maker_url}};
     if (with_mail)
-      options.scenario_settings = {{"mailServer", "localhost"},
+      options.scenario_settings = {{"crosspromo_server", maker_url},
+                                   {"mailServer", "localhost"},
                                    {"mail_port", std::to_string(mail->port())},
                                    {"ca_file", certificates.ca},
                                    {"mailFrom", testing_support::SmtpServerOptions{}.user},
@@ -156,6 +199,17 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
     // 30 frames a second: coarse enough for a day, fine enough for every wait.
     engine::HeadlessHost host(runtime.world(), engine::FrameStep{1, 30}, runtime.mixer());
     runtime.BuildScene();
+    // The one control that ends the app is out of reach: a tap routed to it
+    // (a scrolled list can bring it under another target's centre) is
+    // blocked.
+    std::vector<engine::GameObject*> stack{&runtime.world().root()};
+    while (!stack.empty()) {
+      engine::GameObject* o = stack.back();
+      stack.pop_back();
+      if (o->name() == "ExitButton")
+        if (auto* b = o->GetComponent<engine::Button>()) b->interactable = false;
+      for (std::size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->GetChild(i));
+    }
 
     std::mt19937_64 random(seed);
     const auto pick = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
@@ -193,12 +247,23 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
         paused = true;
       }
       if (HasFatalFailure()) return;
+      if (maker_phase == 0 && host.now_ns() >= end_ns / 3) {
+        maker.reset();
+        maker_phase = 1;
+        std::printf("soak: the maker server goes down at hour %.2f\n", static_cast<double>(host.now_ns()) / 3600e9);
+      } else if (maker_phase == 1 && host.now_ns() >= 2 * end_ns / 3) {
+        maker = start_maker("maker2", maker_port);
+        ASSERT_TRUE(maker->ok()) << maker->why_not();
+        maker_phase = 2;
+        std::printf("soak: the maker server is back at hour %.2f\n", static_cast<double>(host.now_ns()) / 3600e9);
+      }
       if (mail && host.now_ns() >= end_ns / 2) {
         mail.reset();
         std::printf("soak: the mail server goes down at hour %.2f\n", static_cast<double>(host.now_ns()) / 3600e9);
       }
       if (host.now_ns() >= next_sample) {
-        memory.emplace_back(static_cast<double>(host.now_ns()) / 3600e9, ResidentKiB());
+        memory.push_back({static_cast<double>(host.now_ns()) / 3600e9, ResidentKiB(), ObjectCount(runtime.world().root()),
+                          ComponentCount(runtime.world().root())});
         next_sample += sample_every_ns;
       }
     }
@@ -209,7 +274,9 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
 
   std::printf("soak: %.2f virtual hours, seed %llu, %ld actions, %ld trace lines, %ld mails sent, %ld failed\n",
               hours, static_cast<unsigned long long>(seed), actions, sink.traces, sink.mails_sent, sink.mails_failed);
-  for (const auto& [hour, kib] : memory) std::printf("soak: hour %6.2f resident %ld KiB\n", hour, kib);
+  for (const Sample& m : memory)
+    std::printf("soak: hour %6.2f resident %ld KiB, %ld objects, %ld components\n", m.hour, m.kib, m.objects,
+                m.components);
   for (const std::string& w : sink.warnings) std::printf("soak: warning seen: %s\n", w.c_str());
   for (const std::string& e : sink.to_come) std::printf("soak: still to come: %s\n", e.c_str());
   for (const auto& [reason, hour] : sink.mail_failures)
@@ -226,8 +293,17 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
     for (auto& [key, value] : store.Dump()) stored[engine::EscapePrefKey(key)] = value;
     EXPECT_EQ(stored, sink.written);
   }
+  // The cache document, when there is one, is whole.
+  if (fs::exists(app::CacheDocumentPath(data.string()))) {
+    std::ifstream in(app::CacheDocumentPath(data.string()));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NO_THROW(app::JsonHelper::FromJson<app::AppData>(text)) << text.substr(0, 200);
+  } else {
+    ADD_FAILURE() << "the catalogue was never cached";
+  }
   engine::Application::Reset();
   fs::remove_all(data);
+  for (const char* name : {"-maker1", "-maker2"}) fs::remove_all(data.string() + name);
 }
 
 }  // namespace
