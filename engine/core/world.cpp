@@ -43,6 +43,7 @@ void World::Clear() {
 
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
   if (!parent) parent = root_.get();
+  ++structure_version_;
   auto object = std::make_unique<GameObject>(*this, std::move(name));
   GameObject* raw = object.get();
   raw->parent_ = parent;
@@ -51,6 +52,7 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
 }
 
 void World::OnAttached(Component* component) {
+  ++structure_version_;
   component->creation_ = next_creation_++;
   component->world_slot_ = components_.size();
   component->listed_ = true;
@@ -81,6 +83,7 @@ void World::QueueStart(Component* component) {
 }
 
 void World::Forget(Component* component) {
+  ++structure_version_;
   if (component->listed_) {
     components_[component->world_slot_] = nullptr;
     component->listed_ = false;
@@ -172,6 +175,7 @@ void World::LabelTracedObjects() {
 
 GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
   if (!parent) parent = root_.get();
+  ++structure_version_;
   std::unique_ptr<GameObject> copy = CloneTree(original);
   copy->name_ += "(Clone)";
   GameObject* raw = copy.get();
@@ -271,6 +275,7 @@ void World::DestroyNow(GameObject* object) {
   auto& siblings = parent->children_;
   auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == object; });
   if (it == siblings.end()) return;
+  ++structure_version_;
   std::unique_ptr<GameObject> doomed = std::move(*it);
   siblings.erase(it);
   doomed.reset();

@@ -69,6 +69,9 @@ public:
   void BeginFrame(std::int64_t frame, std::int64_t now_ns, std::int64_t delta_ns);
   void RunFrame();
   std::int64_t frame() const { return frame_; }
+  // Changes whenever objects or components are added, removed or moved in
+  // the tree (caches of the tree's shape compare it).
+  std::uint64_t structure_version() const { return structure_version_; }
 
   using Step = std::function<void()>;
   // Late steps run after routines (tweens, layout); render steps after them.
@@ -106,6 +109,7 @@ private:
   // compaction, which runs only after a destroy.
   std::vector<Component*> components_;
   bool compact_ = false;
+  std::uint64_t structure_version_ = 0;
   std::uint64_t next_creation_ = 0;
   // Components that are awake, enabled and active but have not started,
   // queued as they became so; started in creation order.
