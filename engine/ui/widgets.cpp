@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/log.h"
 #include "engine/core/world.h"
-#include "engine/platform/log.h"
 #include "engine/ui/layout_math.h"
 
 namespace engine {
