@@ -65,6 +65,8 @@ struct WindowHost::Impl {
   std::unique_ptr<SdlUiRenderer> ui;
   std::string renderer_name;
   bool minimized = false;
+  bool redraw = true;  // the next frame is drawn even if nothing changed
+  std::int64_t presented = 0;
   bool text_input = false;
   enum class Pointer { None, Mouse, Finger } pointer = Pointer::None;
   SDL_FingerID finger = 0;
@@ -264,6 +266,10 @@ void WindowHost::HandleEvents(World& world) {
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_MAXIMIZED:
             impl_->minimized = false;
+            impl_->redraw = true;  // the system may have lost what the window showed
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            impl_->redraw = true;
             break;
           default:
             break;
@@ -336,8 +342,11 @@ void WindowHost::HandleEvents(World& world) {
         router.TypeText(e.text.text);
         break;
       case SDL_RENDER_DEVICE_RESET:
-        // Every texture is gone with the device; the caches are refilled.
+      case SDL_RENDER_TARGETS_RESET:
+        // Every texture (or the pictures scaled on the device) is gone; the
+        // caches are refilled.
         impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
+        impl_->redraw = true;
         break;
       default:
         break;
@@ -364,9 +373,16 @@ void WindowHost::UpdateTextInput() {
 void WindowHost::DrawFrame(World& world, bool present) {
   int ow = 1, oh = 1;
   SDL_GetRendererOutputSize(impl_->renderer, &ow, &oh);
-  impl_->ui->Draw(world.root(), ow, oh, Time::timeNs());
-  if (present) SDL_RenderPresent(impl_->renderer);
+  // A frame like the one on screen is neither drawn nor presented; a
+  // capture always draws (it reads the frame back).
+  const bool drew = impl_->ui->Draw(world.root(), ow, oh, Time::timeNs(), impl_->redraw || !present);
+  impl_->redraw = false;
+  if (!drew || !present) return;
+  SDL_RenderPresent(impl_->renderer);
+  ++impl_->presented;
 }
+
+std::int64_t WindowHost::presented_frames() const { return impl_->presented; }
 
 std::optional<PixelImage> WindowHost::Capture() {
   if (!IsOpen() || !world_) return std::nullopt;
@@ -378,6 +394,7 @@ std::optional<PixelImage> WindowHost::Capture() {
   const int rc = SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
                                       image.width * 4);
   SDL_RenderPresent(impl_->renderer);
+  ++impl_->presented;
   if (rc != 0) {
     Log::Warning(std::string("window: cannot read the frame back: ") + SDL_GetError());
     return std::nullopt;

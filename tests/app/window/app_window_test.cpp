@@ -241,6 +241,37 @@ TEST_F(AppWindowTest, AHeldPressInCatToHumanJumpsTheBarsAndShowsTheAnswer5Point2
   EXPECT_TRUE(button->interactable);
 }
 
+// Nothing moves on the translator screen at rest: no frame is presented for
+// a second, though the world keeps stepping. Held, the record button jumps
+// the bars, and every frame is presented.
+TEST_F(AppWindowTest, AnIdleWindowPresentsNothingNewWhileAHeldRecordButtonRedrawsEveryFrame) {
+  GameObject* rec = app::APPManager::instance->recbutton.Get();
+  const int rest = kAfterSplash + 5, press = rest + FramesOf(1) + 1, held_from = press + 2,
+            held_to = held_from + FramesOf(1), release = held_to + 1;
+  std::int64_t at_rest = -1, after_rest = -1, at_hold = -1, after_hold = -1;
+  std::int64_t world_frames_at_rest = -1, world_frames_after_rest = -1;
+  Script script;
+  script.drawn[rest] = {[&] {
+    at_rest = host_->presented_frames();
+    world_frames_at_rest = world().frame();
+  }};
+  script.drawn[rest + FramesOf(1)] = {[&] {
+    after_rest = host_->presented_frames();
+    world_frames_after_rest = world().frame();
+  }};
+  script.input[press] = {[&] { Push(rec, true); }};
+  script.drawn[held_from] = {[&] { at_hold = host_->presented_frames(); }};
+  script.drawn[held_to] = {[&] { after_hold = host_->presented_frames(); }};
+  script.input[release] = {[&] { Push(rec, false); }};
+  script.drawn[release + 1] = {};
+  Run(script);
+
+  EXPECT_EQ(world_frames_after_rest - world_frames_at_rest, FramesOf(1)) << "the world stops stepping at rest";
+  EXPECT_GT(at_rest, 0);
+  EXPECT_EQ(after_rest, at_rest) << "frames presented though nothing on the screen changed";
+  EXPECT_EQ(after_hold - at_hold, held_to - held_from) << "a frame of the held button was not presented";
+}
+
 TEST_F(AppWindowTest, EscapeClosesTheSettingsScreenThatAClickOpened) {
   GameObject* settings_button = Find("Canvas/MainScreen/SettingsButton");
   const Rect card = engine::WorldRect(*Find("Canvas/SettingsMenu/Panel"));
