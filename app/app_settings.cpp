@@ -10,6 +10,10 @@ void DeclareAppSettings(engine::Settings& s) {
             "network reachability: auto (the machine's interfaces; lan when headless), none, lan or carrier");
   s.Declare("language", "", "display language (English, Portuguese, Spanish); empty: the device's");
   s.Declare("system_language", "", "the device's language as the app sees it; empty: from the locale");
+  s.Declare("ca_file", "",
+            "PEM file of the CAs that HTTPS and mail servers are verified against; empty: the system's store");
+  s.Declare("net_latency", "0.05",
+            "headless: seconds of virtual time each web request takes (the real time is not counted)");
   s.Declare("device_time", "",
             "the device's local date and time at start, YYYY-MM-DD HH:MM:SS, advancing with the app's clock; "
             "empty: the system's (headless runs: 2026-01-01 12:00:00, so runs are alike)");
@@ -18,6 +22,15 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("link_orvin", "https://bellwick.example/go/orvin", "store link of the maker's app Orvin");
   s.Declare("link_pellam", "https://bellwick.example/go/pellam", "store link of the maker's app Pellam");
   s.Declare("link_drossy", "https://bellwick.example/go/drossy", "store link of the maker's app Drossy");
+  s.Declare("URL_COUNTER", "http://127.0.0.1:8470/widget/bellwick",
+            "the maker's visitor-counter widget, requested once at every start");
+  s.Declare("mailServer", "", "host name of the outgoing mail server for feedback mails (SMTP with STARTTLS)");
+  s.Declare("mail_port", "587", "port of the outgoing mail server");
+  s.Declare("mail_quit_wait", "10", "seconds a feedback mail still being sent may hold up quitting");
+  s.Declare("mailFrom", "[Your mail from which messages will be sent]",
+            "sender address of feedback mails and user name at the mail server");
+  s.Declare("mailFromPassword", "[Password to mailFrom]", "password of mailFrom at the mail server", true);
+  s.Declare("mailTo", "[Your feedback mail]", "the address that receives feedback mails");
 }
 
 }  // namespace app

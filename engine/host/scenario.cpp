@@ -6,6 +6,7 @@
 
 #include "engine/core/local_clock.h"
 #include "engine/storage/files.h"
+#include "engine/ui/keyboard_focus.h"
 
 namespace engine {
 
@@ -47,6 +48,11 @@ std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::s
   return words;
 }
 
+bool IsScenarioKey(std::string_view name) {
+  if (NavKeyFromName(name) || name == "Shift" || name == "Escape" || name == "F11") return true;
+  return name.size() == 1 && name[0] > ' ' && name[0] < 0x7f;
+}
+
 namespace {
 
 using Kind = ScenarioEvent::Kind;
@@ -65,7 +71,9 @@ constexpr Verb kVerbs[] = {
     {"tap", Kind::Tap, 1, 1, "tap TARGET"},
     {"back", Kind::Back, 0, 0, "back"},
     {"type", Kind::Type, 2, 2, "type TARGET TEXT"},
+    {"key", Kind::Key, 2, 2, "key NAME down|up"},
     {"network", Kind::Network, 1, 1, "network none|lan|carrier"},
+    {"latency", Kind::Latency, 2, 2, "latency PREFIX SECONDS"},
     {"pause", Kind::Pause, 0, 0, "pause"},
     {"resume", Kind::Resume, 0, 0, "resume"},
     {"clock", Kind::Clock, 1, 1, "clock \"YYYY-MM-DD HH:MM:SS\""},
@@ -139,8 +147,20 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
         else if (event.target != "prefs")
           return fail("expected: at SECONDS dump prefs|tree");
       }
+      if (event.kind == Kind::Key) {
+        if (!IsScenarioKey(event.target)) return fail("\"" + event.target + "\" is not a key name");
+        if (event.args.at(0) != "down" && event.args.at(0) != "up")
+          return fail("a key goes down or up, not \"" + event.args.at(0) + "\"");
+      }
       if (event.kind == Kind::Network && event.target != "none" && event.target != "lan" && event.target != "carrier")
         return fail("network must be none, lan or carrier, not \"" + event.target + "\"");
+      if (event.kind == Kind::Latency) {
+        char* latency_end = nullptr;
+        const double latency = std::strtod(event.args[0].c_str(), &latency_end);
+        if (event.args[0].empty() || latency_end != event.args[0].c_str() + event.args[0].size() ||
+            !std::isfinite(latency) || latency < 0 || latency > 86400)
+          return fail("the latency \"" + event.args[0] + "\" is not a number of seconds from 0 to 86400");
+      }
       if (event.kind == Kind::Clock && !LocalClock::ParseIso(event.target))
         return fail("expected a local date and time \"YYYY-MM-DD HH:MM:SS\", not \"" + event.target + "\"");
       if (event.kind == Kind::Call) {

@@ -8,7 +8,9 @@
 //   at SECONDS tap TARGET          a click on TARGET's button
 //   at SECONDS back                the Back key goes down
 //   at SECONDS type TARGET TEXT    text into an input field
+//   at SECONDS key NAME down|up    a key of the keyboard (see IsScenarioKey)
 //   at SECONDS network none|lan|carrier
+//   at SECONDS latency PREFIX SECONDS   web requests to addresses starting with PREFIX cost SECONDS
 //   at SECONDS pause | resume
 //   at SECONDS clock "YYYY-MM-DD HH:MM:SS"   the device's local date and time
 //   at SECONDS call COMPONENT.OPERATION [ARG...]
@@ -28,12 +30,12 @@
 namespace engine {
 
 struct ScenarioEvent {
-  enum class Kind { Press, Release, Tap, Back, Type, Network, Pause, Resume, Clock, Call, DumpPrefs, DumpTree, Screenshot, Quit };
+  enum class Kind { Press, Release, Tap, Back, Type, Key, Network, Latency, Pause, Resume, Clock, Call, DumpPrefs, DumpTree, Screenshot, Quit };
   int line = 0;
   std::int64_t time_ns = 0;
   Kind kind = Kind::Quit;
-  std::string target;             // object target, network name, COMPONENT.OPERATION, file, date and time
-  std::vector<std::string> args;  // TEXT, or the call's arguments
+  std::string target;             // object target, network name, address prefix, COMPONENT.OPERATION, file, date and time
+  std::vector<std::string> args;  // TEXT, down|up, or the call's arguments
 };
 
 struct Scenario {
@@ -42,6 +44,12 @@ struct Scenario {
   std::vector<ScenarioEvent> events;  // in time order; equal times keep file order
   std::int64_t EndTime() const { return events.empty() ? 0 : events.back().time_ns; }
 };
+
+// Key names of `key`: the navigation keys ("Tab", "Space", "Enter",
+// "Return", "Up", "Down", "Left", "Right", "PageUp", "PageDown", "Home",
+// "End", "Backspace"), "Shift", "Escape", "F11", or one printable ASCII
+// character (typed into the focused input field).
+bool IsScenarioKey(std::string_view name);
 
 // Splits a line into words as a shell does. nullopt: an unclosed quote.
 std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::string* error);
