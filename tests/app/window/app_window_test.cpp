@@ -277,6 +277,21 @@ TEST_F(AppWindowTest, AnIdleWindowPresentsNothingNewWhileAHeldRecordButtonRedraw
   EXPECT_EQ(after_hold - at_hold, held_to - held_from) << "a frame of the held button was not presented";
 }
 
+// The focus ring is drawn over the frame: Tab on a screen at rest brings
+// it, and that frame is presented though the scene itself did not change.
+TEST_F(AppWindowTest, TheFocusRingThatTabBringsIsPresentedOnAScreenAtRest) {
+  const int rest = kAfterSplash + 5, tab = rest + 2;
+  std::int64_t before = -1, after = -1, later = -1;
+  Script script;
+  script.drawn[rest] = {[&] { before = host_->presented_frames(); }};
+  script.input[tab] = {[&] { host_->PushKey("Tab"); }};
+  script.drawn[tab + 2] = {[&] { after = host_->presented_frames(); }};
+  script.drawn[tab + 2 + FramesOf(0.5)] = {[&] { later = host_->presented_frames(); }};
+  Run(script);
+  EXPECT_GT(after, before) << "the ring's frame was not presented";
+  EXPECT_EQ(later, after) << "frames presented while the ring stayed where it was";
+}
+
 TEST_F(AppWindowTest, EscapeClosesTheSettingsScreenThatAClickOpened) {
   GameObject* settings_button = Find("Canvas/MainScreen/SettingsButton");
   const Rect card = engine::WorldRect(*Find("Canvas/SettingsMenu/Panel"));
