@@ -42,6 +42,7 @@ OffscreenView::OffscreenView(int width, int height)
     return;
   }
   impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
+  impl_->ui->SetOutputKept(true);  // a surface of its own
 }
 
 OffscreenView::~OffscreenView() = default;
@@ -78,6 +79,8 @@ PixelImage OffscreenView::Pixels() const {
 }
 
 int OffscreenView::DrawCalls() const { return impl_->ui ? impl_->ui->stats().draw_calls : 0; }
+
+int OffscreenView::RedrawnPixels() const { return impl_->ui ? impl_->ui->stats().redrawn_pixels : 0; }
 
 int OffscreenView::CulledDraws() const { return impl_->ui ? impl_->ui->stats().culled : 0; }
 

@@ -44,8 +44,10 @@ public:
   // opaque draw above them.
   int DrawCalls() const;
   int CulledDraws() const;
-  // Whether the last Draw drew (false: nothing had changed).
+  // Whether the last Draw drew (false: nothing had changed), and the area
+  // it drew in pixels (only what changed, when that is exact).
   bool LastDrew() const;
+  int RedrawnPixels() const;
   // Textures held: pictures, decoded pixels and text.
   int CachedTextures() const;
 

@@ -235,6 +235,9 @@ bool WindowHost::Open(std::string* error) {
   SDL_GetRendererInfo(impl_->renderer, &info);
   impl_->renderer_name = info.name ? info.name : "";
   impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
+  // The software renderer draws into the window's own surface, which keeps
+  // its pixels between presents.
+  impl_->ui->SetOutputKept(impl_->renderer_name == "software");
   // Desktop SDL starts with text input on; it follows the focused field.
   SDL_StopTextInput();
   impl_->text_input = false;
@@ -472,6 +475,7 @@ void WindowHost::HandleEvents(World& world) {
         // Every texture (or the pictures scaled on the device) is gone; the
         // caches are refilled.
         impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
+        impl_->ui->SetOutputKept(impl_->renderer_name == "software");
         impl_->redraw = true;
         break;
       default:
@@ -512,6 +516,10 @@ void WindowHost::DrawFrame(World& world, bool present) {
   // was) is neither drawn nor presented; a capture always draws (it reads
   // the frame back).
   const bool force = impl_->redraw || !present || !same_ring(ring, impl_->drawn_ring);
+  // The ring is drawn over the whole frame: with one showing, a change
+  // redraws the whole frame rather than its rectangle (the ring would
+  // otherwise be blended twice outside it).
+  impl_->ui->SetOutputKept(impl_->renderer_name == "software" && !ring);
   const bool drew = impl_->ui->Draw(world.root(), ow, oh, Time::timeNs(), force);
   impl_->redraw = false;
   if (!drew) return;

@@ -111,6 +111,7 @@ struct DrawOp {
   int flip = SDL_FLIP_NONE;
   SDL_Texture* texture = nullptr;
   std::uint64_t texture_id = 0;
+  int texture_w = 0, texture_h = 0;
   SDL_Rect clip{};
   SDL_Rect src{};
   SDL_FRect dst{};
@@ -139,6 +140,27 @@ SDL_Rect Reach(const DrawOp& d) {
   const int x0 = static_cast<int>(std::floor(d.dst.x)), y0 = static_cast<int>(std::floor(d.dst.y));
   const int x1 = static_cast<int>(std::ceil(d.dst.x + d.dst.w)), y1 = static_cast<int>(std::ceil(d.dst.y + d.dst.h));
   return IntersectPx({x0, y0, x1 - x0, y1 - y0}, d.clip);
+}
+
+// Whether a draw cut by a clip gives the same pixels inside it as uncut: a
+// fill, or a straight copy of whole pixels (the software renderer copies
+// into the whole-pixel part of the rectangle; a scaled copy samples by where
+// it starts, which a cut moves).
+bool CutsExactly(const DrawOp& d) {
+  if (d.kind == DrawOp::Kind::Fill) return true;
+  if (d.kind != DrawOp::Kind::Copy) return false;
+  const int w = d.has_src ? d.src.w : d.texture_w, h = d.has_src ? d.src.h : d.texture_h;
+  return w == static_cast<int>(d.dst.w) && h == static_cast<int>(d.dst.h);
+}
+
+bool Overlap(const SDL_Rect& a, const SDL_Rect& b) { return SDL_HasIntersection(&a, &b) == SDL_TRUE; }
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+  if (a.w <= 0 || a.h <= 0) return b;
+  if (b.w <= 0 || b.h <= 0) return a;
+  SDL_Rect out{};
+  SDL_UnionRect(&a, &b, &out);
+  return out;
 }
 
 // The pixels an opaque draw surely covers: its rectangle rounded inwards
@@ -230,6 +252,8 @@ struct SdlUiRenderer::Impl {
   std::vector<SDL_Rect> covers;
   std::vector<SDL_Texture*> retired;  // destroyed once the frame is drawn
   int drawn_w = -1, drawn_h = -1;  // the output size of the last frame drawn
+  bool output_kept = false;        // the output holds the last frame drawn
+  SDL_Rect damage{};               // what the last frame redrew (all: the output)
 
   explicit Impl(SDL_Renderer* renderer) : r(renderer) {
     white = MakeTexture(1, 1, [](int, int) { return std::array<Uint8, 4>{255, 255, 255, 255}; });
@@ -578,6 +602,8 @@ struct SdlUiRenderer::Impl {
     }
     op.texture = tex.texture;
     op.texture_id = tex.id;
+    op.texture_w = tex.w;
+    op.texture_h = tex.h;
     if (src) {
       op.has_src = true;
       op.src = *src;
@@ -850,7 +876,11 @@ struct SdlUiRenderer::Impl {
     if (frame % kSweepEveryFrames == 0) Sweep();
     const bool same = !force && output_w == drawn_w && output_h == drawn_h && SameAsLast();
     drew = !same;
-    if (!same) Execute();
+    if (!same) {
+      damage = whole;
+      if (!force && output_kept && output_w == drawn_w && output_h == drawn_h) Damage(whole, &damage);
+      Execute(damage, SameRect(damage, whole));
+    }
     for (SDL_Texture* t : retired) SDL_DestroyTexture(t);
     retired.clear();
     if (same) return false;
@@ -874,7 +904,36 @@ struct SdlUiRenderer::Impl {
     return indices == last_indices;
   }
 
-  void Execute() {
+  // Narrows `area` to what changed: the old and new places of the draws that
+  // differ, when the lists match draw for draw and every draw that the area
+  // cuts gives the same pixels cut. Otherwise it stays whole.
+  void Damage(const SDL_Rect& whole, SDL_Rect* area) const {
+    if (ops.size() != last_ops.size()) return;
+    SDL_Rect changed{0, 0, 0, 0};
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      const DrawOp& a = ops[i];
+      const DrawOp& b = last_ops[i];
+      bool same = a.Same(b);
+      if (same && a.kind == DrawOp::Kind::Geometry)
+        for (std::uint32_t v = 0; same && v < a.vertices; ++v)
+          same = SameVertex(vertices[a.first_vertex + v], last_vertices[b.first_vertex + v]);
+      if (same) continue;
+      changed = Union(changed, Union(Reach(a), Reach(b)));
+    }
+    changed = IntersectPx(changed, whole);
+    if (changed.w <= 0 || changed.h <= 0) return;
+    // Past half the output a whole frame costs about the same.
+    if (static_cast<long>(changed.w) * changed.h * 2 > static_cast<long>(whole.w) * whole.h) return;
+    for (const DrawOp& op : ops) {
+      const SDL_Rect reach = Reach(op);
+      if (!Overlap(reach, changed) || Within(reach, changed)) continue;
+      if (!CutsExactly(op)) return;
+    }
+    *area = changed;
+  }
+
+  // Draws the list within `area` (the whole output when `whole`).
+  void Execute(const SDL_Rect& area, bool whole) {
     // Nothing that an opaque draw above covers is drawn: walking from the
     // top, a draw lying within a cover is skipped. Small covers are not
     // worth the comparisons.
@@ -893,10 +952,15 @@ struct SdlUiRenderer::Impl {
       const SDL_Rect cover = Cover(op);
       if (cover.w * cover.h >= kMinCoverPixels) covers.push_back(cover);
     }
-    SDL_RenderSetClipRect(r, nullptr);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
+    if (whole) {
+      SDL_RenderSetClipRect(r, nullptr);
+      SDL_RenderClear(r);
+    } else {
+      SDL_RenderSetClipRect(r, &area);
+      SDL_RenderFillRect(r, &area);
+    }
     draw_calls = 0;
     culled = 0;
     SDL_Rect clip{-1, -1, -1, -1};
@@ -906,8 +970,10 @@ struct SdlUiRenderer::Impl {
         continue;
       }
       const DrawOp& op = ops[k];
-      if (!SameRect(op.clip, clip)) {
-        clip = op.clip;
+      const SDL_Rect cut = whole ? op.clip : IntersectPx(op.clip, area);
+      if (!whole && (cut.w <= 0 || cut.h <= 0 || !Overlap(Reach(op), area))) continue;
+      if (!SameRect(cut, clip)) {
+        clip = cut;
         SDL_RenderSetClipRect(r, &clip);
       }
       ++draw_calls;
@@ -982,6 +1048,8 @@ SdlUiRenderer::SdlUiRenderer(SDL_Renderer* renderer) : impl_(std::make_unique<Im
 
 SdlUiRenderer::~SdlUiRenderer() = default;
 
+void SdlUiRenderer::SetOutputKept(bool kept) { impl_->output_kept = kept; }
+
 bool SdlUiRenderer::Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns, bool force) {
   return impl_->Draw(root, output_w, output_h, time_ns, force);
 }
@@ -991,6 +1059,7 @@ SdlUiRenderer::Stats SdlUiRenderer::stats() const {
   s.draw_calls = impl_->draw_calls;
   s.culled = impl_->culled;
   s.drew = impl_->drew;
+  s.redrawn_pixels = impl_->drew ? impl_->damage.w * impl_->damage.h : 0;
   s.cached_textures = static_cast<int>(impl_->assets.size() + impl_->pixels.size() + impl_->texts.size());
   return s;
 }
