@@ -8,7 +8,10 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -163,12 +166,20 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
   return out;
 }
 
-// The pixels an opaque draw surely covers: its rectangle rounded inwards
-// and a pixel less on each side, within its clip.
+// The pixels an opaque draw surely covers, within its clip: its rectangle
+// where its edges fall on whole pixels, else rounded inwards and a pixel
+// less (where the renderer rounds a fraction is its own business).
 SDL_Rect Cover(const DrawOp& d) {
-  const int x0 = static_cast<int>(std::ceil(d.dst.x)) + 1, y0 = static_cast<int>(std::ceil(d.dst.y)) + 1;
-  const int x1 = static_cast<int>(std::floor(d.dst.x + d.dst.w)) - 1;
-  const int y1 = static_cast<int>(std::floor(d.dst.y + d.dst.h)) - 1;
+  auto low = [](float v) {
+    const float r = std::round(v);
+    return std::fabs(v - r) < 1e-3f ? static_cast<int>(r) : static_cast<int>(std::ceil(v)) + 1;
+  };
+  auto high = [](float v) {
+    const float r = std::round(v);
+    return std::fabs(v - r) < 1e-3f ? static_cast<int>(r) : static_cast<int>(std::floor(v)) - 1;
+  };
+  const int x0 = low(d.dst.x), y0 = low(d.dst.y);
+  const int x1 = high(d.dst.x + d.dst.w), y1 = high(d.dst.y + d.dst.h);
   if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
   return IntersectPx({x0, y0, x1 - x0, y1 - y0}, d.clip);
 }
@@ -249,8 +260,47 @@ struct SdlUiRenderer::Impl {
   std::vector<SDL_Vertex> vertices, last_vertices;
   std::vector<int> indices, last_indices;
   std::vector<bool> hidden;
-  std::vector<SDL_Rect> covers;
+  // Opaque draws, as the walk from the top of the list meets them.
+  struct CoverRect {
+    SDL_Rect pixels;  // what it surely covers
+    DrawOp::Kind kind;
+    SDL_FRect dst;
+    SDL_Rect clip;
+  };
+  std::vector<CoverRect> covers;
+
+  // Whether a draw lies under one of the covers: within what one surely
+  // covers, or the same kind of draw at the very same rectangle within its
+  // clip (the renderer rounds the same rectangle the same way).
+  bool Covered(const DrawOp& op) const {
+    const SDL_Rect reach = Reach(op);
+    for (const CoverRect& c : covers) {
+      if (Within(reach, c.pixels)) return true;
+      if (op.kind == c.kind && op.kind != DrawOp::Kind::CopyEx && op.kind != DrawOp::Kind::Geometry &&
+          SameFRect(op.dst, c.dst) && Within(op.clip, c.clip))
+        return true;
+    }
+    return false;
+  }
+  void AddCover(const DrawOp& op) {
+    constexpr int kMinCoverPixels = 32 * 32;  // smaller ones are not worth the comparisons
+    const SDL_Rect surely = Cover(op);
+    const SDL_Rect reach = Reach(op);
+    if (reach.w * reach.h >= kMinCoverPixels) covers.push_back({surely, op.kind, op.dst, op.clip});
+  }
   std::vector<SDL_Texture*> retired;  // destroyed once the frame is drawn
+  // Draws of pictures not decoded yet, in list order.
+  struct PendingAsset {
+    AssetTex* asset = nullptr;
+    const std::string* path = nullptr;
+    int want_w = 0, want_h = 0;
+    std::size_t op = 0;
+    int listed_w = 0, listed_h = 0;  // the texture size the draw was listed with
+  };
+  std::vector<PendingAsset> pending;
+  PendingAsset pending_asset;
+  Tex pending_tex;
+  std::size_t pending_from = SIZE_MAX;
   int drawn_w = -1, drawn_h = -1;  // the output size of the last frame drawn
   bool output_kept = false;        // the output holds the last frame drawn
   SDL_Rect damage{};               // what the last frame redrew (all: the output)
@@ -318,23 +368,54 @@ struct SdlUiRenderer::Impl {
 
   // Decodes an asset picture (once; again only to draw it larger than it
   // is kept). Null when it cannot be read (logged once).
+  // An asset picture's entry with its own size, from the PNG's header (the
+  // pixels are decoded only once it is drawn uncovered). Null when it
+  // cannot be read (logged once).
   AssetTex* Asset(const std::string& path) {
     AssetTex& a = assets[path];
     a.last_used_ns = time_ns;
     if (a.failed) return nullptr;
-    if (a.tex.texture || a.decoded) return &a;
-    a.decoded = Decode(path);
-    if (!a.decoded) {
-      a.failed = true;
-      return nullptr;
+    if (a.full_w > 0 && a.full_h > 0) return &a;
+    if (!PngSize(FullPath(path), &a.full_w, &a.full_h)) {
+      // Not a header this reads: decoding says what is wrong, or copes.
+      a.decoded = Decode(path);
+      if (!a.decoded) {
+        a.failed = true;
+        return nullptr;
+      }
+      a.full_w = a.decoded->w;
+      a.full_h = a.decoded->h;
     }
-    a.full_w = a.decoded->w;
-    a.full_h = a.decoded->h;
     return &a;
   }
 
+  static std::string FullPath(const std::string& path) {
+    return !path.empty() && path.front() == '/' ? path : Application::AssetsDir() + "/" + path;
+  }
+
+  // Width and height from a PNG's signature and header chunk.
+  static bool PngSize(const std::string& file, int* w, int* h) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char head[24] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!std::equal(std::begin(kSignature), std::end(kSignature), head) || std::memcmp(head + 12, "IHDR", 4) != 0)
+      return false;
+    auto be32 = [&](int at) {
+      return (static_cast<std::uint32_t>(head[at]) << 24) | (static_cast<std::uint32_t>(head[at + 1]) << 16) |
+             (static_cast<std::uint32_t>(head[at + 2]) << 8) | static_cast<std::uint32_t>(head[at + 3]);
+    };
+    const std::uint32_t pw = be32(16), ph = be32(20);
+    if (pw == 0 || ph == 0 || pw > static_cast<std::uint32_t>(kMaxPixelSide) ||
+        ph > static_cast<std::uint32_t>(kMaxPixelSide))
+      return false;
+    *w = static_cast<int>(pw);
+    *h = static_cast<int>(ph);
+    return true;
+  }
+
   SDL_Surface* Decode(const std::string& path) {
-    const std::string full = !path.empty() && path.front() == '/' ? path : Application::AssetsDir() + "/" + path;
+    const std::string full = FullPath(path);
     SDL_RWops* file = SDL_RWFromFile(full.c_str(), "rb");
     if (!file) {
       WarnOnce("image " + full + ": cannot open: " + SDL_GetError());
@@ -364,6 +445,13 @@ struct SdlUiRenderer::Impl {
       a.full = true;
     }
     SDL_Surface* decoded = std::exchange(a.decoded, nullptr);
+    if (!decoded) decoded = Decode(path);
+    if (!decoded) {
+      a.failed = true;
+      return nullptr;
+    }
+    a.full_w = decoded->w;  // the header's, unless the file lied
+    a.full_h = decoded->h;
     if (want_w < 1 || want_h < 1 || want_w >= a.full_w || want_h >= a.full_h) a.full = true;
     const int w = a.full ? a.full_w : want_w, h = a.full ? a.full_h : want_h;
     const bool opaque = IsOpaque(decoded);
@@ -667,6 +755,19 @@ struct SdlUiRenderer::Impl {
   }
 
   void DrawImage(const Image& image, const UiNode& node, Color tint) {
+    pending_from = SIZE_MAX;
+    DrawImageOps(image, node, tint);
+    if (pending_from == SIZE_MAX) return;
+    for (std::size_t k = pending_from; k < ops.size(); ++k) {
+      PendingAsset entry = pending_asset;
+      entry.op = k;
+      entry.listed_w = pending_tex.w;
+      entry.listed_h = pending_tex.h;
+      pending.push_back(entry);
+    }
+  }
+
+  void DrawImageOps(const Image& image, const UiNode& node, Color tint) {
     const Placement& p = node.placement;
     const Tex* tex = &white;
     bool has_sprite = false;
@@ -708,8 +809,18 @@ struct SdlUiRenderer::Impl {
       const bool straight = p.rotation == 0 && flip == SDL_FLIP_NONE;
       const int px_w = straight ? static_cast<int>(std::min(dst.w, 65536.0f)) : 0;
       const int px_h = straight ? static_cast<int>(std::min(dst.h, 65536.0f)) : 0;
-      tex = SizedTexture(image.sprite->path, *asset, px_w, px_h);
-      if (!tex) return;
+      if (!asset->tex.texture) {
+        // Not decoded yet: listed with the size it will have, and decoded
+        // after the walk unless a draw above covers it.
+        const bool own = px_w < 1 || px_h < 1 || px_w >= asset->full_w || px_h >= asset->full_h;
+        pending_tex = {nullptr, own ? asset->full_w : px_w, own ? asset->full_h : px_h, 0, false};
+        tex = &pending_tex;
+        pending_from = ops.size();
+        pending_asset = {asset, &image.sprite->path, px_w, px_h};
+      } else {
+        tex = SizedTexture(image.sprite->path, *asset, px_w, px_h);
+        if (!tex) return;
+      }
     }
     const Color color = Multiply(image.color, tint);
     Image::Fill fill = image.fill;
@@ -863,6 +974,7 @@ struct SdlUiRenderer::Impl {
     vertices.clear();
     indices.clear();
     tints.assign(1, Color{});
+    pending.clear();
     const SDL_Rect whole{0, 0, output_w, output_h};
     WalkCanvas(root, true, [&](const UiNode& node) {
       // Nothing is drawn outside the output.
@@ -872,6 +984,7 @@ struct SdlUiRenderer::Impl {
       DrawNode(node);
       return WalkStep::Continue;
     });
+    DecodeUncovered();
     ++frame;
     if (frame % kSweepEveryFrames == 0) Sweep();
     const bool same = !force && output_w == drawn_w && output_h == drawn_h && SameAsLast();
@@ -890,6 +1003,42 @@ struct SdlUiRenderer::Impl {
     vertices.swap(last_vertices);
     indices.swap(last_indices);
     return true;
+  }
+
+  // Decodes the pictures listed before their first decoding, from the top
+  // of the list down, except those lying under an opaque draw above them
+  // (the main screen under the opaque splash): they stay undrawn and
+  // undecoded while covered.
+  void DecodeUncovered() {
+    if (pending.empty()) return;
+    covers.clear();
+    std::size_t next = pending.size();
+    for (std::size_t k = ops.size(); k-- > 0;) {
+      DrawOp& op = ops[k];
+      const bool covered = Covered(op);
+      if (next > 0 && pending[next - 1].op == k) {
+        const PendingAsset& entry = pending[--next];
+        if (covered) continue;
+        const Tex* tex = SizedTexture(*entry.path, *entry.asset, entry.want_w, entry.want_h);
+        if (!tex) continue;
+        op.texture = tex->texture;
+        op.texture_id = tex->id;
+        op.texture_w = tex->w;
+        op.texture_h = tex->h;
+        if (op.has_src && (tex->w != entry.listed_w || tex->h != entry.listed_h)) {
+          // Made at another size than listed (drawn twice at two sizes):
+          // the same part of it.
+          auto rescale = [](int v, int now, int was) {
+            return static_cast<int>(std::lround(static_cast<double>(v) * now / std::max(1, was)));
+          };
+          op.src = {rescale(op.src.x, tex->w, entry.listed_w), rescale(op.src.y, tex->h, entry.listed_h),
+                    std::max(1, rescale(op.src.w, tex->w, entry.listed_w)),
+                    std::max(1, rescale(op.src.h, tex->h, entry.listed_h))};
+        }
+        op.opaque = op.kind == DrawOp::Kind::Copy && tex->opaque && op.a == 255;
+      }
+      if (!covered && op.opaque) AddCover(op);
+    }
   }
 
   // Whether this frame's draws are those of the last frame drawn.
@@ -937,20 +1086,12 @@ struct SdlUiRenderer::Impl {
     // Nothing that an opaque draw above covers is drawn: walking from the
     // top, a draw lying within a cover is skipped. Small covers are not
     // worth the comparisons.
-    constexpr int kMinCoverPixels = 32 * 32;
     hidden.assign(ops.size(), false);
     covers.clear();
     for (std::size_t k = ops.size(); k-- > 0;) {
       const DrawOp& op = ops[k];
-      const SDL_Rect reach = Reach(op);
-      for (const SDL_Rect& c : covers)
-        if (Within(reach, c)) {
-          hidden[k] = true;
-          break;
-        }
-      if (hidden[k] || !op.opaque) continue;
-      const SDL_Rect cover = Cover(op);
-      if (cover.w * cover.h >= kMinCoverPixels) covers.push_back(cover);
+      hidden[k] = Covered(op);
+      if (!hidden[k] && op.opaque) AddCover(op);
     }
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
@@ -965,11 +1106,11 @@ struct SdlUiRenderer::Impl {
     culled = 0;
     SDL_Rect clip{-1, -1, -1, -1};
     for (std::size_t k = 0; k < ops.size(); ++k) {
-      if (hidden[k]) {
+      const DrawOp& op = ops[k];
+      if (hidden[k] || (op.kind != DrawOp::Kind::Fill && !op.texture)) {
         ++culled;
         continue;
       }
-      const DrawOp& op = ops[k];
       const SDL_Rect cut = whole ? op.clip : IntersectPx(op.clip, area);
       if (!whole && (cut.w <= 0 || cut.h <= 0 || !Overlap(Reach(op), area))) continue;
       if (!SameRect(cut, clip)) {

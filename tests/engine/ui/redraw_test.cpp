@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/log.h"
 #include "engine/core/world.h"
 #include "engine/host/screenshot.h"
 #include "engine/platform/application.h"
@@ -184,27 +185,29 @@ private:
   std::string path_;
 };
 
-// A 540 x 960 picture of four coloured quarters, drawn smaller than it is,
-// at two sizes, and after it has been let go.
+// A 540 x 960 picture of four coloured quarters: red, green / blue, white.
+void WriteQuarters(const std::string& path) {
+  engine::World art;
+  auto quarter = [&](const char* name, Rect r, Color color) {
+    GameObject* o = art.CreateObject(name);
+    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
+    o->rect().pivot = {0, 0};
+    o->rect().position = {r.x, r.y};
+    o->rect().size = {r.w, r.h};
+    o->AddComponent<engine::Image>()->color = color;
+  };
+  quarter("TopLeft", {0, 0, 540, 960}, Color::Rgba(255, 0, 0));
+  quarter("TopRight", {540, 0, 540, 960}, Color::Rgba(0, 255, 0));
+  quarter("BottomLeft", {0, 960, 540, 960}, Color::Rgba(0, 0, 255));
+  quarter("BottomRight", {540, 960, 540, 960}, Color::Rgba(255, 255, 255));
+  std::string error;
+  ASSERT_TRUE(engine::RenderToPng(art, 540, 960, path, &error)) << error;
+}
+
+// Drawn smaller than it is, at two sizes, and after it has been let go.
 TEST_F(RedrawTest, PicturesDrawnSmallerLookTheSameAndComeBackAfterBeingLetGo) {
   TempDir dir;
-  {
-    engine::World art;
-    auto quarter = [&](const char* name, Rect r, Color color) {
-      GameObject* o = art.CreateObject(name);
-      o->rect().anchor_min = o->rect().anchor_max = {0, 0};
-      o->rect().pivot = {0, 0};
-      o->rect().position = {r.x, r.y};
-      o->rect().size = {r.w, r.h};
-      o->AddComponent<engine::Image>()->color = color;
-    };
-    quarter("TopLeft", {0, 0, 540, 960}, Color::Rgba(255, 0, 0));
-    quarter("TopRight", {540, 0, 540, 960}, Color::Rgba(0, 255, 0));
-    quarter("BottomLeft", {0, 960, 540, 960}, Color::Rgba(0, 0, 255));
-    quarter("BottomRight", {540, 960, 540, 960}, Color::Rgba(255, 255, 255));
-    std::string error;
-    ASSERT_TRUE(engine::RenderToPng(art, 540, 960, dir.path() + "/quarters.png", &error)) << error;
-  }
+  WriteQuarters(dir.path() + "/quarters.png");
   engine::Application::SetAssetsDir(dir.path());
   engine::Image* small = Panel("Small", {0, 0, 400, 400}, Color{});
   small->sprite = engine::SpriteFromAsset("quarters.png");
@@ -238,6 +241,43 @@ TEST_F(RedrawTest, PicturesDrawnSmallerLookTheSameAndComeBackAfterBeingLetGo) {
   large->gameObject().SetActive(true);
   Draw(71'000'000'000);
   check("decoded again");
+}
+
+// A picture under an opaque one is not decoded while covered (only its
+// header is read, for its size); once uncovered it is drawn as it is.
+TEST_F(RedrawTest, APictureUnderAnOpaqueOneIsDecodedOnlyOnceUncovered) {
+  TempDir dir;
+  WriteQuarters(dir.path() + "/quarters.png");
+  WriteQuarters(dir.path() + "/hidden.png");
+  engine::Application::SetAssetsDir(dir.path());
+  engine::Image* shown = Panel("Shown", {0, 0, 400, 400}, Color{});
+  shown->sprite = engine::SpriteFromAsset("quarters.png");
+  engine::Image* under = Panel("Under", {0, 800, 400, 400}, Color{});
+  under->sprite = engine::SpriteFromAsset("hidden.png");
+  engine::Image* cover = Panel("Cover", {0, 700, 1080, 600}, Color::Rgba(0, 128, 0));
+  Draw();
+  EXPECT_TRUE(Near(Canvas(100, 900), {0, 128, 0}));
+  EXPECT_TRUE(Near(Canvas(100, 100), {255, 0, 0}));
+  cover->gameObject().SetActive(false);
+  Draw();
+  EXPECT_TRUE(Near(Canvas(100, 900), {255, 0, 0}));
+  EXPECT_TRUE(Near(Canvas(300, 1100), {255, 255, 255}));
+
+  // Covered again with a new picture under it; its file goes before it is
+  // uncovered, so only a read while covered would draw it.
+  engine::LogCapture log;
+  under->sprite = engine::SpriteFromAsset("gone.png");
+  WriteQuarters(dir.path() + "/gone.png");
+  cover->gameObject().SetActive(true);
+  Draw();
+  std::filesystem::remove(dir.path() + "/gone.png");
+  cover->gameObject().SetActive(false);
+  Draw();
+  bool missed = false;
+  for (const auto& line : log.Find(engine::Channel::Warning, "image "))
+    missed |= line.text.find("gone.png") != std::string::npos;
+  EXPECT_TRUE(missed) << "the covered picture was read while covered";
+  EXPECT_TRUE(Near(Canvas(100, 900), {0, 0, 0}));
 }
 
 }  // namespace
