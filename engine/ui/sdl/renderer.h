@@ -30,8 +30,11 @@
 // opaque ones are drawn without blending. An asset picture drawn straight at
 // one size smaller than its own is kept at that size in output pixels
 // (scaled once by the renderer, then copied pixel for pixel); one drawn at
-// several sizes, turned or mirrored is kept at its own. Pictures not drawn
-// for 30 s of frame time are let go and decoded again when next drawn.
+// several sizes, turned or mirrored is kept at its own. A picture is decoded
+// only when it is drawn uncovered (its PNG header gives its size before
+// that), so the screen under an opaque one costs nothing. Pictures not
+// drawn for 30 s of frame time are let go and decoded again when next
+// drawn.
 #include <cstdint>
 #include <memory>
 
