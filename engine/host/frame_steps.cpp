@@ -10,7 +10,8 @@
 namespace engine {
 
 void InstallFrameSteps(World& world) {
-  world.AddLateStep([] { Tween::AdvanceAll(static_cast<double>(Time::deltaNs()) / 1e9); });
+  World* w = &world;
+  world.AddLateStep([w] { Tween::AdvanceAll(*w, static_cast<double>(Time::deltaNs()) / 1e9); });
   auto layouts = std::make_shared<LayoutPass>(world);
   world.AddLateStep([layouts] { layouts->Run(); });
 }
