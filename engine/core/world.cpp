@@ -263,6 +263,7 @@ void World::BeginFrame(std::int64_t frame, std::int64_t now_ns, std::int64_t del
 
 void World::RunFrame() {
   MainThread::Drain();
+  for (auto& step : event_steps_) step();
 
   // Start, in creation order, for components that have not started.
   const std::size_t count = components_.size();
@@ -291,6 +292,7 @@ void World::SetPaused(bool paused) {
     Component* c = components_[i].Get();
     if (c && c->awoken_ && !c->destroying_ && c->isActiveAndEnabled()) c->OnApplicationPause(paused);
   }
+  for (auto& listener : pause_listeners_) listener(paused);
 }
 
 }  // namespace engine

@@ -159,6 +159,13 @@ bool HeadlessHost::Deliver(const ScenarioEvent& event) {
     case Kind::Quit:
       impl_->quit = true;
       return true;
+    case Kind::Command: {
+      const ScenarioCommand* command = FindScenarioCommand(event.target);
+      if (!command || !command->deliver) return fail("no command " + event.target + " in this build");
+      std::string error;
+      if (!command->deliver(event.args, &error)) return fail(event.target + ": " + error);
+      return true;
+    }
   }
   return false;
 }

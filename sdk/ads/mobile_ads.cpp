@@ -1,0 +1,100 @@
+#include "sdk/ads/mobile_ads.h"
+
+#include "engine/platform/log.h"
+#include "sdk/ads/full_screen_ad.h"
+#include "sdk/common/dispatcher.h"
+
+namespace sdk::ads {
+namespace {
+
+struct State {
+  AdsConfig config;
+  std::unique_ptr<AdNetwork> network;
+  bool initialized = false;
+  bool initializing = false;
+  bool main_thread_events = false;
+  std::uint64_t run = 0;  // a Reset ends pending initializations
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+}  // namespace
+
+const char* KindName(AdKind kind) {
+  switch (kind) {
+    case AdKind::Banner: return "banner";
+    case AdKind::Interstitial: return "interstitial";
+    case AdKind::Rewarded: return "rewarded";
+    case AdKind::AppOpen: return "app-open";
+  }
+  return "?";
+}
+
+bool ParseKind(std::string_view text, AdKind* kind) {
+  for (AdKind k : {AdKind::Banner, AdKind::Interstitial, AdKind::Rewarded, AdKind::AppOpen})
+    if (text == KindName(k)) {
+      *kind = k;
+      return true;
+    }
+  return false;
+}
+
+AdSize AdSize::GetPortraitAnchoredAdaptiveBannerAdSizeWithWidth(int width) {
+  if (width <= 0) width = 360;  // the full width of the reference screen
+  int height = (width * 155 + 500) / 1000;
+  if (height < 50) height = 50;
+  if (height > 90) height = 90;
+  return {width, height};
+}
+
+void MobileAds::Initialize(std::function<void(const InitializationStatus&)> done) {
+  State& s = S();
+  engine::Log::Trace("ads initialize");
+  const std::uint64_t run = s.run;
+  s.initializing = true;
+  Dispatcher::After(s.config.init_latency_seconds, [run, done = std::move(done)] {
+    State& st = S();
+    if (st.run != run) return;
+    st.initialized = true;
+    st.initializing = false;
+    InitializationStatus status;
+    status.adapters.emplace_back(std::string("test network (") + (st.network ? st.network->name() : "none") + ")",
+                                 "Ready");
+    engine::Log::Trace("ads initialized");
+    if (done) done(status);
+  });
+}
+
+bool MobileAds::IsInitialized() { return S().initialized; }
+
+void MobileAds::SetRaiseAdEventsOnMainThread(bool on) {
+  S().main_thread_events = on;
+  engine::Log::Trace(std::string("ads setting main-thread-events ") + (on ? "on" : "off"));
+}
+
+bool MobileAds::RaiseAdEventsOnMainThread() { return S().main_thread_events; }
+
+void MobileAds::SetiOSAppPauseOnBackground(bool on) {
+  engine::Log::Trace(std::string("ads setting ios-app-pause ") + (on ? "on" : "off"));
+}
+
+void MobileAds::Configure(AdsConfig config) { S().config = config; }
+const AdsConfig& MobileAds::config() { return S().config; }
+void MobileAds::UseNetwork(std::unique_ptr<AdNetwork> network) { S().network = std::move(network); }
+AdNetwork* MobileAds::network() { return S().network.get(); }
+
+void MobileAds::Reset() {
+  State& s = S();
+  FullScreenAd::ForgetOnScreen();
+  s.network.reset();
+  s.config = {};
+  s.initialized = false;
+  s.initializing = false;
+  s.main_thread_events = false;
+  ++s.run;
+}
+
+}  // namespace sdk::ads
