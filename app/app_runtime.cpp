@@ -8,14 +8,15 @@
 #include "app/shell/bellwick_config.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/mixer.h"
+#include "engine/core/local_clock.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/host/frame_steps.h"
 #include "engine/i18n/localization.h"
-#include "engine/i18n/system_language.h"
+#include "engine/platform/system_language.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
 #include "engine/storage/preference_store.h"
@@ -79,6 +80,20 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   } else {
     if (error) *error = "setting network: expected auto, none, lan or carrier, not \"" + network + "\"";
     return false;
+  }
+
+  // The device's wall clock: headless runs start at a fixed moment unless told.
+  const std::string device_time = settings.Get("device_time");
+  engine::LocalClock::UseSystemTime();
+  if (!device_time.empty()) {
+    auto start = engine::LocalClock::ParseIso(device_time);
+    if (!start) {
+      if (error) *error = "setting device_time: expected YYYY-MM-DD HH:MM:SS, not \"" + device_time + "\"";
+      return false;
+    }
+    engine::LocalClock::Set(*start);
+  } else if (options.headless) {
+    engine::LocalClock::Set(*engine::LocalClock::ParseIso("2026-01-01 12:00:00"));
   }
 
   const std::string device_language = settings.Get("system_language");

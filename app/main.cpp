@@ -14,7 +14,7 @@
 #include "engine/host/screenshot.h"
 #include "engine/host/window/window_host.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
 

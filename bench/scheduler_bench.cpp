@@ -31,7 +31,7 @@ constexpr int kRoutines = 100'000;
 void FrameWithNoneDue(benchmark::State& state) {
   engine::World world;
   auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
-  for (int i = 0; i < kRoutines; ++i) (void)s->StartCoroutine(s->Wait(1e9));
+  for (int i = 0; i < kRoutines; ++i) s->StartCoroutine(s->Wait(1e9));
   std::int64_t frame = 1;
   for (auto _ : state) {
     world.scheduler().BeginFrame(frame, frame * 3'333'333);
@@ -45,7 +45,7 @@ BENCHMARK(FrameWithNoneDue);
 void ResumeNextFrame(benchmark::State& state) {
   engine::World world;
   auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
-  for (int i = 0; i < kRoutines; ++i) (void)s->StartCoroutine(s->EveryFrame());
+  for (int i = 0; i < kRoutines; ++i) s->StartCoroutine(s->EveryFrame());
   std::int64_t frame = 1;
   for (auto _ : state) {
     world.scheduler().BeginFrame(frame, frame * 3'333'333);
@@ -60,10 +60,8 @@ void ResumeTimers(benchmark::State& state) {
   engine::World world;
   auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
   // Deadlines spread over 100 frames: about 1,000 due per frame.
-  for (int i = 0; i < kRoutines; ++i) (void)s->StartCoroutine(s->EveryTick(0.001 * (1 + i % 100)));
+  for (int i = 0; i < kRoutines; ++i) s->StartCoroutine(s->EveryTick(0.001 * (1 + i % 100)));
   std::int64_t frame = 1;
-  std::int64_t resumed_before = 0;
-  (void)resumed_before;
   for (auto _ : state) {
     world.scheduler().BeginFrame(frame, frame * 1'000'000);
     world.scheduler().Tick();
@@ -82,7 +80,7 @@ void BytesPerWaitingRoutine(benchmark::State& state) {
     engine::World world;
     auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
     const std::size_t before = g_allocated;
-    for (int i = 0; i < kRoutines; ++i) (void)s->StartCoroutine(s->Wait(1e9));
+    for (int i = 0; i < kRoutines; ++i) s->StartCoroutine(s->Wait(1e9));
     state.counters["bytes_per_routine"] = static_cast<double>(g_allocated - before) / kRoutines;
   }
 }

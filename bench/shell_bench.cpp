@@ -7,7 +7,7 @@
 #include "app/app_runtime.h"
 #include "engine/core/world.h"
 #include "engine/host/headless_host.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace {
 

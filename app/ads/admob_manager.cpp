@@ -4,7 +4,7 @@
 #include "app/crosspromo/crosspromotion.h"
 #include "app/shell/bellwick_manager.h"
 #include "engine/core/world.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace app {
 

@@ -13,7 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/i18n/localization.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/widgets.h"
 
 namespace app {
@@ -84,7 +84,7 @@ std::shared_ptr<AudioFile> AudioManager::Find(const std::vector<std::shared_ptr<
 
 // ---- playback ----
 
-void AudioManager::Play(const std::string& name) { (void)StartCoroutine(PlayRoutine(name)); }
+void AudioManager::Play(const std::string& name) { StartCoroutine(PlayRoutine(name)); }
 
 void AudioManager::Play(std::shared_ptr<const engine::AudioClip> clip) {
   // The scene places no source of its own, so this is the first prepared
@@ -92,11 +92,11 @@ void AudioManager::Play(std::shared_ptr<const engine::AudioClip> clip) {
   if (auto* source = gameObject().GetComponent<AudioSource>()) source->PlayOneShot(std::move(clip));
 }
 
-void AudioManager::PlayRandomPitch(const std::string& name) { (void)StartCoroutine(PlayRandomPitchRoutine(name)); }
+void AudioManager::PlayRandomPitch(const std::string& name) { StartCoroutine(PlayRandomPitchRoutine(name)); }
 
-void AudioManager::PlayMusic(const std::string& name) { (void)StartCoroutine(PlayMusicRoutine(name)); }
+void AudioManager::PlayMusic(const std::string& name) { StartCoroutine(PlayMusicRoutine(name)); }
 
-void AudioManager::StopMusic(const std::string& name) { (void)StartCoroutine(StopMusicRoutine(name)); }
+void AudioManager::StopMusic(const std::string& name) { StartCoroutine(StopMusicRoutine(name)); }
 
 void AudioManager::StopAllMusic() {
   for (const auto& entry : musicFiles)
@@ -160,12 +160,12 @@ engine::Routine AudioManager::StartPlaySequence(std::string clip, float time, st
 
 void AudioManager::FadeOut(const std::string& name, float duration) {
   if (AudioManager* registered = instance.Get())
-    (void)registered->StartCoroutine(registered->IFadeOut(name, duration));
+    registered->StartCoroutine(registered->IFadeOut(name, duration));
 }
 
 void AudioManager::FadeIn(const std::string& name, float targetVolume, float duration) {
   if (AudioManager* registered = instance.Get())
-    (void)registered->StartCoroutine(registered->IFadeIn(name, targetVolume, duration));
+    registered->StartCoroutine(registered->IFadeIn(name, targetVolume, duration));
 }
 
 engine::Routine AudioManager::IFadeOut(std::string fname, float duration) {
@@ -177,7 +177,7 @@ engine::Routine AudioManager::IFadeOut(std::string fname, float duration) {
   if (fadeOut) {
     engine::Log::Info("Could not handle two fade outs at once : " + fname + " , " + fadeOutUsedString +
                       "! Stopped the music " + fname);
-    (void)StartCoroutine(StopMusicRoutine(fname));
+    StartCoroutine(StopMusicRoutine(fname));
     co_return;
   }
   fadeOut = true;
@@ -209,7 +209,7 @@ engine::Routine AudioManager::IFadeIn(std::string dname, float targetVolume, flo
                       "! Played the music " + dname);
     // The stop resumes before this routine next frame (it suspended first),
     // so asking for the running entry itself stops and restarts it.
-    (void)StartCoroutine(StopMusicRoutine(fadeInUsedString));
+    StartCoroutine(StopMusicRoutine(fadeInUsedString));
     co_await engine::NextFrame();
     if (entry->source) entry->source->Play();
     co_return;

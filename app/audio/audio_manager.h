@@ -84,7 +84,7 @@ private:
   std::string fadeInUsedString;
   std::string fadeOutUsedString;
   bool mute = false;  // the user's sound switch is off
-  engine::Coroutine sequence_;  // the running PlaySequence, if any
+  engine::RoutineId sequence_;  // the running PlaySequence, if any
 };
 
 }  // namespace app

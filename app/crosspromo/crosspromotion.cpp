@@ -5,7 +5,7 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/widgets.h"
 
 namespace app {

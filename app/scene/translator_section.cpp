@@ -5,7 +5,7 @@
 #include "app/translator/app_manager.h"
 #include "app/translator/audio_viz.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace app::scene {
 namespace {

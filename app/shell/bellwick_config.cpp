@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/clip.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/storage/files.h"
 
 namespace app {

@@ -8,18 +8,18 @@
 #include "engine/core/world.h"
 #include "engine/i18n/localization.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
 
-namespace Bellwick::Framework {
+namespace app {
 
 using engine::Application;
 using engine::NetworkReachability;
 
 void BellwickManager::Awake() {
-  app::RegisterInstance(Instance, *this);
+  RegisterInstance(Instance, *this);
   world().DontDestroyOnLoad(&gameObject());
 }
 
@@ -27,8 +27,8 @@ void BellwickManager::Start() {
   if (LoadingCanvas) LoadingCanvas->SetActive(true);
   SetState("SPLASH");
   Application::SetTargetFrameRate(300);
-  ads = gameObject().GetComponent<app::AdmobManager>();
-  (void)StartCoroutine(Timer());
+  ads = gameObject().GetComponent<AdmobManager>();
+  StartCoroutine(Timer());
 }
 
 void BellwickManager::SetState(std::string state) {
@@ -59,13 +59,13 @@ bool BellwickManager::CheckInternet(bool msg) {
   const NetworkReachability reach = Application::InternetReachability();
   if (reach == NetworkReachability::ReachableViaLocalAreaNetwork) return true;
   if (reach == NetworkReachability::ReachableViaCarrierDataNetwork) return true;
-  if (msg && app::PopMessage::Instance)
-    app::PopMessage::Instance->Show(engine::Localization::Current().Lookup("NO INTERNET AVAILABLE"));
+  if (msg && PopMessage::Instance)
+    PopMessage::Instance->Show(engine::Localization::Current().Lookup("NO INTERNET AVAILABLE"));
   return false;
 }
 
 void BellwickManager::ShowBanner() {
-  if (app::Crosspromotion::instance) app::Crosspromotion::instance->HideBanner();
+  if (Crosspromotion::instance) Crosspromotion::instance->HideBanner();
   if (CheckInternet(false)) {
     if (BannerBG) BannerBG->SetActive(true);
     if (ads) ads->ShowBanner();
@@ -175,4 +175,4 @@ void BellwickManager::Reflect(engine::Reflector& r) {
   r.Operation("RateUs", "", [this](const Args&) { RateUs(); });
 }
 
-}  // namespace Bellwick::Framework
+}  // namespace app

@@ -9,10 +9,8 @@
 #include "engine/routine/routine.h"
 
 namespace app {
-class AdmobManager;
-}
 
-namespace Bellwick::Framework {
+class AdmobManager;
 
 class BellwickManager : public engine::Component {
 public:
@@ -27,10 +25,10 @@ public:
   engine::Ref<engine::GameObject> SettingsMenu;
   engine::Ref<engine::GameObject> CP_Ribbon;
   engine::Ref<engine::GameObject> PetWarning;
-  std::shared_ptr<app::BellwickConfig> bellwickConfig;
+  std::shared_ptr<BellwickConfig> bellwickConfig;
   bool interOK = true;
   bool SPLASH_BUILD = false;
-  engine::Ref<app::AdmobManager> ads;
+  engine::Ref<AdmobManager> ads;
   bool open = false;
 
   void CallInterstitial();
@@ -66,8 +64,4 @@ private:
   int interstitial_freq = 5;
 };
 
-}  // namespace Bellwick::Framework
-
-namespace app {
-using Bellwick::Framework::BellwickManager;
-}
+}  // namespace app

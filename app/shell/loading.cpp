@@ -11,7 +11,7 @@ namespace app {
 
 void Loading::Start() {
   if (BellwickManager::Instance && BellwickManager::Instance->SPLASH_BUILD) {
-    (void)StartCoroutine(Timer());
+    StartCoroutine(Timer());
   } else {
     gameObject().SetActive(false);
   }

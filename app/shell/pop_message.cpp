@@ -2,7 +2,7 @@
 
 #include "app/shell/singleton.h"
 #include "engine/core/world.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/widgets.h"
 
 namespace app {
@@ -18,7 +18,7 @@ void PopMessage::Reflect(engine::Reflector& r) {
 
 void PopMessage::Show(std::string message) {
   engine::Log::Trace("toast " + message);
-  (void)StartCoroutine(StartMessage(std::move(message)));
+  StartCoroutine(StartMessage(std::move(message)));
 }
 
 engine::Routine PopMessage::StartMessage(std::string message) {

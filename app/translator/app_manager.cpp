@@ -12,8 +12,8 @@
 #include "engine/core/world.h"
 #include "engine/i18n/localization.h"
 #include "engine/platform/application.h"
-#include "engine/platform/json_error.h"
-#include "engine/platform/log.h"
+#include "engine/base/json_error.h"
+#include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
 #include "engine/storage/preference_store.h"
@@ -65,7 +65,7 @@ void APPManager::Awake() {
 }
 
 void APPManager::Start() {
-  if (!registered()) return;
+  if (!IsRegistered()) return;
   PlayerPrefs::SetInt("Happy", 1);
   UpdateButtons();
   UpdateMusic();
@@ -120,9 +120,9 @@ void APPManager::onRelease() {
   timerOn = false;
   if (qtd > 0) {
     if (translator != 0)
-      (void)StartCoroutine(MSGTimer());
+      StartCoroutine(MSGTimer());
     else
-      (void)StartCoroutine(AudioQtd());
+      StartCoroutine(AudioQtd());
     return;
   }
   PlayNamed("beep-down");
@@ -136,7 +136,7 @@ engine::Routine APPManager::AudioQtd() {
     if (AudioManager* audio = Audio()) audio->PlayRandomPitch("dogcat");
     --qtd;
   }
-  if (!cooldown) (void)StartCoroutine(CoolDown());
+  if (!cooldown) StartCoroutine(CoolDown());
 }
 
 engine::Routine APPManager::CoolDown() {

@@ -28,12 +28,6 @@ class AudioViz;
 class APPManager : public engine::Component {
 public:
   CT_COMPONENT(APPManager)
-
-private:
-  int qtd = 0;  // whole seconds held; during a cat-sound burst, the sounds still to play
-  bool timerOn = false;
-
-public:
   static inline engine::Ref<APPManager> instance;
 
   int translator = 0;  // 0: human to cat; any other value: cat to human
@@ -49,19 +43,9 @@ public:
   // Children "music0".."music3"; child 2 of each is its lock marker.
   engine::Ref<engine::GameObject> Music;
   std::vector<std::string> msgs;  // the answers, in the source language
-
-private:
-  bool cooldown = false;
-
-public:
   // Child i carries (itself or below) the tween that runs while track i plays.
   engine::Ref<engine::GameObject> music;
 
-private:
-  bool playing = false;
-  int current_id = 0;  // the locked track last asked for
-
-public:
   // Translator, bound to the record button and the direction controls.
   void onPress();
   void onRelease();
@@ -86,9 +70,9 @@ public:
 
   // Read-only views for the trace, dumps and tests.
   int held_seconds() const { return qtd; }
-  bool hold_counter_running() const { return timerOn; }
-  bool cooling_down() const { return cooldown; }
-  bool music_playing() const { return playing; }
+  bool IsHoldCounterRunning() const { return timerOn; }
+  bool IsCoolingDown() const { return cooldown; }
+  bool IsMusicPlaying() const { return playing; }
   int pending_track() const { return current_id; }
 
   void Awake() override;
@@ -97,16 +81,22 @@ public:
 
 private:
   engine::Routine StartTimer();
-  // The running hold counter: a new press replaces it, so a counter left
-  // over from a too-short hold cannot add its second to the new hold.
-  engine::Coroutine hold_counter_{};
   engine::Routine AudioQtd();
   engine::Routine CoolDown();
   engine::Routine MSGTimer();
 
   void SetRecordButtonUsable(bool usable);
   void SetRec(bool rec);
-  bool registered() const { return instance.Get() == this; }
+  bool IsRegistered() const { return instance.Get() == this; }
+
+  int qtd = 0;  // whole seconds held; during a cat-sound burst, the sounds still to play
+  bool timerOn = false;
+  bool cooldown = false;
+  bool playing = false;
+  int current_id = 0;  // the locked track last asked for
+  // The running hold counter: a new press replaces it, so a counter left
+  // over from a too-short hold cannot add its second to the new hold.
+  engine::RoutineId hold_counter_{};
 };
 
 // Reads the translator's answers: a JSON array of at least one string.

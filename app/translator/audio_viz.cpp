@@ -10,7 +10,7 @@
 #include "engine/audio/mixer.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/widgets.h"
 
 namespace app {

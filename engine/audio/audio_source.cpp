@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 namespace {
@@ -79,11 +79,11 @@ void AudioSource::Play() {
 }
 
 void AudioSource::Stop() {
-  if (isPlaying()) Log::Trace("sound stop " + TraceName());
+  if (IsPlaying()) Log::Trace("sound stop " + TraceName());
   if (g_mixer) g_mixer->Stop(voice_);
 }
 
-bool AudioSource::isPlaying() const { return g_mixer && g_mixer->IsPlaying(voice_); }
+bool AudioSource::IsPlaying() const { return g_mixer && g_mixer->IsPlaying(voice_); }
 
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> clip) {
   if (!clip) return;

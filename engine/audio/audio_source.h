@@ -30,7 +30,7 @@ public:
   // From the beginning; restarts a clip that plays.
   void Play();
   void Stop();
-  bool isPlaying() const;
+  bool IsPlaying() const;
   // clip once on top of what the source plays, at its volume and pitch.
   void PlayOneShot(std::shared_ptr<const AudioClip> clip);
 

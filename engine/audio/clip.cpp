@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 namespace {

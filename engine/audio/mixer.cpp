@@ -4,7 +4,7 @@
 
 #include "engine/audio/null/null_mixer.h"
 #include "engine/audio/openal/openal_mixer.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 

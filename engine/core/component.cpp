@@ -1,7 +1,7 @@
 #include "engine/core/component.h"
 
 #include "engine/core/world.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 
@@ -17,7 +17,7 @@ void Component::SetEnabled(bool enabled) {
     world().CallDisable(this);
 }
 
-Coroutine Component::StartCoroutine(Routine routine) {
+RoutineId Component::StartCoroutine(Routine routine) {
   if (!object_ || !object_->activeInHierarchy() || destroying_) {
     Log::Warning(std::string("Coroutine couldn't be started because the game object '") +
                  (object_ ? object_->name() : std::string()) + "' is inactive");
@@ -26,7 +26,7 @@ Coroutine Component::StartCoroutine(Routine routine) {
   return world().scheduler().Start(this, std::move(routine));
 }
 
-void Component::StopCoroutine(Coroutine routine) { world().scheduler().Stop(routine); }
+void Component::StopCoroutine(RoutineId routine) { world().scheduler().Stop(routine); }
 
 void Component::StopAllCoroutines() { world().scheduler().StopAll(this); }
 

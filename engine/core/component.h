@@ -38,8 +38,8 @@ public:
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
   // Starts a routine owned by this component; its first step runs now.
-  Coroutine StartCoroutine(Routine routine);
-  void StopCoroutine(Coroutine routine);
+  RoutineId StartCoroutine(Routine routine);
+  void StopCoroutine(RoutineId routine);
   void StopAllCoroutines();
 
   virtual void Awake() {}

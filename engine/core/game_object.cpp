@@ -4,7 +4,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/world.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 
@@ -38,7 +38,7 @@ void GameObject::PropagateActive(bool now_active) {
   for (std::size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
     if (now_active) {
-      if (!c->awoken_ && !world_->loading()) world_->Wake(c);
+      if (!c->awoken_ && !world_->IsLoading()) world_->Wake(c);
       if (c->enabled_ && c->awoken_) world_->CallEnable(c);
     } else {
       world_->CallDisable(c);

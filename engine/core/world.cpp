@@ -5,7 +5,7 @@
 #include "engine/core/input.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 namespace {

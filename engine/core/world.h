@@ -64,7 +64,7 @@ public:
   // trace.
   void BeginLoad();
   void EndLoad();
-  bool loading() const { return loading_; }
+  bool IsLoading() const { return loading_; }
 
   // Frame steps. The host calls BeginFrame, delivers input, then RunFrame.
   void BeginFrame(std::int64_t frame, std::int64_t now_ns, std::int64_t delta_ns);

@@ -1,6 +1,6 @@
 #include "engine/host/frame_loop.h"
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 

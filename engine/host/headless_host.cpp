@@ -5,9 +5,10 @@
 #include "engine/audio/frame_renderer.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/input.h"
+#include "engine/core/local_clock.h"
 #include "engine/host/frame_loop.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/widgets.h"
 
@@ -132,6 +133,10 @@ bool HeadlessHost::Deliver(const ScenarioEvent& event) {
     case Kind::Resume:
       Log::Trace(event.kind == Kind::Pause ? "app pause" : "app resume");
       world.SetPaused(event.kind == Kind::Pause);
+      return true;
+    case Kind::Clock:
+      Log::Trace("clock " + event.target);
+      LocalClock::Set(*LocalClock::ParseIso(event.target));
       return true;
     case Kind::Call: {
       const auto dot = event.target.find('.');

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/local_clock.h"
 #include "engine/storage/files.h"
 
 namespace engine {
@@ -67,6 +68,7 @@ constexpr Verb kVerbs[] = {
     {"network", Kind::Network, 1, 1, "network none|lan|carrier"},
     {"pause", Kind::Pause, 0, 0, "pause"},
     {"resume", Kind::Resume, 0, 0, "resume"},
+    {"clock", Kind::Clock, 1, 1, "clock \"YYYY-MM-DD HH:MM:SS\""},
     {"call", Kind::Call, 1, -1, "call COMPONENT.OPERATION [ARG...]"},
     {"dump", Kind::DumpPrefs, 1, 1, "dump prefs|tree"},
     {"screenshot", Kind::Screenshot, 1, 1, "screenshot FILE"},
@@ -177,6 +179,8 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
       }
       if (event.kind == Kind::Network && event.target != "none" && event.target != "lan" && event.target != "carrier")
         return fail("network must be none, lan or carrier, not \"" + event.target + "\"");
+      if (event.kind == Kind::Clock && !LocalClock::ParseIso(event.target))
+        return fail("expected a local date and time \"YYYY-MM-DD HH:MM:SS\", not \"" + event.target + "\"");
       if (event.kind == Kind::Call) {
         const auto dot = event.target.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == event.target.size())

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "engine/platform/json_error.h"
-#include "engine/platform/log.h"
+#include "engine/base/json_error.h"
+#include "engine/base/log.h"
 #include "engine/storage/files.h"
 
 namespace engine {

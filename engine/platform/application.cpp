@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/i18n/system_language.h"
-#include "engine/platform/json_error.h"
-#include "engine/platform/log.h"
+#include "engine/platform/system_language.h"
+#include "engine/base/json_error.h"
+#include "engine/base/log.h"
 #include "engine/storage/files.h"
 
 namespace engine {

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "engine/platform/json_error.h"
-#include "engine/platform/log.h"
+#include "engine/base/json_error.h"
+#include "engine/base/log.h"
 #include "engine/storage/files.h"
 
 namespace engine {

@@ -24,7 +24,7 @@ namespace engine {
 class Scheduler;
 
 // Identifies a started routine; tests false once it has ended.
-struct Coroutine {
+struct RoutineId {
   std::uint32_t slot = 0;
   std::uint32_t generation = 0;  // 0: no routine
   explicit operator bool() const { return generation != 0; }
@@ -106,7 +106,7 @@ private:
   friend class Scheduler;
   bool done_ = false;
   Scheduler* scheduler_ = nullptr;
-  Coroutine waiter_{};
+  RoutineId waiter_{};
 };
 
 struct WaitFor {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 namespace {
@@ -54,7 +54,7 @@ void AsyncOperation::Complete() {
 
 Scheduler::~Scheduler() { StopEverything(); }
 
-Coroutine Scheduler::Start(const void* owner, Routine routine) {
+RoutineId Scheduler::Start(const void* owner, Routine routine) {
   Routine::Handle handle = routine.Release();
   if (!handle) return {};
   std::uint32_t slot;
@@ -76,9 +76,9 @@ Coroutine Scheduler::Start(const void* owner, Routine routine) {
   handle.promise().scheduler = this;
   handle.promise().slot = slot;
   ++live_;
-  const Coroutine id{slot, s.generation};
+  const RoutineId id{slot, s.generation};
   Resume(slot);
-  return IsRunning(id) ? id : Coroutine{};
+  return IsRunning(id) ? id : RoutineId{};
 }
 
 void Scheduler::Resume(std::uint32_t slot) {
@@ -110,7 +110,7 @@ void Scheduler::Destroy(std::uint32_t slot) {
   handle.destroy();
 }
 
-void Scheduler::Stop(Coroutine routine) {
+void Scheduler::Stop(RoutineId routine) {
   if (!IsRunning(routine)) return;
   Slot& s = slots_[routine.slot];
   if (s.running) {
@@ -133,7 +133,7 @@ void Scheduler::StopEverything() {
   }
 }
 
-bool Scheduler::IsRunning(Coroutine routine) const {
+bool Scheduler::IsRunning(RoutineId routine) const {
   return routine.generation != 0 && routine.slot < slots_.size() &&
          slots_[routine.slot].generation == routine.generation && !slots_[routine.slot].cancelled;
 }
@@ -157,7 +157,7 @@ void Scheduler::WaitOperation(std::uint32_t slot, AsyncOperation& op) {
   slots_[slot].op = &op;
 }
 
-void Scheduler::OperationCompleted(Coroutine waiter) {
+void Scheduler::OperationCompleted(RoutineId waiter) {
   if (!IsRunning(waiter)) return;
   slots_[waiter.slot].op = nullptr;
   next_frame_.push_back({now_ns_, seq_++, frame_, waiter.slot, waiter.generation});

@@ -23,12 +23,12 @@ public:
   ~Scheduler();
 
   // owner: an opaque key (the owning component) for StopAll.
-  Coroutine Start(const void* owner, Routine routine);
+  RoutineId Start(const void* owner, Routine routine);
   // Ends the routine; nothing of it runs afterwards.
-  void Stop(Coroutine routine);
+  void Stop(RoutineId routine);
   void StopAll(const void* owner);
   void StopEverything();
-  bool IsRunning(Coroutine routine) const;
+  bool IsRunning(RoutineId routine) const;
 
   // Sets the clock of the frame that begins (called before anything of the
   // frame runs, so waits started in it count from its time).
@@ -44,7 +44,7 @@ public:
   void WaitUntil(std::uint32_t slot, std::int64_t deadline_ns);
   void WaitFrame(std::uint32_t slot);
   void WaitOperation(std::uint32_t slot, AsyncOperation& op);
-  void OperationCompleted(Coroutine waiter);
+  void OperationCompleted(RoutineId waiter);
 
 private:
   struct Slot {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 namespace {

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {

@@ -67,7 +67,7 @@ public:
   // towards its top (a horizontal-only one towards its left edge).
   void Wheel(Vec2 point, float notches);
 
-  bool pressing() const { return down_; }
+  bool IsPressing() const { return down_; }
   // The press handler being held, if it still exists.
   GameObject* pressed_object() const { return press_.Get(); }
 

@@ -1,7 +1,7 @@
 #include "sdk/ads/full_screen_ad.h"
 
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "sdk/ads/mobile_ads.h"
 #include "sdk/ads/test_ad_view.h"
 #include "sdk/common/dispatcher.h"

@@ -1,6 +1,6 @@
 #include "sdk/ads/mobile_ads.h"
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "sdk/ads/full_screen_ad.h"
 #include "sdk/common/dispatcher.h"
 

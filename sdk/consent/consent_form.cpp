@@ -1,6 +1,6 @@
 #include "sdk/consent/consent_form.h"
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "sdk/common/dispatcher.h"
 #include "sdk/consent/consent_form_view.h"
 #include "sdk/consent/consent_information.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "sdk/common/dispatcher.h"
 #include "sdk/consent/consent_form.h"
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/storage/files.h"
 
 namespace sdk::consent {

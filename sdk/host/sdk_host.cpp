@@ -4,7 +4,7 @@
 
 #include "engine/core/world.h"
 #include "engine/host/scenario.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "sdk/ads/app_state_notifier.h"
 #include "sdk/ads/full_screen_ad.h"

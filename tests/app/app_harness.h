@@ -12,7 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
 #include "engine/host/headless_host.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace testing_app {
 

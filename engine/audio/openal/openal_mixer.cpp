@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/audio/spectrum_tap.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 

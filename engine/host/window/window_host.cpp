@@ -13,7 +13,7 @@
 #include "engine/host/clock.h"
 #include "engine/host/frame_loop.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/hit_test.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/sdl/renderer.h"

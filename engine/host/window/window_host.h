@@ -85,7 +85,7 @@ public:
 
   // The router of the current (or last) run; nullptr before the first.
   PointerRouter* router() { return router_.get(); }
-  bool paused() const { return paused_; }
+  bool IsPaused() const { return paused_; }
   // Window coordinates of a canvas point at the window's present size.
   Vec2 CanvasToWindow(Vec2 canvas) const;
 

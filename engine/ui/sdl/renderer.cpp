@@ -18,7 +18,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"
 

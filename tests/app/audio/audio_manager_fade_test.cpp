@@ -52,7 +52,7 @@ TEST_P(FadeTimeline, FollowsItsStepsAndHoldsTheDirectionForTheClosingWait) {
   for (const Probe& p : c.probes) {
     app.RunUntil(t0 + p.at);
     EXPECT_NEAR(Music("music0").volume(), p.volume, 0.01) << "at +" << p.at;
-    EXPECT_EQ(Music("music0").isPlaying(), p.playing) << "at +" << p.at;
+    EXPECT_EQ(Music("music0").IsPlaying(), p.playing) << "at +" << p.at;
   }
   const std::vector<std::string> sound = app.Traces("sound ", t0);
   ASSERT_FALSE(sound.empty());
@@ -105,13 +105,13 @@ TEST(AudioManagerFadeTest, ASecondFadeOutIsRefusedWithItsLineAndStopsItsEntryOne
   Manager().FadeOut("music1", 2);
   EXPECT_TRUE(
       app.log().Contains(Channel::Info, "Could not handle two fade outs at once : music1 , music0! Stopped the music music1"));
-  EXPECT_TRUE(Music("music1").isPlaying());
+  EXPECT_TRUE(Music("music1").IsPlaying());
   app.RunUntil(1.5 + kFrame);
-  EXPECT_FALSE(Music("music1").isPlaying());
+  EXPECT_FALSE(Music("music1").IsPlaying());
   EXPECT_FLOAT_EQ(Music("music1").volume(), 1);  // stopped without a fade
   app.RunUntil(2);
   EXPECT_NEAR(Music("music0").volume(), 0.5f, 0.01);  // the first fade goes on
-  EXPECT_TRUE(Music("music0").isPlaying());
+  EXPECT_TRUE(Music("music0").IsPlaying());
   // The refused request did not become the fade in progress.
   Manager().FadeOut("music2", 1);
   EXPECT_TRUE(
@@ -128,11 +128,11 @@ TEST(AudioManagerFadeTest, ASecondFadeInStopsTheFirstEntryAndPlaysItsOwnOneFrame
   Manager().FadeIn("music1", 0.5f, 2);
   EXPECT_TRUE(
       app.log().Contains(Channel::Info, "Could not handle two fade ins at once: music1 , music0! Played the music music1"));
-  EXPECT_TRUE(Music("music0").isPlaying());
-  EXPECT_FALSE(Music("music1").isPlaying());
+  EXPECT_TRUE(Music("music0").IsPlaying());
+  EXPECT_FALSE(Music("music1").IsPlaying());
   app.RunUntil(1.5 + kFrame);
-  EXPECT_FALSE(Music("music0").isPlaying());
-  EXPECT_TRUE(Music("music1").isPlaying());
+  EXPECT_FALSE(Music("music0").IsPlaying());
+  EXPECT_TRUE(Music("music1").IsPlaying());
   EXPECT_EQ(app.Traces("sound ", 1.5),
             (std::vector<std::string>{"sound stop music0", "sound play music1 pitch 1.000 volume 0.300"}));
   // The first fade keeps raising its stopped entry; the second never fades.
@@ -151,8 +151,8 @@ TEST(AudioManagerFadeTest, AFadeOutAndAFadeInRunTogether) {
   EXPECT_NEAR(Music("music0").volume(), 0.5f, 0.01);
   EXPECT_NEAR(Music("music1").volume(), 0.5f, 0.01);
   app.RunUntil(2.1);
-  EXPECT_FALSE(Music("music0").isPlaying());
-  EXPECT_TRUE(Music("music1").isPlaying());
+  EXPECT_FALSE(Music("music0").IsPlaying());
+  EXPECT_TRUE(Music("music1").IsPlaying());
   EXPECT_EQ(Conflicts(app), 0);
 }
 
@@ -194,7 +194,7 @@ TEST(AudioManagerFadeTest, TheFadesActOnTheRegisteredManagerWhicheverComponentIs
   // to the registered manager.
   AudioManager stray;
   stray.FadeIn("music0", 1, 1);
-  EXPECT_TRUE(Music("music0").isPlaying());
+  EXPECT_TRUE(Music("music0").IsPlaying());
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_P(MissingName, LogsDuringTheCallAndLeavesEverySourceAlone) {
   app.RunUntil(2);
   EXPECT_TRUE(TraceTimes(app, "sound ", 1).empty());
   EXPECT_TRUE(TraceTimes(app, "oneshot ", 1).empty());
-  EXPECT_TRUE(Music("music0").isPlaying());
+  EXPECT_TRUE(Music("music0").IsPlaying());
   EXPECT_FLOAT_EQ(Music("music0").volume(), 1);
 }
 
@@ -107,7 +107,7 @@ TEST_P(StopAllInOneFrame, TheRequestedTrackStartsOneFrameLaterAndKeepsPlaying) {
   AppHarness app;
   app.At(0.5, "call AudioManager.PlayMusic music1");
   app.RunUntil(1);
-  ASSERT_TRUE(Music("music1").isPlaying());
+  ASSERT_TRUE(Music("music1").IsPlaying());
   if (play_first) {
     Manager().PlayMusic("music0");
     Manager().StopAllMusic();
@@ -115,13 +115,13 @@ TEST_P(StopAllInOneFrame, TheRequestedTrackStartsOneFrameLaterAndKeepsPlaying) {
     Manager().StopAllMusic();
     Manager().PlayMusic("music0");
   }
-  EXPECT_FALSE(Music("music1").isPlaying());  // at once
-  EXPECT_FALSE(Music("music0").isPlaying());
+  EXPECT_FALSE(Music("music1").IsPlaying());  // at once
+  EXPECT_FALSE(Music("music0").IsPlaying());
   app.RunUntil(1 + kFrame);
-  EXPECT_TRUE(Music("music0").isPlaying());
+  EXPECT_TRUE(Music("music0").IsPlaying());
   app.RunUntil(3);
-  EXPECT_TRUE(Music("music0").isPlaying());
-  EXPECT_FALSE(Music("music1").isPlaying());
+  EXPECT_TRUE(Music("music0").IsPlaying());
+  EXPECT_FALSE(Music("music1").IsPlaying());
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, StopAllInOneFrame, ::testing::Bool(),
@@ -135,12 +135,12 @@ TEST(AudioManagerTest, StopAllSoundsStopsEverySoundAtOnceAndLeavesMusicAndPitchA
   Manager().Play("dogcat");
   app.RunUntil(0.6);
   const float pitch = Sound("Happy").pitch();
-  ASSERT_TRUE(Sound("Happy").isPlaying());
-  ASSERT_TRUE(Sound("dogcat").isPlaying());
+  ASSERT_TRUE(Sound("Happy").IsPlaying());
+  ASSERT_TRUE(Sound("dogcat").IsPlaying());
   Manager().StopAllSounds();
-  EXPECT_FALSE(Sound("Happy").isPlaying());
-  EXPECT_FALSE(Sound("dogcat").isPlaying());
-  EXPECT_TRUE(Music("music0").isPlaying());
+  EXPECT_FALSE(Sound("Happy").IsPlaying());
+  EXPECT_FALSE(Sound("dogcat").IsPlaying());
+  EXPECT_TRUE(Music("music0").IsPlaying());
   EXPECT_FLOAT_EQ(Sound("Happy").pitch(), pitch);
 }
 
@@ -230,7 +230,7 @@ TEST(AudioManagerTest, PlayRestartsASoundingEntryAndAOneShotCutsNothing) {
   Manager().Play("dogcat");  // 0.78 s long: still sounding
   app.RunUntil(1.9);
   // A restart at 1.3 s sounds until about 2.08 s; without it, it ended at 1.78 s.
-  EXPECT_TRUE(Sound("dogcat").isPlaying());
+  EXPECT_TRUE(Sound("dogcat").IsPlaying());
   EXPECT_EQ(app.Traces("sound play dogcat", 1).size(), 2u);
 
   Sound("beep-up").SetVolume(0.5f);
@@ -238,8 +238,8 @@ TEST(AudioManagerTest, PlayRestartsASoundingEntryAndAOneShotCutsNothing) {
   // The one-shot goes through the first source on the object: the first
   // prepared entry's, with its volume and pitch.
   EXPECT_EQ(app.Traces("oneshot ", 1), (std::vector<std::string>{"oneshot Happy pitch 1.000 volume 0.500"}));
-  EXPECT_TRUE(Sound("dogcat").isPlaying());
-  EXPECT_FALSE(Sound("Happy").isPlaying());  // one-shots are not the entry's own play
+  EXPECT_TRUE(Sound("dogcat").IsPlaying());
+  EXPECT_FALSE(Sound("Happy").IsPlaying());  // one-shots are not the entry's own play
   EXPECT_TRUE(app.Traces("sound stop", 1).empty());
 }
 
@@ -281,7 +281,7 @@ TEST(AudioManagerTest, WakeUpPreparesTheRecordsOwnEntriesNamedAfterTheirClips) {
     EXPECT_EQ(s->clip(), expects[i].entry->audioClip) << i;
     EXPECT_FLOAT_EQ(s->volume(), expects[i].volume) << i;
     EXPECT_EQ(s->loop(), expects[i].loop) << i;
-    EXPECT_FALSE(s->isPlaying()) << i;
+    EXPECT_FALSE(s->IsPlaying()) << i;
   }
 
   const double t = app.now();
@@ -307,8 +307,8 @@ TEST(AudioManagerTest, ScenePlacedEntriesComeFirstAndTheFirstMatchingNameWins) {
   app.RunUntil(t + 0.1);
   EXPECT_EQ(app.Traces("sound play", t), (std::vector<std::string>{"sound play meow pitch 1.000 volume 0.100"}));
   EXPECT_EQ(app.Traces("oneshot", t), (std::vector<std::string>{"oneshot chirp pitch 1.000 volume 0.100"}));
-  EXPECT_TRUE(m.audioFiles[0]->source->isPlaying());
-  EXPECT_FALSE(m.audioFiles[1]->source->isPlaying());
+  EXPECT_TRUE(m.audioFiles[0]->source->IsPlaying());
+  EXPECT_FALSE(m.audioFiles[1]->source->IsPlaying());
 }
 
 TEST(AudioManagerTest, ALoopingEntryKeepsSoundingUntilStopped) {
@@ -320,10 +320,10 @@ TEST(AudioManagerTest, ALoopingEntryKeepsSoundingUntilStopped) {
   m.Play("once");
   m.Play("again");
   app.RunUntil(t + 10);
-  EXPECT_FALSE(Sound("once").isPlaying());
-  EXPECT_TRUE(Sound("again").isPlaying());
+  EXPECT_FALSE(Sound("once").IsPlaying());
+  EXPECT_TRUE(Sound("again").IsPlaying());
   m.StopAllSounds();
-  EXPECT_FALSE(Sound("again").isPlaying());
+  EXPECT_FALSE(Sound("again").IsPlaying());
   EXPECT_EQ(app.Traces("sound stop", t), (std::vector<std::string>{"sound stop again"}));
 }
 

@@ -109,7 +109,7 @@ TEST_P(MuteSequence, TheListenerVolumeFollowsTheSwitchAndTheSilencing) {
   EXPECT_FLOAT_EQ(AudioSource::ListenerVolume(), c.listener);
   EXPECT_EQ(IconOf(Manager().SoundIcon), c.icon);
   // Silencing never touches the entries' own sources.
-  EXPECT_TRUE(Music("music0").isPlaying());
+  EXPECT_TRUE(Music("music0").IsPlaying());
   EXPECT_FLOAT_EQ(Music("music0").volume(), 1);
 }
 

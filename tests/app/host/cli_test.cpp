@@ -93,6 +93,8 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
       {"--headless --script " + Script("at 1 back\n") + " --set nosuchkey=1", "nosuchkey"},
       {"--headless --script " + Script("set network wifi\nat 1 back\n"), "network"},
       {"--headless --script " + Script("at 1 back\n") + " --dt 0", "bad frame step \"0\""},
+      {"--headless --script " + Script("set device_time \"2026-13-01 10:00:00\"\nat 1 back\n"),
+       "setting device_time: expected YYYY-MM-DD HH:MM:SS, not \"2026-13-01 10:00:00\""},
       {"--headless", "--headless needs --script FILE"},
       {"--headless --script /no/such/file.scn", "/no/such/file.scn"},
       {"--frobnicate", "frobnicate"},

@@ -147,7 +147,7 @@ TEST(SoundboardTest, AnUnlockHidesTheMarkerPlaysTheItemAndSurvivesARestart) {
     Translator().UnlockMusic("music2");
     EXPECT_FALSE(TrackLock(2)->activeSelf());
     EXPECT_TRUE(TrackLock(1)->activeSelf());
-    EXPECT_TRUE(Translator().music_playing());
+    EXPECT_TRUE(Translator().IsMusicPlaying());
     app.RunUntil(0.2);
     EXPECT_EQ(app.Traces("pref set "), (std::vector<std::string>{"pref set Happy 1", "pref set Hungry \"1\"",
                                                                   "pref set music2 \"1\""}));
@@ -181,7 +181,7 @@ TEST(SoundboardTest, AnUnlockedMusicRewardAlwaysStartsThePendingTrack) {
   EXPECT_TRUE(app.Traces("sound play music").empty());
   EXPECT_FALSE(TrackLock(3)->activeSelf());
   EXPECT_EQ(app.Traces("toast Connection error, try again").size(), 3u);
-  EXPECT_FALSE(Translator().music_playing());
+  EXPECT_FALSE(Translator().IsMusicPlaying());
 }
 
 // --- music tracks -----------------------------------------------------------
@@ -198,7 +198,7 @@ protected:
 
 TEST_F(MusicTest, AnUnlockedTrackPlaysWithItsRecordTurning) {
   Translator().PlayMusic(2);
-  EXPECT_TRUE(Translator().music_playing());
+  EXPECT_TRUE(Translator().IsMusicPlaying());
   EXPECT_TRUE(Vinyl(2)->IsPlaying());
   EXPECT_FALSE(Vinyl(0)->IsPlaying());
   app_.RunUntil(0.2);
@@ -213,7 +213,7 @@ TEST_F(MusicTest, WhileATrackPlaysAnyTrackButtonStopsAllMusicAndASecondTapStarts
   app_.RunUntil(0.2);
   app_.At(0.3, "tap Canvas/MainScreen/Translator/TabBar/TabSoundboard");
   app_.At(0.5, std::string("tap ") + kPanel + "Music/music0");
-  EXPECT_FALSE(Translator().music_playing());
+  EXPECT_FALSE(Translator().IsMusicPlaying());
   EXPECT_EQ(app_.Traces("sound stop music2").size(), 1u);
   EXPECT_EQ(app_.Traces("tween pause").size(), 4u);  // every record
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(Vinyl(i)->IsPlaying());
@@ -222,7 +222,7 @@ TEST_F(MusicTest, WhileATrackPlaysAnyTrackButtonStopsAllMusicAndASecondTapStarts
 
   app_.At(1, std::string("tap ") + kPanel + "Music/music0");
   app_.RunUntil(1.1);
-  EXPECT_TRUE(Translator().music_playing());
+  EXPECT_TRUE(Translator().IsMusicPlaying());
   EXPECT_TRUE(Vinyl(0)->IsPlaying());
   EXPECT_EQ(app_.Traces("sound play music0 ").size(), 1u);
 }
@@ -231,7 +231,7 @@ TEST_F(MusicTest, ALockedTrackTappedWhileAnotherPlaysOnlyStopsTheMusic) {
   Translator().PlayMusic(0);
   app_.RunUntil(0.2);
   Translator().PlayMusic(3);
-  EXPECT_FALSE(Translator().music_playing());
+  EXPECT_FALSE(Translator().IsMusicPlaying());
   EXPECT_EQ(Translator().pending_track(), 0);  // untouched
   EXPECT_TRUE(app_.Traces("toast").empty());
   EXPECT_EQ(app_.Traces("sound stop music0").size(), 1u);
@@ -242,10 +242,10 @@ TEST_F(MusicTest, ALockedTrackTappedWhileAnotherPlaysOnlyStopsTheMusic) {
 
 TEST_F(MusicTest, StopCdsWithNothingPlayingStillPausesEveryRecord) {
   Translator().StopCDS();
-  EXPECT_FALSE(Translator().music_playing());
+  EXPECT_FALSE(Translator().IsMusicPlaying());
   EXPECT_EQ(app_.Traces("tween pause").size(), 4u);
   Translator().PlayMusic(0);  // starts, not stops
-  EXPECT_TRUE(Translator().music_playing());
+  EXPECT_TRUE(Translator().IsMusicPlaying());
 }
 
 // --- clicks and links -------------------------------------------------------

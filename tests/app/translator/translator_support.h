@@ -7,7 +7,7 @@
 
 #include "app/app_harness.h"
 #include "app/translator/app_manager.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/widgets.h"
 
 namespace translator_test {

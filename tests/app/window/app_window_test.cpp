@@ -30,7 +30,7 @@
 #include "engine/host/clock.h"
 #include "engine/host/window/window_host.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"
 

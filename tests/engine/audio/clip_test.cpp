@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 // libvorbis, as libsndfile 1.2 drives it, leaks its codec setup (about 6 KB)
 // on some damaged Ogg headers; the fuzz case below hits that on purpose.

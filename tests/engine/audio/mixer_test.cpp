@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "tests/engine/audio/audio_test_support.h"
 
 namespace engine {
@@ -279,8 +279,8 @@ TEST_P(MixerStateTest, RenderingOnAnotherThreadWhileVoicesChangeIsSafe) {
         }
         break;
     }
-    (void)mixer_->IsPlaying(voice);
-    (void)mixer_->SourcesInUse();
+    mixer_->IsPlaying(voice);
+    mixer_->SourcesInUse();
   }
   done = true;
   device.join();

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/audio/null/null_mixer.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
 #include "engine/host/frame_loop.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/widgets.h"
 
 namespace {

@@ -75,6 +75,9 @@ TEST(ScenarioTest, ErrorsNameTheFileLineAndWhatIsWrong) {
       {"at 1 type F \"open", "t.scn:1: unclosed \" quote"},
       {"at 1e9 back", "t.scn:1: the time 1e9 is more than a day"},
       {"at nan back", "t.scn:1: \"nan\" is not a time in seconds"},
+      {"at 1 clock 10:00", "t.scn:1: expected a local date and time \"YYYY-MM-DD HH:MM:SS\", not \"10:00\""},
+      {"at 1 clock \"2026-02-30 10:00:00\"",
+       "t.scn:1: expected a local date and time \"YYYY-MM-DD HH:MM:SS\", not \"2026-02-30 10:00:00\""},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "../storage/test_files.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/storage/files.h"
 
 namespace {

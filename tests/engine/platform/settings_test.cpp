@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "../storage/test_files.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-using engine::Coroutine;
+using engine::RoutineId;
 using engine::NextFrame;
 using engine::Routine;
 using engine::WaitForSeconds;
@@ -94,7 +94,7 @@ TEST_P(RoutineWaitTable, AWaitStartedInFrameZeroResumesInTheExpectedFrame) {
   const WaitCase c = GetParam();
   Use(c.fps);
   loop_->Step([&] {
-    (void)probe_->StartCoroutine(c.seconds < 0 ? probe_->WaitFrame() : probe_->WaitSeconds(c.seconds));
+    probe_->StartCoroutine(c.seconds < 0 ? probe_->WaitFrame() : probe_->WaitSeconds(c.seconds));
   });
   loop_->RunFrames(2 * c.fps);
   ASSERT_EQ(probe_->resumed.size(), 1u) << c.what;
@@ -112,13 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RoutineTest, TheFirstStepRunsDuringTheStartCall) {
   Use(300);
-  (void)probe_->StartCoroutine(probe_->WaitSeconds(1));
+  probe_->StartCoroutine(probe_->WaitSeconds(1));
   EXPECT_EQ(probe_->steps, 1);
 }
 
 TEST_F(RoutineTest, ARoutineThatNeverWaitsEndsDuringTheStartCall) {
   Use(300);
-  Coroutine c = probe_->StartCoroutine(probe_->WaitSeconds(-0.0));
+  RoutineId c = probe_->StartCoroutine(probe_->WaitSeconds(-0.0));
   EXPECT_TRUE(c);  // it waits one frame even for 0 s
   loop_->RunFrames(2);
   EXPECT_FALSE(world_.scheduler().IsRunning(c));
@@ -127,15 +127,15 @@ TEST_F(RoutineTest, ARoutineThatNeverWaitsEndsDuringTheStartCall) {
 
 TEST_F(RoutineTest, ARepeatingOneSecondWaitTicksOncePerSecondWithoutDrift) {
   Use(60);
-  loop_->Step([&] { (void)probe_->StartCoroutine(probe_->Forever(1.0)); });
+  loop_->Step([&] { probe_->StartCoroutine(probe_->Forever(1.0)); });
   loop_->RunUntil(10'000'000'000);  // 10 s
   EXPECT_EQ(probe_->steps, 11);      // the start plus one per second
 }
 
 TEST_F(RoutineTest, DeactivatingTheOwnerEndsItsRoutinesAndReactivatingDoesNotRevive) {
   Use(300);
-  (void)probe_->StartCoroutine(probe_->Forever(0.1));
-  (void)probe_->StartCoroutine(probe_->Forever(0.2));
+  probe_->StartCoroutine(probe_->Forever(0.1));
+  probe_->StartCoroutine(probe_->Forever(0.2));
   loop_->RunFor(0.5);
   object_->SetActive(false);
   EXPECT_EQ(FrameCounter::live, 0);
@@ -149,14 +149,14 @@ TEST_F(RoutineTest, DeactivatingAnAncestorEndsTheRoutinesBelowIt) {
   Use(300);
   engine::GameObject* parent = world_.CreateObject("parent");
   object_->SetParent(parent);
-  (void)probe_->StartCoroutine(probe_->Forever(0.1));
+  probe_->StartCoroutine(probe_->Forever(0.1));
   parent->SetActive(false);
   EXPECT_EQ(FrameCounter::live, 0);
 }
 
 TEST_F(RoutineTest, DestroyingTheOwnerEndsItsRoutinesAtTheEndOfTheFrame) {
   Use(300);
-  (void)probe_->StartCoroutine(probe_->Forever(0.1));
+  probe_->StartCoroutine(probe_->Forever(0.1));
   world_.Destroy(object_);
   EXPECT_EQ(FrameCounter::live, 1);  // deferred
   loop_->Step();
@@ -166,7 +166,7 @@ TEST_F(RoutineTest, DestroyingTheOwnerEndsItsRoutinesAtTheEndOfTheFrame) {
 
 TEST_F(RoutineTest, ARoutineThatDeactivatesItsOwnerFinishesItsStepThenEnds) {
   Use(300);
-  (void)probe_->StartCoroutine(probe_->DeactivateSelf());
+  probe_->StartCoroutine(probe_->DeactivateSelf());
   loop_->RunFrames(5);
   EXPECT_EQ(probe_->steps, 3);
   EXPECT_EQ(FrameCounter::live, 0);
@@ -174,8 +174,8 @@ TEST_F(RoutineTest, ARoutineThatDeactivatesItsOwnerFinishesItsStepThenEnds) {
 
 TEST_F(RoutineTest, StopCoroutineEndsOneRoutineAndLeavesTheOthers) {
   Use(300);
-  Coroutine a = probe_->StartCoroutine(probe_->WaitSeconds(0.5));
-  (void)probe_->StartCoroutine(probe_->WaitSeconds(0.5));
+  RoutineId a = probe_->StartCoroutine(probe_->WaitSeconds(0.5));
+  probe_->StartCoroutine(probe_->WaitSeconds(0.5));
   probe_->StopCoroutine(a);
   loop_->RunFor(1);
   EXPECT_EQ(probe_->resumed.size(), 1u);
@@ -186,8 +186,8 @@ TEST_F(RoutineTest, StopAllCoroutinesEndsOnlyThatComponentsRoutines) {
   Use(300);
   engine::GameObject* other_object = world_.CreateObject("other");
   Probe* other = other_object->AddComponent<Probe>();
-  (void)probe_->StartCoroutine(probe_->WaitSeconds(0.5));
-  (void)other->StartCoroutine(other->WaitSeconds(0.5));
+  probe_->StartCoroutine(probe_->WaitSeconds(0.5));
+  other->StartCoroutine(other->WaitSeconds(0.5));
   probe_->StopAllCoroutines();
   loop_->RunFor(1);
   EXPECT_TRUE(probe_->resumed.empty());
@@ -197,10 +197,10 @@ TEST_F(RoutineTest, StopAllCoroutinesEndsOnlyThatComponentsRoutines) {
 TEST_F(RoutineTest, DueRoutinesResumeByDeadlineThenBySuspensionOrder) {
   Use(10);
   std::vector<int> order;
-  (void)probe_->StartCoroutine(probe_->Record(1, 0.25, &order));
-  (void)probe_->StartCoroutine(probe_->Record(2, 0.21, &order));
-  (void)probe_->StartCoroutine(probe_->Record(3, 0.25, &order));
-  (void)probe_->StartCoroutine(probe_->Record(4, 0.0, &order));
+  probe_->StartCoroutine(probe_->Record(1, 0.25, &order));
+  probe_->StartCoroutine(probe_->Record(2, 0.21, &order));
+  probe_->StartCoroutine(probe_->Record(3, 0.25, &order));
+  probe_->StartCoroutine(probe_->Record(4, 0.0, &order));
   loop_->RunFor(1);  // 2 and 1 and 3 are all due in the frame at 0.3 s
   EXPECT_EQ(order, (std::vector<int>{4, 2, 1, 3}));
 }
@@ -208,7 +208,7 @@ TEST_F(RoutineTest, DueRoutinesResumeByDeadlineThenBySuspensionOrder) {
 TEST_F(RoutineTest, StartingOnAnInactiveObjectRunsNothing) {
   Use(300);
   object_->SetActive(false);
-  Coroutine c = probe_->StartCoroutine(probe_->WaitSeconds(0.1));
+  RoutineId c = probe_->StartCoroutine(probe_->WaitSeconds(0.1));
   EXPECT_FALSE(c);
   EXPECT_EQ(probe_->steps, 0);
   EXPECT_EQ(FrameCounter::live, 0);
@@ -228,7 +228,7 @@ TEST_F(RoutineTest, AnOperationWaitResumesInTheFrameAfterCompletion) {
   Use(300);
   auto* p = object_->AddComponent<OperationProbe>();
   engine::AsyncOperation op;
-  (void)p->StartCoroutine(p->Await(&op));
+  p->StartCoroutine(p->Await(&op));
   loop_->RunFrames(10);
   EXPECT_EQ(p->resumed_frame, -1);
   loop_->Step([&] { op.Complete(); });  // frame 10
@@ -242,7 +242,7 @@ TEST_F(RoutineTest, AWaitOnAnOperationAlreadyDoneResumesNextFrame) {
   auto* p = object_->AddComponent<OperationProbe>();
   engine::AsyncOperation op;
   op.Complete();
-  loop_->Step([&] { (void)p->StartCoroutine(p->Await(&op)); });
+  loop_->Step([&] { p->StartCoroutine(p->Await(&op)); });
   loop_->Step();
   EXPECT_EQ(p->resumed_frame, 1);
 }

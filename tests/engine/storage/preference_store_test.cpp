@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "test_files.h"
 
 namespace {

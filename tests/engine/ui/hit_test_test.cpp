@@ -128,7 +128,7 @@ TEST_F(PointerTest, APressAndAReleaseOverTheButtonClickIt) {
   EXPECT_EQ(c.ups, 1);
   EXPECT_EQ(c.clicks, 1);
   EXPECT_FALSE(c.button->pressed);
-  EXPECT_FALSE(router.pressing());
+  EXPECT_FALSE(router.IsPressing());
 }
 
 TEST_F(PointerTest, AReleaseOutsideTheButtonIsNoClickButStillAReleaseOfIt) {
@@ -283,7 +283,7 @@ TEST_F(PointerTest, AControlDestroyedWhileHeldIsForgotten) {
   world.Destroy(c.object);
   loop.Step();
   router.Up({150, 150});
-  EXPECT_FALSE(router.pressing());
+  EXPECT_FALSE(router.IsPressing());
   EXPECT_EQ(router.pressed_object(), nullptr);
 }
 

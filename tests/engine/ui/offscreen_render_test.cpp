@@ -10,7 +10,7 @@
 #include "engine/core/world.h"
 #include "engine/host/screenshot.h"
 #include "engine/platform/application.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/ui/widgets.h"
 
 namespace {

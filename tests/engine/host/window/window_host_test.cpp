@@ -224,7 +224,7 @@ TEST_P(WindowHostTest, BackKeysFocusChangesAndTypedTextReachTheApp) {
   });
   EXPECT_EQ(probe->back_frames, 2);
   EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
-  EXPECT_FALSE(host->paused());
+  EXPECT_FALSE(host->IsPaused());
   EXPECT_TRUE(text_seen);
   EXPECT_EQ(field->text, "um texto bem mais longo que trinta e um bytes, ol");
   EXPECT_FALSE(field->focused);

@@ -1,4 +1,4 @@
-#include "engine/i18n/system_language.h"
+#include "engine/platform/system_language.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "engine/platform/json_error.h"
+#include "engine/base/json_error.h"
 
 #include <algorithm>
 #include <cstdio>
