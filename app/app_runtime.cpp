@@ -20,6 +20,7 @@
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
 #include "engine/storage/preference_store.h"
+#include "sdk/host/sdk_host.h"
 
 namespace app {
 
@@ -33,6 +34,7 @@ struct AppRuntime::Impl {
 
   ~Impl() {
     world.reset();  // components first: they hold voices and preferences
+    sdk::StopSdks();
     engine::AudioSource::InstallMixer(nullptr);
     mixer.reset();
     engine::PlayerPrefs::Install(nullptr);
@@ -137,6 +139,10 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   if (!s.config) return false;
   s.world = std::make_unique<engine::World>();
   engine::InstallFrameSteps(*s.world);
+  sdk::SdkHostOptions sdk_options;
+  sdk_options.headless = options.headless;
+  sdk_options.data_dir = s.data_dir;
+  if (!sdk::StartSdks(*s.world, sdk_options, error)) return false;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "app/app_settings.h"
 
 #include "engine/platform/settings.h"
+#include "sdk/host/sdk_host.h"
 
 namespace app {
 
@@ -18,6 +19,10 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("link_orvin", "https://bellwick.example/go/orvin", "store link of the maker's app Orvin");
   s.Declare("link_pellam", "https://bellwick.example/go/pellam", "store link of the maker's app Pellam");
   s.Declare("link_drossy", "https://bellwick.example/go/drossy", "store link of the maker's app Drossy");
+  s.Declare("ads_keywords", "cats", "the one keyword of every ad request");
+  s.Declare("test_device_id", "5D3A9C17E2B84F60A1C7D9E03B6F2A48...",
+            "the hashed id of the test device the consent SDK's debug settings name");
+  sdk::DeclareSdkSettings(s);
 }
 
 }  // namespace app

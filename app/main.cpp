@@ -17,6 +17,7 @@
 #include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
+#include "sdk/host/sdk_host.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ int RunHeadless(const CommandLine& cl, const std::string& script, const std::str
     std::fprintf(stderr, "cattranslator: --dt: %s\n", error.c_str());
     return 2;
   }
+  sdk::RegisterSdkScenarioCommands();
   auto scenario = engine::LoadScenario(script, &error);
   if (!scenario) {
     std::fprintf(stderr, "cattranslator: %s\n", error.c_str());

@@ -11,13 +11,13 @@ namespace sdk::consent {
 enum class DebugGeography { Disabled, EEA, NotEEA };
 
 struct ConsentDebugSettings {
-  DebugGeography DebugGeography = DebugGeography::Disabled;
+  sdk::consent::DebugGeography DebugGeography = sdk::consent::DebugGeography::Disabled;
   std::vector<std::string> TestDeviceHashedIds;
 };
 
 struct ConsentRequestParameters {
   bool TagForUnderAgeOfConsent = false;
-  ConsentDebugSettings ConsentDebugSettings;
+  sdk::consent::ConsentDebugSettings ConsentDebugSettings;
 };
 
 enum class ConsentStatus { Unknown, NotRequired, Required, Obtained };
