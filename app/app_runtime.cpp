@@ -11,6 +11,7 @@
 #include "engine/core/local_clock.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/random.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/host/frame_steps.h"
 #include "engine/i18n/localization.h"
@@ -85,6 +86,9 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   }
 
   // The device's wall clock: headless runs start at a fixed moment unless told.
+  // The anchor counts from the new run's frame clock, which starts at 0
+  // (a previous run in this process left it at its last frame).
+  engine::Time::Set(0, 0, 0);
   const std::string device_time = settings.Get("device_time");
   engine::LocalClock::UseSystemTime();
   if (!device_time.empty()) {
