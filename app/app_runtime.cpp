@@ -1,5 +1,6 @@
 #include "app/app_runtime.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,6 +16,7 @@
 #include "engine/core/world.h"
 #include "engine/host/frame_steps.h"
 #include "engine/i18n/localization.h"
+#include "engine/net/web_transfers.h"
 #include "engine/platform/system_language.h"
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
@@ -83,6 +85,18 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   } else {
     if (error) *error = "setting network: expected auto, none, lan or carrier, not \"" + network + "\"";
     return false;
+  }
+
+  // Web requests: headless runs charge each a fixed virtual latency.
+  engine::WebTransfers::Reset();
+  engine::WebTransfers::SetCaFile(settings.Get("ca_file"));
+  if (options.headless) {
+    const double latency = settings.GetDouble("net_latency", 0.05);
+    if (!(latency >= 0 && latency <= 86400)) {
+      if (error) *error = "setting net_latency: expected seconds from 0 to 86400, not \"" + settings.Get("net_latency") + "\"";
+      return false;
+    }
+    engine::WebTransfers::UseVirtualTime(std::llround(latency * 1e9));
   }
 
   // The device's wall clock: headless runs start at a fixed moment unless told.

@@ -11,6 +11,10 @@ void DeclareAppSettings(engine::Settings& s) {
             "network reachability: auto (the machine's interfaces; lan when headless), none, lan or carrier");
   s.Declare("language", "", "display language (English, Portuguese, Spanish); empty: the device's");
   s.Declare("system_language", "", "the device's language as the app sees it; empty: from the locale");
+  s.Declare("ca_file", "",
+            "PEM file of the CAs that HTTPS servers are verified against; empty: the system's store");
+  s.Declare("net_latency", "0.05",
+            "headless: seconds of virtual time each web request takes (the real time is not counted)");
   s.Declare("device_time", "",
             "the device's local date and time at start, YYYY-MM-DD HH:MM:SS, advancing with the app's clock; "
             "empty: the system's (headless runs: 2026-01-01 12:00:00, so runs are alike)");

@@ -13,7 +13,8 @@ public:
   FrameLoop(World& world, Clock& clock);
 
   // One frame. `input` runs in the frame's input step, after the clock has
-  // advanced and before anything else of the frame.
+  // advanced and before anything else of the frame; web transfers are
+  // advanced (and due requests completed) right after it.
   void Step(const std::function<void()>& input = {});
   // Frames until the next frame would be later than `time_ns`.
   void RunUntil(std::int64_t time_ns, const std::function<void()>& input = {});

@@ -1,5 +1,7 @@
 #include "engine/host/headless_host.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/audio/frame_renderer.h"
@@ -7,6 +9,7 @@
 #include "engine/core/input.h"
 #include "engine/core/local_clock.h"
 #include "engine/host/frame_loop.h"
+#include "engine/net/web_transfers.h"
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
 #include "engine/storage/preference_store.h"
@@ -129,6 +132,12 @@ bool HeadlessHost::Deliver(const ScenarioEvent& event) {
       Log::Trace("network " + event.target);
       Application::SetReachabilityOverride(ParseReachability(event.target));
       return true;
+    case Kind::Latency: {
+      const double seconds = std::strtod(event.args.at(0).c_str(), nullptr);
+      Log::Trace("latency " + event.target + " " + event.args.at(0));
+      WebTransfers::SetLatencyFor(event.target, std::llround(seconds * 1e9));
+      return true;
+    }
     case Kind::Pause:
     case Kind::Resume:
       Log::Trace(event.kind == Kind::Pause ? "app pause" : "app resume");

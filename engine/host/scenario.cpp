@@ -66,6 +66,7 @@ constexpr Verb kVerbs[] = {
     {"back", Kind::Back, 0, 0, "back"},
     {"type", Kind::Type, 2, 2, "type TARGET TEXT"},
     {"network", Kind::Network, 1, 1, "network none|lan|carrier"},
+    {"latency", Kind::Latency, 2, 2, "latency PREFIX SECONDS"},
     {"pause", Kind::Pause, 0, 0, "pause"},
     {"resume", Kind::Resume, 0, 0, "resume"},
     {"clock", Kind::Clock, 1, 1, "clock \"YYYY-MM-DD HH:MM:SS\""},
@@ -179,6 +180,13 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
       }
       if (event.kind == Kind::Network && event.target != "none" && event.target != "lan" && event.target != "carrier")
         return fail("network must be none, lan or carrier, not \"" + event.target + "\"");
+      if (event.kind == Kind::Latency) {
+        char* latency_end = nullptr;
+        const double latency = std::strtod(event.args[0].c_str(), &latency_end);
+        if (event.args[0].empty() || latency_end != event.args[0].c_str() + event.args[0].size() ||
+            !std::isfinite(latency) || latency < 0 || latency > 86400)
+          return fail("the latency \"" + event.args[0] + "\" is not a number of seconds from 0 to 86400");
+      }
       if (event.kind == Kind::Clock && !LocalClock::ParseIso(event.target))
         return fail("expected a local date and time \"YYYY-MM-DD HH:MM:SS\", not \"" + event.target + "\"");
       if (event.kind == Kind::Call) {

@@ -9,6 +9,7 @@
 //   at SECONDS back                the Back key goes down
 //   at SECONDS type TARGET TEXT    text into an input field
 //   at SECONDS network none|lan|carrier
+//   at SECONDS latency PREFIX SECONDS   web requests to addresses starting with PREFIX cost SECONDS
 //   at SECONDS pause | resume
 //   at SECONDS clock "YYYY-MM-DD HH:MM:SS"   the device's local date and time
 //   at SECONDS call COMPONENT.OPERATION [ARG...]
@@ -31,11 +32,11 @@
 namespace engine {
 
 struct ScenarioEvent {
-  enum class Kind { Press, Release, Tap, Back, Type, Network, Pause, Resume, Clock, Call, DumpPrefs, DumpTree, Screenshot, Quit, Command };
+  enum class Kind { Press, Release, Tap, Back, Type, Network, Latency, Pause, Resume, Clock, Call, DumpPrefs, DumpTree, Screenshot, Quit, Command };
   int line = 0;
   std::int64_t time_ns = 0;
   Kind kind = Kind::Quit;
-  std::string target;             // object target, network name, COMPONENT.OPERATION, file, date and time, VERB
+  std::string target;             // object target, network name, address prefix, COMPONENT.OPERATION, file, date and time, VERB
   std::vector<std::string> args;  // TEXT, the call's arguments, or a command's words after VERB
 };
 

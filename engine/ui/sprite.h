@@ -18,6 +18,11 @@ struct SpriteData {
   std::string name;
   std::string path;                           // "art/icon_lock.png", or empty
   std::shared_ptr<const PixelImage> pixels;   // or decoded pixels
+  // The part of the picture shown (pixels; width 0: all of it), the pivot
+  // (0..1 of the rectangle) and the pixels per unit of world size.
+  float rect_x = 0, rect_y = 0, rect_width = 0, rect_height = 0;
+  float pivot_x = 0.5f, pivot_y = 0.5f;
+  float pixels_per_unit = 100;
 };
 
 using Sprite = std::shared_ptr<const SpriteData>;
@@ -36,6 +41,22 @@ inline Sprite SpriteFromPixels(std::string name, std::shared_ptr<const PixelImag
   auto data = std::make_shared<SpriteData>();
   data->name = std::move(name);
   data->pixels = std::move(pixels);
+  return data;
+}
+
+// A display image over the rectangle of pixels with that pivot.
+inline Sprite SpriteCreate(std::string name, std::shared_ptr<const PixelImage> pixels, float x, float y, float width,
+                           float height, float pivot_x, float pivot_y, float pixels_per_unit) {
+  auto data = std::make_shared<SpriteData>();
+  data->name = std::move(name);
+  data->pixels = std::move(pixels);
+  data->rect_x = x;
+  data->rect_y = y;
+  data->rect_width = width;
+  data->rect_height = height;
+  data->pivot_x = pivot_x;
+  data->pivot_y = pivot_y;
+  data->pixels_per_unit = pixels_per_unit;
   return data;
 }
 

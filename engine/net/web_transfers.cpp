@@ -1,0 +1,293 @@
+#include "engine/net/web_transfers.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <regex>
+#include <vector>
+
+#include "engine/core/time.h"
+#include "engine/net/transfer.h"
+#include "engine/base/log.h"
+
+namespace engine {
+namespace {
+
+CURLM* NewMulti() {
+  CURLM* multi = curl_multi_init();
+  curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, WebTransfers::kMaxConnections);
+  curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
+  return multi;
+}
+
+struct State {
+  State() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi = NewMulti();
+  }
+  ~State() {
+    for (WebRequest::Impl* r : active)
+      if (r->easy) {
+        curl_multi_remove_handle(multi, r->easy);
+        curl_easy_cleanup(r->easy);
+        r->easy = nullptr;
+      }
+    curl_multi_cleanup(multi);
+  }
+  CURLM* multi = nullptr;
+  std::vector<WebRequest::Impl*> active;  // sent, not yet delivered or released
+  bool virtual_time = false;
+  std::int64_t latency_ns = 0;
+  std::vector<std::pair<std::string, std::int64_t>> rules;
+  std::string ca_file;
+  std::uint64_t sequence = 0;
+  int running = 0;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* r = static_cast<WebRequest::Impl*>(user);
+  r->body.append(data, size * count);
+  return size * count;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* r = static_cast<WebRequest::Impl*>(user);
+  std::string_view line(data, size * count);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    // A new answer (after a redirect or an interim answer) replaces the last.
+    r->status_line = std::string(line);
+    r->response_headers.clear();
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    r->response_headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  }
+  return size * count;
+}
+
+// libcurl's message without the measured time, so that traces repeat.
+std::string ConnectionErrorText(const WebRequest::Impl& r, CURLcode code) {
+  std::string text = r.error_buffer[0] ? std::string(r.error_buffer) : std::string(curl_easy_strerror(code));
+  static const std::regex after(" after [0-9]+ ms");
+  text = std::regex_replace(text, after, "");
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+void FreeHandle(WebRequest::Impl& r) {
+  if (r.easy) {
+    curl_multi_remove_handle(S().multi, r.easy);
+    curl_easy_cleanup(r.easy);
+    r.easy = nullptr;
+  }
+  if (r.header_list) {
+    curl_slist_free_all(r.header_list);
+    r.header_list = nullptr;
+  }
+}
+
+void Finish(WebRequest::Impl& r, CURLcode code) {
+  curl_easy_getinfo(r.easy, CURLINFO_RESPONSE_CODE, &r.code);
+  if (code != CURLE_OK) {
+    r.result = WebResult::ConnectionError;
+    r.error = ConnectionErrorText(r, code);
+  } else if (r.code >= 400) {
+    r.result = WebResult::ProtocolError;
+    r.error = r.status_line.empty() ? "HTTP error " + std::to_string(r.code) : r.status_line;
+  } else {
+    r.result = WebResult::Success;
+  }
+  r.finished = true;
+  FreeHandle(r);
+}
+
+void Perform() {
+  State& s = S();
+  curl_multi_perform(s.multi, &s.running);
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    WebRequest::Impl* r = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&r));
+    const CURLcode code = msg->data.result;
+    if (r) Finish(*r, code);
+  }
+}
+
+std::int64_t LatencyFor(const std::string& url) {
+  const State& s = S();
+  std::int64_t latency = s.latency_ns;
+  std::size_t best = 0;
+  for (const auto& [prefix, ns] : s.rules)
+    if (url.starts_with(prefix) && prefix.size() >= best) {
+      best = prefix.size();
+      latency = ns;
+    }
+  return latency;
+}
+
+void TraceOutcome(const WebRequest::Impl& r) {
+  switch (r.result) {
+    case WebResult::Success:
+      Log::Trace("web done " + r.url + " " + std::to_string(r.code) + " (" + std::to_string(r.body.size()) + " bytes)");
+      break;
+    case WebResult::ProtocolError:
+      Log::Trace("web failed " + r.url + ": protocol error: " + r.error + " (" + std::to_string(r.body.size()) +
+                 " bytes)");
+      break;
+    default:
+      Log::Trace("web failed " + r.url + ": connection error: " + r.error);
+      break;
+  }
+}
+
+}  // namespace
+
+namespace transfers {
+
+void Start(WebRequest::Impl& r) {
+  State& s = S();
+  std::string line = "web GET " + r.url;
+  if (!r.headers.empty()) {
+    line += " (";
+    for (std::size_t i = 0; i < r.headers.size(); ++i) {
+      if (i) line += "; ";
+      line += r.headers[i].first + ": " + r.headers[i].second;
+    }
+    line += ")";
+  }
+  Log::Trace(line);
+
+  r.sequence = s.sequence++;
+  r.due_ns = Time::timeNs() + (s.virtual_time ? LatencyFor(r.url) : 0);
+  s.active.push_back(&r);
+
+  r.easy = curl_easy_init();
+  if (!r.easy) {
+    r.result = WebResult::ConnectionError;
+    r.error = "cannot start a transfer";
+    r.finished = true;
+    return;
+  }
+  CURL* e = r.easy;
+  curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+  curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(e, CURLOPT_PRIVATE, &r);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r.error_buffer);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  // Addresses come from downloaded documents: never file:, ftp: and the like.
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!s.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, s.ca_file.c_str());
+  for (const auto& [name, value] : r.headers)
+    r.header_list = curl_slist_append(r.header_list, (name + ": " + value).c_str());
+  if (r.header_list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.header_list);
+  if (curl_multi_add_handle(s.multi, e) != CURLM_OK) {
+    FreeHandle(r);
+    r.result = WebResult::ConnectionError;
+    r.error = "cannot start a transfer";
+    r.finished = true;
+    return;
+  }
+  // Start connecting at once rather than at the next frame.
+  curl_multi_perform(s.multi, &s.running);
+}
+
+void Release(WebRequest::Impl& r) {
+  State& s = S();
+  const auto it = std::find(s.active.begin(), s.active.end(), &r);
+  if (it != s.active.end()) {
+    s.active.erase(it);
+    Log::Trace("web cancelled " + r.url);
+  }
+  FreeHandle(r);
+}
+
+}  // namespace transfers
+
+void WebTransfers::Pump(std::int64_t now_ns) {
+  State& s = S();
+  if (s.active.empty()) return;
+  Perform();
+  if (s.virtual_time) {
+    // The frame waits for every request due in it.
+    auto waiting = [&] {
+      return std::any_of(s.active.begin(), s.active.end(),
+                         [&](const WebRequest::Impl* r) { return !r->finished && r->due_ns <= now_ns; });
+    };
+    while (waiting()) {
+      curl_multi_poll(s.multi, nullptr, 0, 100, nullptr);
+      Perform();
+    }
+  }
+  std::vector<WebRequest::Impl*> due;
+  for (WebRequest::Impl* r : s.active)
+    if (r->finished && (!s.virtual_time || r->due_ns <= now_ns)) due.push_back(r);
+  if (due.empty()) return;
+  std::sort(due.begin(), due.end(), [](const WebRequest::Impl* a, const WebRequest::Impl* b) {
+    return a->due_ns != b->due_ns ? a->due_ns < b->due_ns : a->sequence < b->sequence;
+  });
+  for (WebRequest::Impl* r : due) {
+    s.active.erase(std::find(s.active.begin(), s.active.end(), r));
+    r->delivered = true;
+    TraceOutcome(*r);
+    r->op.Complete();
+  }
+}
+
+void WebTransfers::UseVirtualTime(std::int64_t latency_ns) {
+  S().virtual_time = true;
+  S().latency_ns = std::max<std::int64_t>(0, latency_ns);
+}
+
+void WebTransfers::UseRealTime() {
+  S().virtual_time = false;
+  S().latency_ns = 0;
+}
+
+bool WebTransfers::virtual_time() { return S().virtual_time; }
+
+void WebTransfers::SetLatencyFor(std::string prefix, std::int64_t latency_ns) {
+  auto& rules = S().rules;
+  std::erase_if(rules, [&](const auto& rule) { return rule.first == prefix; });
+  if (latency_ns >= 0) rules.emplace_back(std::move(prefix), latency_ns);
+}
+
+void WebTransfers::SetCaFile(std::string path) { S().ca_file = std::move(path); }
+const std::string& WebTransfers::ca_file() { return S().ca_file; }
+std::size_t WebTransfers::InFlight() { return S().active.size(); }
+
+void WebTransfers::CloseIdleConnections() {
+  State& s = S();
+  // The connection cache belongs to the multi handle: with nothing in
+  // flight, a fresh one leaves the old connections to close.
+  const bool busy = std::any_of(s.active.begin(), s.active.end(), [](const WebRequest::Impl* r) { return r->easy; });
+  if (busy) return;
+  curl_multi_cleanup(s.multi);
+  s.multi = NewMulti();
+}
+
+void WebTransfers::Reset() {
+  State& s = S();
+  s.virtual_time = false;
+  s.latency_ns = 0;
+  s.rules.clear();
+  s.ca_file.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+// The transfer machinery behind WebRequest: one set of transfers for the
+// process, advanced without blocking from the frame loop's input step.
+// Connections are kept and reused between requests, several requests to one
+// HTTP/2 server share one connection, and at most kMaxConnections are open.
+//
+// Time: on the real clock (the window host) a request completes in the
+// first frame after its answer arrived. On the virtual clock (headless runs
+// and tests) every request is charged a latency instead of its real one: it
+// completes in the first frame at or after its send time plus that latency,
+// and when that frame comes before the answer, the frame waits for it. The
+// same scenario therefore gives the same frames with a fast or a slow
+// server, and a server's real slowness never shows in virtual time.
+// Main thread only.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+class WebTransfers {
+public:
+  static constexpr long kMaxConnections = 50;
+
+  // Advances every transfer and completes the requests due at now_ns (the
+  // frame's time). The frame loop calls it once per frame.
+  static void Pump(std::int64_t now_ns);
+
+  // The virtual clock: each request costs latency_ns of virtual time.
+  static void UseVirtualTime(std::int64_t latency_ns);
+  // The real clock (the default).
+  static void UseRealTime();
+  static bool virtual_time();
+  // On the virtual clock, requests whose address starts with prefix cost
+  // latency_ns instead (the longest matching prefix wins; a negative
+  // latency removes the rule). Requests already sent keep their charge.
+  static void SetLatencyFor(std::string prefix, std::int64_t latency_ns);
+
+  // HTTPS servers are verified against this PEM file of CA certificates
+  // instead of the system's store; empty: the system's store.
+  static void SetCaFile(std::string path);
+  static const std::string& ca_file();
+
+  // Requests sent and not yet completed or released.
+  static std::size_t InFlight();
+
+  // Closes the connections kept for reuse; requests in flight keep theirs.
+  static void CloseIdleConnections();
+
+  // Back to the defaults (real time, system store, no latency rules).
+  // Requests in flight keep running.
+  static void Reset();
+};
+
+}  // namespace engine

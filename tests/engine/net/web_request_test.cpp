@@ -1,0 +1,343 @@
+// Web requests against real servers on 127.0.0.1, driven by the frame loop
+// on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "engine/core/component.h"
+#include "engine/core/world.h"
+#include "engine/host/clock.h"
+#include "engine/host/frame_loop.h"
+#include "engine/net/web_request.h"
+#include "engine/net/web_transfers.h"
+#include "engine/base/log.h"
+#include "engine/storage/test_files.h"
+#include "support/http_server.h"
+#include "support/test_ca.h"
+
+namespace {
+
+using engine::WebRequest;
+using engine::WebResult;
+using engine::WebTransfers;
+using testing_support::HttpServer;
+
+struct Outcome {
+  WebResult result = WebResult::InProgress;
+  long code = -1;
+  std::string error;
+  std::string text;
+  std::string bytes;
+  std::int64_t resumed_frame = -1;
+};
+
+class Fetcher : public engine::Component {
+public:
+  CT_COMPONENT(Fetcher)
+  std::vector<Outcome> outcomes;
+  std::vector<std::unique_ptr<WebRequest>> held;
+
+  engine::Routine Fetch(std::string url, std::vector<std::pair<std::string, std::string>> headers, std::size_t slot) {
+    auto www = WebRequest::Get(url);
+    for (auto& [k, v] : headers) www->SetRequestHeader(k, v);
+    co_await www->Send();
+    if (outcomes.size() <= slot) outcomes.resize(slot + 1);
+    Outcome& o = outcomes[slot];
+    o.result = www->result();
+    o.code = www->responseCode();
+    o.error = www->error();
+    o.text = www->text();
+    o.bytes = www->bytes();
+    o.resumed_frame = world().frame();
+  }
+};
+
+class WebRequestTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    WebTransfers::Reset();
+    WebTransfers::UseVirtualTime(kLatencyNs);
+    object_ = world_.CreateObject("fetcher");
+    fetcher_ = object_->AddComponent<Fetcher>();
+  }
+  void TearDown() override {
+    world_.Clear();
+    WebTransfers::Reset();
+  }
+  void Fetch(const std::string& url, std::vector<std::pair<std::string, std::string>> headers = {}, std::size_t slot = 0) {
+    fetcher_->StartCoroutine(fetcher_->Fetch(url, std::move(headers), slot));
+  }
+  // Frames until every request has completed and been seen (bounded).
+  void RunUntilSettled() {
+    for (int i = 0; i < 2000 && (WebTransfers::InFlight() > 0 || i < 2); ++i) loop_.Step();
+    loop_.Step();
+  }
+  const Outcome& outcome(std::size_t slot = 0) {
+    static const Outcome none;
+    return slot < fetcher_->outcomes.size() ? fetcher_->outcomes[slot] : none;
+  }
+
+  static constexpr std::int64_t kLatencyNs = 50'000'000;  // 0.05 s
+  engine::World world_;
+  engine::VirtualClock clock_{1, 100};
+  engine::FrameLoop loop_{world_, clock_};
+  engine::GameObject* object_ = nullptr;
+  Fetcher* fetcher_ = nullptr;
+  engine::LogCapture log_;
+};
+
+TEST_F(WebRequestTest, OutcomesOfAnswersAndFailures) {
+  HttpServer server;
+  server.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+  server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 404;
+    res.set_content("<html>not here</html>", "text/html");
+  });
+  server.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 500;
+    res.set_content("oops", "text/plain");
+  });
+  server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
+  // Promises 1000 bytes, sends 10 and hangs up.
+  server.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(1000, "application/octet-stream",
+                             [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               if (offset > 0) return false;
+                               sink.write("0123456789", 10);
+                               return true;
+                             });
+  });
+  ASSERT_TRUE(server.Start()) << server.why_not();
+  HttpServer closed;  // a port nobody listens on any more
+  ASSERT_TRUE(closed.Start());
+  const std::string dead = closed.Url("/gone");
+  closed.Stop();
+
+  struct Case {
+    std::string url;
+    WebResult result;
+    long code;
+    std::string error_part;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {server.Url("/ok"), WebResult::Success, 200, "", "hello"},
+      {server.Url("/redirect"), WebResult::Success, 200, "", "hello"},
+      {server.Url("/missing"), WebResult::ProtocolError, 404, "HTTP/1.1 404 Not Found", "<html>not here</html>"},
+      {server.Url("/broken"), WebResult::ProtocolError, 500, "500", "oops"},
+      {server.Url("/cut"), WebResult::ConnectionError, 200, "", ""},
+      {dead, WebResult::ConnectionError, 0, "Couldn't connect", ""},
+      {"file:///etc/passwd", WebResult::ConnectionError, 0, "", ""},
+      {"not an address", WebResult::ConnectionError, 0, "", ""},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) Fetch(cases[i].url, {}, i);
+  RunUntilSettled();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].url);
+    const Outcome& o = outcome(i);
+    EXPECT_EQ(o.result, cases[i].result);
+    EXPECT_EQ(o.code, cases[i].code);
+    if (cases[i].result == WebResult::Success) {
+      EXPECT_EQ(o.error, "");
+    } else {
+      EXPECT_NE(o.error, "");
+    }
+    EXPECT_NE(o.error.find(cases[i].error_part), std::string::npos) << o.error;
+    if (cases[i].result != WebResult::ConnectionError) {
+      EXPECT_EQ(o.bytes, cases[i].body);
+    }
+    EXPECT_EQ(o.error.find(" ms"), std::string::npos) << "measured times would make traces differ: " << o.error;
+  }
+  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "web done " + server.Url("/ok") + " 200 (5 bytes)"));
+  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "web failed " + server.Url("/missing") +
+                                                        ": protocol error: HTTP/1.1 404 Not Found (21 bytes)"));
+  EXPECT_EQ(log_.Count(engine::Channel::Trace, "web failed " + dead + ": connection error: "), 1);
+}
+
+TEST_F(WebRequestTest, SendsItsHeadersAndTracesThem) {
+  HttpServer server;
+  std::mutex mutex;
+  std::string agent, referer;
+  server.Get("/count", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mutex);
+    agent = req.get_header_value("User-Agent");
+    referer = req.get_header_value("referer");
+    res.set_content("ok", "text/plain");
+  });
+  ASSERT_TRUE(server.Start()) << server.why_not();
+  Fetch(server.Url("/count"), {{"referer", "https://x.example/ Android"}, {"User-Agent", "Cat/1.0"}});
+  RunUntilSettled();
+  EXPECT_EQ(outcome().result, WebResult::Success);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(agent, "Cat/1.0");
+  EXPECT_EQ(referer, "https://x.example/ Android");
+  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "web GET " + server.Url("/count") +
+                                                        " (referer: https://x.example/ Android; User-Agent: Cat/1.0)"));
+}
+
+TEST_F(WebRequestTest, TextFollowsTheNamedCharacterSet) {
+  HttpServer server;
+  server.Get("/latin1", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("caf\xe9", "text/plain; charset=ISO-8859-1");
+  });
+  server.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("caf\xc3\xa9", "application/json");
+  });
+  server.Get("/unknown", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("caf\xc3\xa9", "text/plain; charset=x-no-such-set");
+  });
+  ASSERT_TRUE(server.Start()) << server.why_not();
+  Fetch(server.Url("/latin1"), {}, 0);
+  Fetch(server.Url("/plain"), {}, 1);
+  Fetch(server.Url("/unknown"), {}, 2);
+  RunUntilSettled();
+  EXPECT_EQ(outcome(0).text, "caf\xc3\xa9");
+  EXPECT_EQ(outcome(0).bytes, "caf\xe9");  // raw bytes untouched
+  EXPECT_EQ(outcome(1).text, "caf\xc3\xa9");
+  EXPECT_EQ(outcome(2).text, "caf\xc3\xa9");
+  EXPECT_EQ(engine::CharsetOf("text/html; Charset=\"utf-16\"; q=1"), "utf-16");
+  EXPECT_EQ(engine::CharsetOf("text/html"), "");
+}
+
+// Virtual time: a request costs its charged latency however slow the server
+// really is, so the frames are the same on every run.
+TEST_F(WebRequestTest, VirtualTimeChargesLatencyNotRealSlowness) {
+  HttpServer server;
+  server.Get("/fast", [](const httplib::Request&, httplib::Response& res) { res.set_content("f", "text/plain"); });
+  server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server's own pace, not the test's
+    res.set_content("s", "text/plain");
+  });
+  ASSERT_TRUE(server.Start()) << server.why_not();
+  WebTransfers::SetLatencyFor(server.Url("/fast/"), 4'000'000'000);  // a longer prefix than the address: no match
+  WebTransfers::SetLatencyFor(server.Url("/slow"), 0);
+  WebTransfers::SetLatencyFor(server.Url("/slow"), 4'000'000'000);  // replaces the rule
+  loop_.Step();                                                     // frame 0 at 0 s
+  Fetch(server.Url("/fast"), {}, 0);
+  Fetch(server.Url("/slow"), {}, 1);
+  RunUntilSettled();
+  // Sent at 0 s; due at 0.05 s (frame 5) and 4 s (frame 400); resumed one frame later.
+  EXPECT_EQ(outcome(0).resumed_frame, 6);
+  EXPECT_EQ(outcome(1).resumed_frame, 401);
+  EXPECT_EQ(outcome(1).text, "s");
+  const auto done = log_.Find(engine::Channel::Trace, "web done");
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].time_ns, 50'000'000);
+  EXPECT_EQ(done[1].time_ns, 4'000'000'000);
+}
+
+TEST_F(WebRequestTest, ManyInFlightShareReusedConnections) {
+  HttpServer server;
+  std::mutex mutex;
+  std::vector<int> ports;
+  server.Get(R"(/item/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+    {
+      std::lock_guard lock(mutex);
+      ports.push_back(req.remote_port);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    res.set_content("item " + req.matches[1].str(), "text/plain");
+  });
+  ASSERT_TRUE(server.Start()) << server.why_not();
+  constexpr int kCount = 80;
+  for (int i = 0; i < kCount; ++i) Fetch(server.Url("/item/" + std::to_string(i)), {}, static_cast<std::size_t>(i));
+  EXPECT_EQ(WebTransfers::InFlight(), static_cast<std::size_t>(kCount));
+  RunUntilSettled();
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(outcome(static_cast<std::size_t>(i)).text, "item " + std::to_string(i));
+  std::set<int> first(ports.begin(), ports.end());
+  EXPECT_LE(first.size(), static_cast<std::size_t>(WebTransfers::kMaxConnections));
+  EXPECT_LT(first.size(), static_cast<std::size_t>(kCount)) << "connections are reused within a batch";
+  // A second round goes over the connections the first one left open.
+  ports.clear();
+  for (int i = 0; i < 10; ++i) Fetch(server.Url("/item/" + std::to_string(i)), {}, static_cast<std::size_t>(i));
+  RunUntilSettled();
+  for (int port : ports) EXPECT_TRUE(first.count(port)) << "new connection from port " << port;
+}
+
+TEST_F(WebRequestTest, ReleasingOrStoppingAbortsTheTransfer) {
+  HttpServer server;
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<int> entered{0};
+  server.Get("/hold", [&](const httplib::Request&, httplib::Response& res) {
+    ++entered;
+    std::unique_lock lock(mutex);
+    cv.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+    res.set_content("late", "text/plain");
+  });
+  ASSERT_TRUE(server.Start()) << server.why_not();
+  WebTransfers::SetLatencyFor(server.Url("/hold"), 10'000'000'000);  // never due within the test
+
+  // Released by its holder.
+  auto www = WebRequest::Get(server.Url("/hold"));
+  www->Send();
+  // And a routine whose owner goes away mid-wait.
+  Fetch(server.Url("/hold"));
+  for (int i = 0; i < 200 && entered.load() < 2; ++i) {
+    loop_.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // lets the server threads run; not a timing assertion
+  }
+  EXPECT_EQ(entered.load(), 2);
+  EXPECT_EQ(WebTransfers::InFlight(), 2u);
+  www.reset();
+  world_.Destroy(object_);
+  loop_.Step();
+  fetcher_ = nullptr;
+  EXPECT_EQ(WebTransfers::InFlight(), 0u);
+  EXPECT_EQ(log_.Count(engine::Channel::Trace, "web cancelled " + server.Url("/hold")), 2);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  cv.notify_all();
+  loop_.RunFrames(5);
+  EXPECT_EQ(log_.Count(engine::Channel::Trace, "web done"), 0);
+}
+
+TEST_F(WebRequestTest, HttpsIsVerified) {
+  ct_test::ScratchDir dir;
+  testing_support::TestCa ca(dir.path());
+  ASSERT_TRUE(ca.ok()) << ca.why_not();
+  HttpServer good(ca.cert_file(), ca.key_file());
+  HttpServer rogue(ca.rogue_cert_file(), ca.rogue_key_file());
+  for (HttpServer* s : {&good, &rogue}) {
+    s->Get("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("secure", "text/plain"); });
+    ASSERT_TRUE(s->Start()) << s->why_not();
+  }
+  std::string localhost = good.Url("/x");
+  localhost.replace(localhost.find("127.0.0.1"), 9, "localhost");
+
+  struct Case {
+    std::string ca_file;
+    std::string url;
+    WebResult result;
+  };
+  const std::vector<Case> cases = {
+      {ca.ca_file(), good.Url("/x"), WebResult::Success},
+      {ca.ca_file(), localhost, WebResult::Success},
+      {"", good.Url("/x"), WebResult::ConnectionError},       // the system's store does not know the test CA
+      {ca.ca_file(), rogue.Url("/x"), WebResult::ConnectionError},  // self-signed, vouched for by nobody
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + " CA " + c.ca_file);
+    fetcher_->outcomes.clear();
+    WebTransfers::SetCaFile(c.ca_file);
+    Fetch(c.url);
+    RunUntilSettled();
+    EXPECT_EQ(outcome().result, c.result) << outcome().error;
+    if (c.result == WebResult::Success) {
+      EXPECT_EQ(outcome().text, "secure");
+    } else {
+      EXPECT_NE(outcome().error.find("SSL certificate problem"), std::string::npos) << outcome().error;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// Encoded pictures for tests of decoding and of downloaded icons.
+#include <cstdint>
+#include <string>
+
+namespace testing_support {
+
+// A width x height PNG (or JPEG) whose pixel (x, y) is
+// (x * 40, y * 40, 200, 255) as RGBA.
+std::string EncodePng(int width, int height);
+std::string EncodeJpeg(int width, int height);
+
+}  // namespace testing_support
