@@ -31,6 +31,12 @@ struct AdSize {
 
 enum class AdPosition { Top, Bottom };
 
+// Error codes of the stand-in's load errors.
+inline constexpr int kErrorInternal = 0;
+inline constexpr int kErrorInvalidRequest = 1;
+inline constexpr int kErrorNetwork = 2;
+inline constexpr int kErrorNoFill = 3;
+
 // A load failure or a failure to show, with the network's text.
 struct AdError {
   int code = 0;

@@ -20,21 +20,15 @@ BannerView::~BannerView() = default;
 
 void BannerView::LoadAd(const AdRequest& request) {
   if (destroyed_) return;
-  std::string keywords;
-  for (const std::string& k : request.Keywords) keywords += (keywords.empty() ? "" : ",") + k;
-  Log::Trace("ads request banner " + unit_ + " keywords " + (keywords.empty() ? "-" : keywords));
   const std::uint64_t load = ++load_;
   std::weak_ptr<BannerView> weak = weak_from_this();
   auto done = [weak, load](AdResponse response) {
     auto self = weak.lock();
     if (!self || self->destroyed_ || self->load_ != load) return;
     if (!response.ad) {
-      AdError error = response.error.value_or(AdError{0, "Internal error."});
-      Log::Trace("ads load failed banner " + self->unit_ + ": " + error.message);
-      self->OnBannerAdLoadFailed.Invoke(error);
+      self->OnBannerAdLoadFailed.Invoke(*response.error);
       return;
     }
-    Log::Trace("ads loaded banner " + self->unit_);
     self->creative_ = std::move(*response.ad);
     self->loaded_ = true;
     self->impression_ = false;
@@ -45,15 +39,7 @@ void BannerView::LoadAd(const AdRequest& request) {
     self->OnBannerAdLoaded.Invoke();
     if (self->visible_) self->Display();
   };
-  AdNetwork* network = MobileAds::network();
-  if (!network || unit_.empty()) {
-    AdResponse response;
-    response.error = unit_.empty() ? AdError{1, "Invalid request: the ad unit identifier is empty."}
-                                   : AdError{0, "Internal error: the ads SDK has no network."};
-    Dispatcher::Post([done, response] { done(response); });
-    return;
-  }
-  network->Request(AdKind::Banner, unit_, request, std::move(done));
+  RequestAd(AdKind::Banner, unit_, request, std::move(done));
 }
 
 void BannerView::Display() {

@@ -27,12 +27,6 @@ std::int64_t ValueOf(AdKind kind) {
   return 0;
 }
 
-std::string KeywordsText(const AdRequest& request) {
-  std::string out;
-  for (const std::string& k : request.Keywords) out += (out.empty() ? "" : ",") + k;
-  return out.empty() ? "-" : out;
-}
-
 }  // namespace
 
 FullScreenAd::FullScreenAd(AdKind kind, std::string unit, AdCreative creative)
@@ -44,27 +38,9 @@ std::string FullScreenAd::Describe() const { return std::string(KindName(kind_))
 
 void FullScreenAd::Request(AdKind kind, const std::string& unit, const AdRequest& request,
                            std::function<void(std::optional<AdCreative>, std::optional<AdError>)> done) {
-  const std::string what = std::string(KindName(kind)) + " " + unit;
-  Log::Trace("ads request " + what + " keywords " + KeywordsText(request));
-  auto finish = [what, done = std::move(done)](AdResponse response) {
-    if (response.ad) {
-      Log::Trace("ads loaded " + what);
-      done(std::move(response.ad), std::nullopt);
-    } else {
-      AdError error = response.error.value_or(AdError{0, "Internal error."});
-      Log::Trace("ads load failed " + what + ": " + error.message);
-      done(std::nullopt, std::move(error));
-    }
-  };
-  AdNetwork* network = MobileAds::network();
-  if (unit.empty() || !network) {
-    AdResponse response;
-    response.error = unit.empty() ? AdError{1, "Invalid request: the ad unit identifier is empty."}
-                                  : AdError{0, "Internal error: the ads SDK has no network."};
-    Dispatcher::Post([finish = std::move(finish), response = std::move(response)]() mutable { finish(response); });
-    return;
-  }
-  network->Request(kind, unit, request, std::move(finish));
+  RequestAd(kind, unit, request, [done = std::move(done)](AdResponse response) {
+    done(std::move(response.ad), std::move(response.error));
+  });
 }
 
 void FullScreenAd::Raise(std::function<void(FullScreenAd&)> f) {

@@ -1,6 +1,7 @@
 #include "sdk/ads/mobile_ads.h"
 
 #include "engine/base/log.h"
+#include "engine/platform/application.h"
 #include "sdk/ads/full_screen_ad.h"
 #include "sdk/common/dispatcher.h"
 
@@ -48,6 +49,37 @@ AdSize AdSize::GetPortraitAnchoredAdaptiveBannerAdSizeWithWidth(int width) {
   if (height < 50) height = 50;
   if (height > 90) height = 90;
   return {width, height};
+}
+
+void RequestAd(AdKind kind, const std::string& unit, const AdRequest& request, std::function<void(AdResponse)> done) {
+  std::string keywords;
+  for (const std::string& k : request.Keywords) keywords += (keywords.empty() ? "" : ",") + k;
+  const std::string what = std::string(KindName(kind)) + " " + unit;
+  engine::Log::Trace("ads request " + what + " keywords " + (keywords.empty() ? "-" : keywords));
+  auto finish = [what, done = std::move(done)](AdResponse response) {
+    if (response.ad) {
+      engine::Log::Trace("ads loaded " + what);
+    } else {
+      if (!response.error) response.error = AdError{kErrorInternal, "Internal error."};
+      engine::Log::Trace("ads load failed " + what + ": " + response.error->message);
+    }
+    done(std::move(response));
+  };
+  std::optional<AdError> refused;
+  AdNetwork* network = S().network.get();
+  if (unit.empty())
+    refused = AdError{kErrorInvalidRequest, "Invalid request: the ad unit identifier is empty."};
+  else if (engine::Application::InternetReachability() == engine::NetworkReachability::NotReachable)
+    refused = AdError{kErrorNetwork, "Network error: the device is offline."};
+  else if (!network)
+    refused = AdError{kErrorInternal, "Internal error: the ads SDK has no network."};
+  if (refused) {
+    AdResponse response;
+    response.error = refused;
+    Dispatcher::Post([finish = std::move(finish), response = std::move(response)]() mutable { finish(std::move(response)); });
+    return;
+  }
+  network->Request(kind, unit, request, std::move(finish));
 }
 
 void MobileAds::Initialize(std::function<void(const InitializationStatus&)> done) {

@@ -4,6 +4,7 @@
 // starts).
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "sdk/ads/ad_network.h"
 #include "sdk/ads/ad_types.h"
@@ -14,6 +15,12 @@ struct AdsConfig {
   double init_latency_seconds = 0.1;
   int reward_seconds = 5;  // a rewarded test ad's countdown before its reward
 };
+
+// Asks the test network for one ad and reports once, on the main thread,
+// never during the call, with the trace lines of the request and its result.
+// Offline, with no unit identifier or no network, it fails as a real SDK's
+// request would.
+void RequestAd(AdKind kind, const std::string& unit, const AdRequest& request, std::function<void(AdResponse)> done);
 
 class MobileAds {
 public:

@@ -19,12 +19,6 @@ struct ScriptedNetworkConfig {
   Reward reward{"coins", 10};
 };
 
-// Error codes of the stand-in's load errors.
-inline constexpr int kErrorInternal = 0;
-inline constexpr int kErrorInvalidRequest = 1;
-inline constexpr int kErrorNetwork = 2;
-inline constexpr int kErrorNoFill = 3;
-
 class ScriptedNetwork final : public AdNetwork {
 public:
   explicit ScriptedNetwork(ScriptedNetworkConfig config) : config_(std::move(config)) {}

@@ -8,6 +8,7 @@
 #include "engine/platform/settings.h"
 #include "sdk/ads/app_state_notifier.h"
 #include "sdk/ads/full_screen_ad.h"
+#include "sdk/ads/http_network.h"
 #include "sdk/ads/mobile_ads.h"
 #include "sdk/ads/scripted_network.h"
 #include "sdk/common/dispatcher.h"
@@ -88,7 +89,17 @@ bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string*
     return false;
   }
   ads::MobileAds::Configure(ads_config);
-  ads::MobileAds::UseNetwork(std::make_unique<ads::ScriptedNetwork>(scripted));
+  const bool http = network == "http" || (network == "auto" && !options.headless);
+  if (http) {
+    const std::string server = s.Get("ads_server");
+    if (!server.starts_with("http://") && !server.starts_with("https://")) {
+      if (error) *error = "setting ads_server: expected an http:// or https:// address, not \"" + server + "\"";
+      return false;
+    }
+    ads::MobileAds::UseNetwork(std::make_unique<ads::HttpAdNetwork>(server));
+  } else {
+    ads::MobileAds::UseNetwork(std::make_unique<ads::ScriptedNetwork>(scripted));
+  }
   consent::ConsentInformation::Configure(consent_config);
 
   Dispatcher::Install(world);
