@@ -8,7 +8,7 @@ namespace {
 using engine::Color;
 using namespace sdk::overlay;
 
-constexpr Color kShade = Color::Rgba(12, 14, 24, 245);
+constexpr Color kShade = Color::Rgba(12, 14, 24);
 constexpr Color kCard = Color::Rgba(236, 240, 247);
 constexpr Color kInk = Color::Rgba(30, 36, 52);
 constexpr Color kBadge = Color::Rgba(255, 196, 0);
