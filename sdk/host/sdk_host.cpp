@@ -162,8 +162,9 @@ void RegisterSdkScenarioCommands() {
       return true;
     }
     if (w[0] == "fail") {
-      if (w.size() != 3 || (w[1] != "update" && w[1] != "load" && w[1] != "show"))
-        return (*error = "expected: consent fail update|load|show TEXT", false);
+      if (w.size() != 3) return (*error = "consent fail takes a step and a text", false);
+      if (w[1] != "update" && w[1] != "load" && w[1] != "show")
+        return (*error = "the step is update, load or show, not \"" + w[1] + "\"", false);
       return true;
     }
     return (*error = "unknown consent command \"" + w[0] + "\"", false);
