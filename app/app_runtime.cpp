@@ -1,5 +1,7 @@
 #include "app/app_runtime.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "engine/core/world.h"
 #include "engine/host/frame_steps.h"
 #include "engine/i18n/localization.h"
+#include "engine/mail/mail_client.h"
 #include "engine/net/web_transfers.h"
 #include "engine/platform/system_language.h"
 #include "engine/platform/application.h"
@@ -34,9 +37,17 @@ struct AppRuntime::Impl {
   std::unique_ptr<engine::AudioMixer> mixer;
   std::shared_ptr<BellwickConfig> config;
   std::unique_ptr<engine::World> world;
+  std::unique_ptr<engine::MailClient> mail;
+  std::chrono::milliseconds mail_grace{0};
 
   ~Impl() {
     world.reset();  // components first: they hold voices and preferences
+    if (mail) {
+      // A feedback the user confirmed gets its chance to reach the server.
+      mail->Shutdown(mail_grace);
+      engine::MailClient::Install(nullptr);
+      mail.reset();
+    }
     sdk::StopSdks();
     engine::AudioSource::InstallMixer(nullptr);
     mixer.reset();
@@ -153,7 +164,14 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   s.mixer = engine::CreateMixer();
   engine::AudioSource::InstallMixer(s.mixer.get());
 
-  s.config = LoadBellwickConfig(assets + "/config/bellwick.json", assets, error);
+  s.mail = std::make_unique<engine::MailClient>();
+  engine::MailClient::Install(s.mail.get());
+  if (options.headless) s.mail->UseVirtualTime(std::llround(settings.GetDouble("net_latency", 0.05) * 1e9));
+  const double grace = settings.GetDouble("mail_quit_wait", 10);
+  s.mail_grace = std::chrono::milliseconds(grace > 0 ? static_cast<long>(std::min(grace, 600.0) * 1000) : 0);
+
+  s.config = LoadBellwickConfig(options.config_file.empty() ? assets + "/config/bellwick.json" : options.config_file,
+                                assets, error);
   if (!s.config) return false;
   s.world = std::make_unique<engine::World>();
   engine::InstallFrameSteps(*s.world);

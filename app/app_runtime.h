@@ -24,6 +24,9 @@ struct AppOptions {
   std::vector<std::string> set_arguments;  // "key=value", applied last
   std::uint64_t seed = 1;
   bool load_user_settings = true;
+  // The configuration record; empty: assets/config/bellwick.json. Its clip
+  // paths are read relative to the assets folder either way.
+  std::string config_file;
 };
 
 class AppRuntime {

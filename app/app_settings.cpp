@@ -12,7 +12,7 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("language", "", "display language (English, Portuguese, Spanish); empty: the device's");
   s.Declare("system_language", "", "the device's language as the app sees it; empty: from the locale");
   s.Declare("ca_file", "",
-            "PEM file of the CAs that HTTPS servers are verified against; empty: the system's store");
+            "PEM file of the CAs that HTTPS and mail servers are verified against; empty: the system's store");
   s.Declare("net_latency", "0.05",
             "headless: seconds of virtual time each web request takes (the real time is not counted)");
   s.Declare("device_time", "",
@@ -23,6 +23,15 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("link_orvin", "https://bellwick.example/go/orvin", "store link of the maker's app Orvin");
   s.Declare("link_pellam", "https://bellwick.example/go/pellam", "store link of the maker's app Pellam");
   s.Declare("link_drossy", "https://bellwick.example/go/drossy", "store link of the maker's app Drossy");
+  s.Declare("URL_COUNTER", "http://127.0.0.1:8470/widget/bellwick",
+            "the maker's visitor-counter widget, requested once at every start");
+  s.Declare("mailServer", "", "host name of the outgoing mail server for feedback mails (SMTP with STARTTLS)");
+  s.Declare("mail_port", "587", "port of the outgoing mail server");
+  s.Declare("mail_quit_wait", "10", "seconds a feedback mail still being sent may hold up quitting");
+  s.Declare("mailFrom", "[Your mail from which messages will be sent]",
+            "sender address of feedback mails and user name at the mail server");
+  s.Declare("mailFromPassword", "[Password to mailFrom]", "password of mailFrom at the mail server", true);
+  s.Declare("mailTo", "[Your feedback mail]", "the address that receives feedback mails");
   s.Declare("ads_keywords", "cats", "the one keyword of every ad request");
   s.Declare("test_device_id", "5D3A9C17E2B84F60A1C7D9E03B6F2A48...",
             "the hashed id of the test device the consent SDK's debug settings name");

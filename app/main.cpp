@@ -122,7 +122,10 @@ int RunWindow(const CommandLine& cl) {
     engine::Log::AddSink(&file);
     engine::Application::SetOpenUrlEnabled(true);
 
-    engine::WindowHost window;
+    engine::WindowOptions window_options;
+    window_options.icon_path = engine::Application::AssetsDir() + "/icons/cattranslator-256.png";
+    window_options.state_file = engine::DefaultWindowStateFile();
+    engine::WindowHost window(window_options);
     if (!window.Open(&error)) {
       engine::Log::RemoveSink(&file);
       engine::Log::RemoveSink(&console);

@@ -12,6 +12,7 @@
 #include "engine/host/screenshot.h"
 #include "engine/host/window/window_host.h"
 #include "engine/ui/hit_test.h"
+#include "engine/ui/keyboard_focus.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"
 
@@ -185,6 +186,18 @@ void BM_WalkCanvas(benchmark::State& state) {
   state.counters["nodes"] = nodes;
 }
 BENCHMARK(BM_WalkCanvas)->Unit(benchmark::kMicrosecond);
+
+// The focus order of the topmost layer: what every Tab, and every drawn
+// frame while a focus ring shows, works out.
+void BM_FocusOrder(benchmark::State& state) {
+  Scene scene;
+  engine::PointerRouter pointer(scene.world.root());
+  engine::KeyboardFocus keys(scene.world.root(), pointer);
+  std::size_t stops = 0;
+  for (auto _ : state) stops = keys.Controls().size();
+  state.counters["stops"] = static_cast<double>(stops);
+}
+BENCHMARK(BM_FocusOrder)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,9 +5,11 @@
 // binds to these objects by their field names: PanelRate, PanelFeedback,
 // DarkBG, rateButton (the settings row RateButton), starButton (starButton1
 // to starButton5), acceptButton and userMessage.
+#include "app/feedback/rate_us.h"
 #include "app/scene/localized_text.h"
 #include "app/scene/scene_kit.h"
 #include "app/scene/sections.h"
+#include "engine/platform/settings.h"
 
 namespace app::scene {
 namespace {
@@ -97,13 +99,28 @@ GameObject* BuildFeedbackSection(World& world, const SceneParts& parts) {
   container->SetActive(false);
 
   // The rating component's own object: always shown, so that its start
-  // (which hides the rate row once the user has rated) runs at launch.
-  Object(world, parts.canvas, "RateUs", At(0, 0, 0, 0));
+  // (which hides the rate row once the user has rated) runs at launch. It
+  // draws nothing; its pop-in animation is what DoAnimation replays.
+  GameObject* host = Object(world, parts.canvas, "RateUs", At(0, 0, 0, 0));
+  PopIn(host, 0.8f, 0.3f);
+  auto* rate_us = host->AddComponent<RateUs>();
+  rate_us->PanelRate = rate;
+  rate_us->PanelFeedback = feedback;
+  rate_us->DarkBG = dark;
+  for (int i = 0; i < kStars; ++i) rate_us->starButton.emplace_back(rate->Find("Stars/starButton" + std::to_string(i + 1)));
+  rate_us->acceptButton = rate->Find("acceptButton");
+  rate_us->userMessage = feedback->Find("userMessage");
+  const engine::Settings& settings = engine::Settings::Current();
+  rate_us->mailFrom = settings.Get("mailFrom");
+  rate_us->mailFromPassword = settings.Get("mailFromPassword");
+  rate_us->mailTo = settings.Get("mailTo");
 
   // The rows of the settings list that open the two panels over it.
   GameObject* list = parts.settings_content;
   GameObject* open_rate = SettingsRow(world, list, "RateButton", "art/icon_rate.png", "Rate us", true);
+  rate_us->rateButton = open_rate;
   Bind(open_rate, "BellwickManager", "SetAppStates", {"RATEUS"});
+  Bind(open_rate, "RateUs", "DoAnimation");
   engine::UiEvent& rate_click = OnClick(open_rate);
   rate_click.AddSetActive(container, true);
   rate_click.AddSetActive(dark, true);
@@ -112,6 +129,7 @@ GameObject* BuildFeedbackSection(World& world, const SceneParts& parts) {
 
   GameObject* open_feedback = SettingsRow(world, list, "FeedbackButton", "art/icon_send.png", "Send feedback", true);
   Bind(open_feedback, "BellwickManager", "SetAppStates", {"RATEUS"});
+  Bind(open_feedback, "RateUs", "DoAnimation");
   engine::UiEvent& feedback_click = OnClick(open_feedback);
   feedback_click.AddSetActive(container, true);
   feedback_click.AddSetActive(dark, true);

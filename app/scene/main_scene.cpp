@@ -184,6 +184,7 @@ void BuildMainScene(World& world, const SceneOptions& options) {
   BuildAudioSwitches(world, parts);
   BuildMoreAppsPanel(world, parts);
   GameObject* rate = BuildFeedbackSection(world, parts);
+  BuildCounter(world, parts);
   // The list's order, top to bottom: the switches, then what opens
   // something, then leaving.
   for (const char* row : {"SoundRow", "VibrationRow", "RateButton", "FeedbackButton", "MoreAppsButton",

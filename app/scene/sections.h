@@ -37,6 +37,8 @@ TranslatorOpeners BuildTranslatorSection(engine::World& world, const SceneParts&
 // RateUsPanel) and the two settings rows that open them. Returns the
 // container.
 engine::GameObject* BuildFeedbackSection(engine::World& world, const SceneParts& parts);
+// The visitor counter (Track).
+void BuildCounter(engine::World& world, const SceneParts& parts);
 // The more-games ribbon (CP_Ribbon), out of sight until its tween slides it
 // in. Returns it.
 engine::GameObject* BuildRibbon(engine::World& world, const SceneParts& parts);

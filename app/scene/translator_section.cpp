@@ -77,7 +77,8 @@ TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManag
   // listening picture.
   GameObject* rec = Object(world, panel, "recbutton", Centred(540, 1400, 320, 320));
   Picture(rec, "art/record_button.png", kWhite);
-  rec->AddComponent<engine::Button>();
+  // Space and Enter hold it too, while no other control has the keyboard.
+  rec->AddComponent<engine::Button>()->keyboard_default = true;
   GameObject* listening = Object(world, rec, "Listening", Fill());
   Passive(Picture(listening, "art/record_button_pressed.png", kWhite));
   listening->SetActive(false);

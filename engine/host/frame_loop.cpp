@@ -1,6 +1,7 @@
 #include "engine/host/frame_loop.h"
 
 #include "engine/base/log.h"
+#include "engine/mail/mail_client.h"
 #include "engine/net/web_transfers.h"
 
 namespace engine {
@@ -20,6 +21,7 @@ void FrameLoop::Step(const std::function<void()>& input) {
   world_.BeginFrame(frame_, now_ns_, delta);
   if (input) input();
   WebTransfers::Pump(now_ns_);
+  if (MailClient* mail = MailClient::Installed()) mail->Pump(now_ns_);
   world_.RunFrame();
   ++frame_;
 }

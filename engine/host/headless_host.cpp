@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "engine/audio/frame_renderer.h"
 #include "engine/audio/mixer.h"
@@ -13,18 +14,23 @@
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
 #include "engine/storage/preference_store.h"
+#include "engine/ui/hit_test.h"
+#include "engine/ui/keyboard_focus.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {
 
 struct HeadlessHost::Impl {
   Impl(World& w, FrameStep step, AudioMixer* mixer)
-      : world(w), clock(step.num, step.den), loop(w, clock) {
+      : world(w), clock(step.num, step.den), loop(w, clock), router(w.root()), keys(w.root(), router) {
     if (mixer) renderer = std::make_unique<FrameRenderer>(*mixer);
   }
   World& world;
   VirtualClock clock;
   FrameLoop loop;
+  PointerRouter router;  // holds the input field that typed keys go to
+  KeyboardFocus keys;
+  std::set<std::string> keys_down;  // a second down without an up is a repeat
   std::unique_ptr<FrameRenderer> renderer;
   bool quit = false;
   bool failed = false;
@@ -128,6 +134,9 @@ bool HeadlessHost::Deliver(const ScenarioEvent& event) {
       if (open) field->Type(event.args.at(0));
       return true;
     }
+    case Kind::Key:
+      DeliverKey(event.target, event.args.at(0) == "down");
+      return true;
     case Kind::Network:
       Log::Trace("network " + event.target);
       Application::SetReachabilityOverride(ParseReachability(event.target));
@@ -141,6 +150,12 @@ bool HeadlessHost::Deliver(const ScenarioEvent& event) {
     case Kind::Pause:
     case Kind::Resume:
       Log::Trace(event.kind == Kind::Pause ? "app pause" : "app resume");
+      if (event.kind == Kind::Pause) {
+        // As a window losing the focus: a key hold ends without its click,
+        // and keys held now are new presses when they next go down.
+        impl_->keys.Cancel();
+        impl_->keys_down.clear();
+      }
       world.SetPaused(event.kind == Kind::Pause);
       return true;
     case Kind::Clock:
@@ -182,6 +197,30 @@ bool HeadlessHost::Deliver(const ScenarioEvent& event) {
     }
   }
   return false;
+}
+
+void HeadlessHost::DeliverKey(const std::string& name, bool down) {
+  Log::Trace("input key " + name + (down ? " down" : " up"));
+  auto& held = impl_->keys_down;
+  if (!down) {
+    if (held.erase(name) == 0) return;
+    if (const std::optional<NavKey> key = NavKeyFromName(name)) impl_->keys.KeyUp(*key);
+    return;
+  }
+  if (!held.insert(name).second) return;  // auto-repeat of a held key
+  if (name == "Escape") {
+    Input::PressKey(KeyCode::Escape);
+  } else if (name == "Shift" || name == "F11") {
+    // Shift is read with the next key; full screen is the window's.
+  } else if (const std::optional<NavKey> key = NavKeyFromName(name)) {
+    if (*key == NavKey::Enter) Input::PressKey(KeyCode::Return);
+    if (*key == NavKey::Space) Input::PressKey(KeyCode::Space);
+    if (*key == NavKey::Backspace) Input::PressKey(KeyCode::Backspace);
+    const bool used = impl_->keys.KeyDown(*key, held.contains("Shift"));
+    if (!used && *key == NavKey::Space) impl_->keys.TypeText(" ");
+  } else {
+    impl_->keys.TypeText(name);
+  }
 }
 
 void HeadlessHost::RunUntil(std::int64_t time_ns) { impl_->loop.RunUntil(time_ns); }

@@ -42,6 +42,7 @@ public:
 
 private:
   struct Impl;
+  void DeliverKey(const std::string& name, bool down);
   std::unique_ptr<Impl> impl_;
   std::function<bool(const std::string&, std::string*)> screenshotter_;
 };

@@ -6,6 +6,7 @@
 
 #include "engine/core/local_clock.h"
 #include "engine/storage/files.h"
+#include "engine/ui/keyboard_focus.h"
 
 namespace engine {
 
@@ -47,6 +48,11 @@ std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::s
   return words;
 }
 
+bool IsScenarioKey(std::string_view name) {
+  if (NavKeyFromName(name) || name == "Shift" || name == "Escape" || name == "F11") return true;
+  return name.size() == 1 && name[0] > ' ' && name[0] < 0x7f;
+}
+
 namespace {
 
 using Kind = ScenarioEvent::Kind;
@@ -65,6 +71,7 @@ constexpr Verb kVerbs[] = {
     {"tap", Kind::Tap, 1, 1, "tap TARGET"},
     {"back", Kind::Back, 0, 0, "back"},
     {"type", Kind::Type, 2, 2, "type TARGET TEXT"},
+    {"key", Kind::Key, 2, 2, "key NAME down|up"},
     {"network", Kind::Network, 1, 1, "network none|lan|carrier"},
     {"latency", Kind::Latency, 2, 2, "latency PREFIX SECONDS"},
     {"pause", Kind::Pause, 0, 0, "pause"},
@@ -177,6 +184,11 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
           event.kind = Kind::DumpTree;
         else if (event.target != "prefs")
           return fail("expected: at SECONDS dump prefs|tree");
+      }
+      if (event.kind == Kind::Key) {
+        if (!IsScenarioKey(event.target)) return fail("\"" + event.target + "\" is not a key name");
+        if (event.args.at(0) != "down" && event.args.at(0) != "up")
+          return fail("a key goes down or up, not \"" + event.args.at(0) + "\"");
       }
       if (event.kind == Kind::Network && event.target != "none" && event.target != "lan" && event.target != "carrier")
         return fail("network must be none, lan or carrier, not \"" + event.target + "\"");

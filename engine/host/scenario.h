@@ -8,6 +8,7 @@
 //   at SECONDS tap TARGET          a click on TARGET's button
 //   at SECONDS back                the Back key goes down
 //   at SECONDS type TARGET TEXT    text into an input field
+//   at SECONDS key NAME down|up    a key of the keyboard (see IsScenarioKey)
 //   at SECONDS network none|lan|carrier
 //   at SECONDS latency PREFIX SECONDS   web requests to addresses starting with PREFIX cost SECONDS
 //   at SECONDS pause | resume
@@ -32,12 +33,12 @@
 namespace engine {
 
 struct ScenarioEvent {
-  enum class Kind { Press, Release, Tap, Back, Type, Network, Latency, Pause, Resume, Clock, Call, DumpPrefs, DumpTree, Screenshot, Quit, Command };
+  enum class Kind { Press, Release, Tap, Back, Type, Key, Network, Latency, Pause, Resume, Clock, Call, DumpPrefs, DumpTree, Screenshot, Quit, Command };
   int line = 0;
   std::int64_t time_ns = 0;
   Kind kind = Kind::Quit;
   std::string target;             // object target, network name, address prefix, COMPONENT.OPERATION, file, date and time, VERB
-  std::vector<std::string> args;  // TEXT, the call's arguments, or a command's words after VERB
+  std::vector<std::string> args;  // TEXT, down|up, the call's arguments, or a command's words after VERB
 };
 
 struct Scenario {
@@ -46,6 +47,12 @@ struct Scenario {
   std::vector<ScenarioEvent> events;  // in time order; equal times keep file order
   std::int64_t EndTime() const { return events.empty() ? 0 : events.back().time_ns; }
 };
+
+// Key names of `key`: the navigation keys ("Tab", "Space", "Enter",
+// "Return", "Up", "Down", "Left", "Right", "PageUp", "PageDown", "Home",
+// "End", "Backspace"), "Shift", "Escape", "F11", or one printable ASCII
+// character (typed into the focused input field).
+bool IsScenarioKey(std::string_view name);
 
 // A command that a layer above the engine adds to the language (the SDK
 // stand-ins script their outcomes this way). `check` runs when a file is

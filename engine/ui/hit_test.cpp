@@ -99,7 +99,7 @@ void PointerRouter::Down(Vec2 point) {
   drag_.Reset(ScrollOwner(hit));
 
   InputField* field = EnabledIn<InputField>(handler);
-  Focus(field && field->interactable ? field : nullptr);
+  FocusField(field);
   if (Button* b = button_.Get()) b->pressed = b->interactable;
   if (EventTrigger* t = trigger_.Get()) t->PointerDown();
 }
@@ -162,7 +162,8 @@ void PointerRouter::Wheel(Vec2 point, float notches) {
     ScrollBy(*scroll, {amount, 0});
 }
 
-void PointerRouter::Focus(InputField* field) {
+void PointerRouter::FocusField(InputField* field) {
+  if (field && !field->interactable) field = nullptr;
   std::vector<InputField*> fields;
   root_.GetComponentsInChildren<InputField>(fields, true);
   for (InputField* f : fields)
@@ -191,6 +192,6 @@ bool PointerRouter::Backspace() {
   return true;
 }
 
-void PointerRouter::Unfocus() { Focus(nullptr); }
+void PointerRouter::Unfocus() { FocusField(nullptr); }
 
 }  // namespace engine

@@ -78,13 +78,14 @@ public:
   // Removes the last code point of the focused field's text.
   bool Backspace();
   void Unfocus();
+  // Focuses an interactable field (the keyboard moved there); every other
+  // field loses focus. nullptr: Unfocus.
+  void FocusField(InputField* field);
 
   float drag_threshold = 20;  // canvas units
   float wheel_step = 100;     // canvas units per notch
 
 private:
-  void Focus(InputField* field);
-
   GameObject& root_;
   Ref<GameObject> press_;
   Ref<Button> button_;

@@ -45,6 +45,9 @@ public:
   UiEvent onClick;
   // For the drawing: whether the pointer holds it down now.
   bool pressed = false;
+  // Space and Enter press it when no control has the keyboard focus and it
+  // lies in the topmost layer (see keyboard_focus.h).
+  bool keyboard_default = false;
 
   // A click: fires onClick when the button can take it. Returns whether it
   // did.

@@ -21,6 +21,7 @@ struct HarnessOptions {
   std::string data_dir;  // empty: a fresh temporary folder
   std::int64_t fps = 300;
   std::uint64_t seed = 1;
+  std::string config_file;  // empty: the shipped configuration record
 };
 
 class AppHarness {
@@ -32,6 +33,7 @@ public:
     o.scenario_settings = options.settings;
     o.seed = options.seed;
     o.load_user_settings = false;
+    o.config_file = options.config_file;
     std::string error;
     ok_ = runtime_.Init(o, &error);
     EXPECT_TRUE(ok_) << error;

@@ -40,10 +40,18 @@ TestCa::TestCa(const std::string& folder) {
   key_file_ = folder + "/server.key";
   rogue_cert_file_ = folder + "/rogue.pem";
   rogue_key_file_ = folder + "/rogue.key";
+  wrong_name_cert_file_ = folder + "/wrongname.pem";
+  wrong_name_key_file_ = folder + "/wrongname.key";
   const std::string csr = folder + "/server.csr";
   const std::string ext = folder + "/server.ext";
+  const std::string wrong_csr = folder + "/wrongname.csr";
+  const std::string wrong_ext = folder + "/wrongname.ext";
   if (FILE* f = std::fopen(ext.c_str(), "w")) {
     std::fputs("subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n", f);
+    std::fclose(f);
+  }
+  if (FILE* f = std::fopen(wrong_ext.c_str(), "w")) {
+    std::fputs("subjectAltName=DNS:elsewhere.invalid\nbasicConstraints=CA:FALSE\n", f);
     std::fclose(f);
   }
   const bool made =
@@ -53,7 +61,11 @@ TestCa::TestCa(const std::string& folder) {
       Openssl({"x509", "-req", "-in", csr, "-CA", ca_file_, "-CAkey", ca_key, "-CAcreateserial", "-out", cert_file_,
                "-days", "2", "-extfile", ext}) &&
       Openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", rogue_key_file_, "-out", rogue_cert_file_,
-               "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+               "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"}) &&
+      Openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", wrong_name_key_file_, "-out", wrong_csr, "-subj",
+               "/CN=elsewhere.invalid"}) &&
+      Openssl({"x509", "-req", "-in", wrong_csr, "-CA", ca_file_, "-CAkey", ca_key, "-CAcreateserial", "-out",
+               wrong_name_cert_file_, "-days", "2", "-extfile", wrong_ext});
   if (!made) why_not_ = "openssl could not make the test certificates";
 }
 

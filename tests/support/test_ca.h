@@ -19,9 +19,13 @@ public:
   // A self-signed certificate for the same names that no CA vouches for.
   const std::string& rogue_cert_file() const { return rogue_cert_file_; }
   const std::string& rogue_key_file() const { return rogue_key_file_; }
+  // Signed by the CA, but for another host name (elsewhere.invalid) only.
+  const std::string& wrong_name_cert_file() const { return wrong_name_cert_file_; }
+  const std::string& wrong_name_key_file() const { return wrong_name_key_file_; }
 
 private:
   std::string ca_file_, cert_file_, key_file_, rogue_cert_file_, rogue_key_file_;
+  std::string wrong_name_cert_file_, wrong_name_key_file_;
   std::string why_not_;
 };
 

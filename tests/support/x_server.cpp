@@ -29,7 +29,7 @@ std::string FindOnPath(const std::string& program) {
   return {};
 }
 
-XServer::XServer() {
+XServer::XServer(int width, int height, int dpi) {
   const std::string xvfb = FindOnPath("Xvfb");
   if (xvfb.empty()) {
     why_not_ = "Xvfb is not installed (Debian package xvfb)";
@@ -41,8 +41,9 @@ XServer::XServer() {
     return;
   }
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  std::vector<std::string> args{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "600x1000x24",
-                                "-nolisten", "tcp"};
+  std::vector<std::string> args{xvfb,  "-displayfd", std::to_string(fds[1]),
+                                "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                "-dpi", std::to_string(dpi), "-nolisten", "tcp"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

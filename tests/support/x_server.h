@@ -13,7 +13,8 @@ std::string FindOnPath(const std::string& program);
 // Stopped when destroyed.
 class XServer {
 public:
-  XServer();
+  // A 600 x 1000 screen at 96 dots per inch, or another size and density.
+  XServer(int width = 600, int height = 1000, int dpi = 96);
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "engine/core/input.h"
 #include "engine/core/time.h"
@@ -15,7 +17,9 @@
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
 #include "engine/ui/hit_test.h"
+#include "engine/ui/keyboard_focus.h"
 #include "engine/ui/layout_math.h"
+#include "engine/ui/sdl/focus_ring.h"
 #include "engine/ui/sdl/renderer.h"
 #include "engine/ui/widgets.h"
 
@@ -56,6 +60,47 @@ bool IsSoftwareGl(const std::string& gl) {
          gl.find("Software Rasterizer") != std::string::npos || gl.find("SWR") != std::string::npos;
 }
 
+// The navigation keys by scancode.
+std::optional<NavKey> NavKeyOf(SDL_Scancode code) {
+  switch (code) {
+    case SDL_SCANCODE_TAB: return NavKey::Tab;
+    case SDL_SCANCODE_SPACE: return NavKey::Space;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return NavKey::Enter;
+    case SDL_SCANCODE_UP: return NavKey::Up;
+    case SDL_SCANCODE_DOWN: return NavKey::Down;
+    case SDL_SCANCODE_LEFT: return NavKey::Left;
+    case SDL_SCANCODE_RIGHT: return NavKey::Right;
+    case SDL_SCANCODE_PAGEUP: return NavKey::PageUp;
+    case SDL_SCANCODE_PAGEDOWN: return NavKey::PageDown;
+    case SDL_SCANCODE_HOME: return NavKey::Home;
+    case SDL_SCANCODE_END: return NavKey::End;
+    case SDL_SCANCODE_BACKSPACE: return NavKey::Backspace;
+    default: return std::nullopt;
+  }
+}
+
+// The usable area of every screen, in window coordinates.
+std::vector<WindowBox> UsableAreas() {
+  std::vector<WindowBox> out;
+  const int n = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < n; ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) continue;
+    out.push_back({r.x, r.y, r.w, r.h});
+  }
+  return out;
+}
+
+// The screen under the mouse pointer (0 when it cannot be told).
+int ScreenUnderPointer() {
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  const SDL_Point p{x, y};
+  const int i = SDL_GetPointDisplayIndex(&p);
+  return i < 0 ? 0 : i;
+}
+
 }  // namespace
 
 struct WindowHost::Impl {
@@ -66,6 +111,7 @@ struct WindowHost::Impl {
   std::string renderer_name;
   bool minimized = false;
   bool text_input = false;
+  WindowBox windowed;  // the last size and position out of full screen
   enum class Pointer { None, Mouse, Finger } pointer = Pointer::None;
   SDL_FingerID finger = 0;
   Vec2 mouse{};  // window coordinates
@@ -125,11 +171,27 @@ bool WindowHost::Open(std::string* error) {
     impl_->video = true;
   }
   const std::string title = options_.title.empty() ? Application::ProductName() : options_.title;
+  // High-density screens: the renderer's output is in real pixels, window
+  // coordinates stay in points; drawing and hit tests go through the output.
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  WindowPlace place;
+  place.box = {0, 0, std::max(1, options_.width), std::max(1, options_.height)};
+  place.centred = true;
+  if (!options_.state_file.empty())
+    place = ChooseWindowPlace(LoadWindowBox(options_.state_file), UsableAreas(), ScreenUnderPointer());
+  const int at_x = place.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(place.display)) : place.box.x;
+  const int at_y = place.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(place.display)) : place.box.y;
   auto make_window = [&] {
-    impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     std::max(1, options_.width), std::max(1, options_.height), flags);
+    impl_->window = SDL_CreateWindow(title.c_str(), at_x, at_y, place.box.w, place.box.h, flags);
+    if (impl_->window && !options_.icon_path.empty()) {
+      if (SDL_Surface* icon = IMG_Load(options_.icon_path.c_str())) {
+        SDL_SetWindowIcon(impl_->window, icon);
+        SDL_FreeSurface(icon);
+      } else {
+        Log::Warning("window: no icon from " + options_.icon_path + ": " + IMG_GetError());
+      }
+    }
     return impl_->window != nullptr;
   };
   if (!make_window()) return fail(std::string("cannot open a window: ") + SDL_GetError());
@@ -174,8 +236,13 @@ bool WindowHost::Open(std::string* error) {
   SDL_StopTextInput();
   impl_->text_input = false;
   Application::SetOpenUrlEnabled(true);
-  Log::Info("window: " + std::to_string(options_.width) + " x " + std::to_string(options_.height) + ", renderer " +
-            impl_->renderer_name);
+  RememberWindowed();
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(impl_->renderer, &ow, &oh);
+  std::string size = std::to_string(impl_->windowed.w) + " x " + std::to_string(impl_->windowed.h);
+  if (ow != impl_->windowed.w || oh != impl_->windowed.h)
+    size += " (" + std::to_string(ow) + " x " + std::to_string(oh) + " pixels)";
+  Log::Info("window: " + size + ", renderer " + impl_->renderer_name);
   return true;
 }
 
@@ -195,6 +262,7 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   }
   world_ = &world;
   router_ = std::make_unique<PointerRouter>(world.root());
+  keys_ = std::make_unique<KeyboardFocus>(world.root(), *router_);
   impl_->pointer = Impl::Pointer::None;
   quit_ = false;
   FrameLoop loop(world, clock);
@@ -218,7 +286,56 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
     if (Application::QuitRequested()) quit_ = true;
     if (should_quit && should_quit()) quit_ = true;
   }
+  SaveState();
   return 0;
+}
+
+bool WindowHost::IsFullscreen() const {
+  return impl_->window && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void WindowHost::SetFullscreen(bool on) {
+  if (!impl_->window || on == IsFullscreen()) return;
+  if (on) RememberWindowed();
+  // The desktop's own mode: no mode switch, the canvas letterboxed in it.
+  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Warning(std::string("window: full screen refused: ") + SDL_GetError());
+    return;
+  }
+  // Without a window manager to restore it, the window would keep the
+  // screen's size.
+  if (!on && impl_->windowed.w > 0 && impl_->windowed.h > 0) SetGeometry(impl_->windowed);
+}
+
+WindowBox WindowHost::Geometry() const {
+  WindowBox box;
+  if (!impl_->window) return box;
+  SDL_GetWindowPosition(impl_->window, &box.x, &box.y);
+  SDL_GetWindowSize(impl_->window, &box.w, &box.h);
+  return box;
+}
+
+WindowBox WindowHost::WindowedGeometry() const { return impl_->windowed; }
+
+void WindowHost::SetGeometry(const WindowBox& box) {
+  if (!impl_->window || box.w <= 0 || box.h <= 0) return;
+  SDL_SetWindowPosition(impl_->window, box.x, box.y);
+  SDL_SetWindowSize(impl_->window, box.w, box.h);
+}
+
+void WindowHost::RememberWindowed() {
+  if (!impl_->window) return;
+  const Uint32 flags = SDL_GetWindowFlags(impl_->window);
+  if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+  impl_->windowed = Geometry();
+}
+
+void WindowHost::SaveState() {
+  if (options_.state_file.empty() || !impl_->window) return;
+  RememberWindowed();
+  std::string error;
+  if (impl_->windowed.w > 0 && impl_->windowed.h > 0 && !SaveWindowBox(options_.state_file, impl_->windowed, &error))
+    Log::Warning("window: its size and place are not kept: " + error);
 }
 
 void WindowHost::RequestQuit() { quit_ = true; }
@@ -230,6 +347,7 @@ void WindowHost::HandleEvents(World& world) {
     paused_ = paused;
     if (paused) {
       router.Cancel();
+      keys_->Cancel();
       impl_->pointer = Impl::Pointer::None;
     }
     world.SetPaused(paused);
@@ -259,6 +377,10 @@ void WindowHost::HandleEvents(World& world) {
           case SDL_WINDOWEVENT_HIDDEN:
             impl_->minimized = true;
             break;
+          case SDL_WINDOWEVENT_MOVED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            RememberWindowed();
+            break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_EXPOSED:
@@ -274,8 +396,9 @@ void WindowHost::HandleEvents(World& world) {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         impl_->mouse = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
         const Vec2 p = impl_->ToCanvas(impl_->mouse);
-        if (e.type == SDL_MOUSEBUTTONDOWN && impl_->pointer == Impl::Pointer::None) {
+        if (e.type == SDL_MOUSEBUTTONDOWN && impl_->pointer == Impl::Pointer::None && !keys_->IsHolding()) {
           impl_->pointer = Impl::Pointer::Mouse;
+          keys_->PointerUsed();
           router.Down(p);
         } else if (e.type == SDL_MOUSEBUTTONUP && impl_->pointer == Impl::Pointer::Mouse) {
           impl_->pointer = Impl::Pointer::None;
@@ -296,8 +419,9 @@ void WindowHost::HandleEvents(World& world) {
         break;
       }
       case SDL_FINGERDOWN:
-        if (impl_->pointer != Impl::Pointer::None) break;
+        if (impl_->pointer != Impl::Pointer::None || keys_->IsHolding()) break;
         impl_->pointer = Impl::Pointer::Finger;
+        keys_->PointerUsed();
         impl_->finger = e.tfinger.fingerId;
         router.Down(impl_->ToCanvas(impl_->FingerToWindow(e.tfinger.x, e.tfinger.y)));
         break;
@@ -312,26 +436,27 @@ void WindowHost::HandleEvents(World& world) {
         }
         break;
       case SDL_KEYDOWN: {
+        // A held key repeats: not a new press.
         if (e.key.repeat) break;
         const SDL_Scancode code = e.key.keysym.scancode;
         if (code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_AC_BACK || e.key.keysym.sym == SDLK_AC_BACK) {
           Input::PressKey(KeyCode::Escape);
-        } else if (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) {
-          Input::PressKey(KeyCode::Return);
-          if (InputField* f = router.focused()) {
-            if (f->multiline)
-              router.TypeText("\n");
-            else
-              router.Unfocus();
-          }
-        } else if (code == SDL_SCANCODE_BACKSPACE) {
-          Input::PressKey(KeyCode::Backspace);
-          router.Backspace();
-        } else if (code == SDL_SCANCODE_SPACE) {
-          Input::PressKey(KeyCode::Space);
+          break;
         }
+        if (code == SDL_SCANCODE_F11) {
+          SetFullscreen(!IsFullscreen());
+          break;
+        }
+        if (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) Input::PressKey(KeyCode::Return);
+        if (code == SDL_SCANCODE_BACKSPACE) Input::PressKey(KeyCode::Backspace);
+        if (code == SDL_SCANCODE_SPACE) Input::PressKey(KeyCode::Space);
+        if (const std::optional<NavKey> key = NavKeyOf(code))
+          keys_->KeyDown(*key, (e.key.keysym.mod & KMOD_SHIFT) != 0);
         break;
       }
+      case SDL_KEYUP:
+        if (const std::optional<NavKey> key = NavKeyOf(e.key.keysym.scancode)) keys_->KeyUp(*key);
+        break;
       case SDL_TEXTINPUT:
         router.TypeText(e.text.text);
         break;
@@ -365,6 +490,10 @@ void WindowHost::DrawFrame(World& world, bool present) {
   int ow = 1, oh = 1;
   SDL_GetRendererOutputSize(impl_->renderer, &ow, &oh);
   impl_->ui->Draw(world.root(), ow, oh, Time::timeNs());
+  if (keys_) {
+    keys_->Validate();
+    if (const std::optional<Rect> ring = keys_->RingRect()) DrawFocusRing(impl_->renderer, FitCanvas(ow, oh), *ring);
+  }
   if (present) SDL_RenderPresent(impl_->renderer);
 }
 
@@ -420,12 +549,12 @@ bool Push(SDL_Event& e) {
 }
 }  // namespace
 
-bool WindowHost::PushMouseButton(int x, int y, bool down) {
-  if (!IsOpen()) return false;
+bool WindowHost::PushMouseButton(int x, int y, bool down, int button) {
+  if (!IsOpen() || button < 1 || button > 3) return false;
   SDL_Event e{};
   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   e.button.windowID = SDL_GetWindowID(impl_->window);
-  e.button.button = SDL_BUTTON_LEFT;
+  e.button.button = static_cast<Uint8>(button == 1 ? SDL_BUTTON_LEFT : button == 2 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_RIGHT);
   e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.button.clicks = 1;
   e.button.x = x;
@@ -468,20 +597,33 @@ bool WindowHost::PushFinger(float x, float y, std::int64_t finger, int phase) {
   return Push(e);
 }
 
-bool WindowHost::PushKey(std::string_view key_name) {
-  if (!IsOpen()) return false;
+namespace {
+bool PushKeyEvent(SDL_Window* window, std::string_view key_name, bool down, bool shift, bool repeat) {
+  if (!window) return false;
   const SDL_Scancode code = SDL_GetScancodeFromName(std::string(key_name).c_str());
   if (code == SDL_SCANCODE_UNKNOWN) return false;
   SDL_Event e{};
-  e.key.windowID = SDL_GetWindowID(impl_->window);
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = SDL_GetWindowID(window);
   e.key.keysym.scancode = code;
   e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-  e.type = SDL_KEYDOWN;
-  e.key.state = SDL_PRESSED;
-  if (!Push(e)) return false;
-  e.type = SDL_KEYUP;
-  e.key.state = SDL_RELEASED;
+  e.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.repeat = repeat ? 1 : 0;
   return Push(e);
+}
+}  // namespace
+
+bool WindowHost::PushKeyDown(std::string_view key_name, bool shift, bool repeat) {
+  return IsOpen() && PushKeyEvent(impl_->window, key_name, true, shift, repeat);
+}
+
+bool WindowHost::PushKeyUp(std::string_view key_name) {
+  return IsOpen() && PushKeyEvent(impl_->window, key_name, false, false, false);
+}
+
+bool WindowHost::PushKey(std::string_view key_name, bool shift) {
+  return PushKeyDown(key_name, shift) && PushKeyUp(key_name);
 }
 
 bool WindowHost::PushText(std::string_view utf8) {

@@ -6,9 +6,15 @@
 //  - left mouse button and the first finger: presses, moves and releases
 //    through a PointerRouter (canvas letterboxed into the window); the wheel
 //    scrolls the scroll view under the mouse;
+//  - right and middle buttons do nothing;
 //  - Escape and the Android Back key: KeyCode::Escape (Back); Return,
-//    Backspace and Space their keys; typed text goes to the focused input
-//    field (text input is on only while one is focused);
+//    Backspace and Space their keys; Tab, Shift+Tab, Space, Enter, the
+//    arrows, Page Up/Down, Home, End and Backspace go to a KeyboardFocus
+//    (see engine/ui/keyboard_focus.h), whose ring is drawn over the frame;
+//    a held key's auto-repeat is dropped; typed text goes to the focused
+//    input field (text input is on only while one is focused);
+//  - F11: full screen on the window's screen, and back (the canvas stays
+//    letterboxed);
 //  - focus lost or the app sent to the background: world.SetPaused(true)
 //    (a held press is cancelled); focus back or foreground: SetPaused(false);
 //  - the window closed (SDL_QUIT), RequestQuit, Application::Quit or
@@ -22,11 +28,13 @@
 #include <string_view>
 
 #include "engine/core/rect_transform.h"
+#include "engine/host/window/window_state.h"
 #include "engine/ui/sprite.h"
 
 namespace engine {
 
 class Clock;
+class KeyboardFocus;
 class PointerRouter;
 class World;
 
@@ -37,10 +45,17 @@ enum class RendererChoice {
 };
 
 struct WindowOptions {
-  int width = 540;  // window coordinates
+  int width = 540;  // window coordinates; used without a state_file
   int height = 960;
   std::string title;  // empty: Application::ProductName()
   bool resizable = true;
+  // A PNG for the window's icon; empty: none.
+  std::string icon_path;
+  // Where the window's size and position are kept between runs (see
+  // window_state.h; DefaultWindowStateFile()): read at Open, written when a
+  // run ends. Empty: the window opens centred at width x height and nothing
+  // is kept.
+  std::string state_file;
   // CATTRANSLATOR_RENDERER=software|accelerated|auto replaces Auto.
   RendererChoice renderer = RendererChoice::Auto;
   // Frames drawn per second at most, whatever rate the world steps at (the
@@ -85,19 +100,39 @@ public:
 
   // The router of the current (or last) run; nullptr before the first.
   PointerRouter* router() { return router_.get(); }
+  // The keyboard focus of the current (or last) run; nullptr before the
+  // first.
+  KeyboardFocus* keys() { return keys_.get(); }
   bool IsPaused() const { return paused_; }
+  bool IsFullscreen() const;
+  // Turns full screen on or off (what F11 does).
+  void SetFullscreen(bool on);
+  // The window's position and size in window coordinates, as the system
+  // reports them now.
+  WindowBox Geometry() const;
+  // The position and size the state file gets: the window's as last seen
+  // out of full screen and unmaximized.
+  WindowBox WindowedGeometry() const;
+  // Moves and resizes the window as a user dragging it would (window
+  // coordinates).
+  void SetGeometry(const WindowBox& box);
   // Window coordinates of a canvas point at the window's present size.
   Vec2 CanvasToWindow(Vec2 canvas) const;
 
   // Queues real SDL events as the system would send them (for tests and
   // automation); they are handled in the next frame's input step. Window
   // coordinates; fingers in 0 to 1 of the window. False when SDL refused.
-  bool PushMouseButton(int x, int y, bool down);
+  // button: 1 left, 2 middle, 3 right.
+  bool PushMouseButton(int x, int y, bool down, int button = 1);
   bool PushMouseMotion(int x, int y, bool button_held);
   bool PushMouseWheel(int notches);
   bool PushFinger(float x, float y, std::int64_t finger, int phase);  // phase: 0 down, 1 motion, 2 up
-  // An SDL key name: "Escape", "AC Back", "Return", "Backspace", "Space".
-  bool PushKey(std::string_view key_name);
+  // An SDL key name ("Escape", "AC Back", "Return", "Backspace", "Space",
+  // "Tab", "Up", "F11"): down then up. With `shift`, the Shift key is held.
+  bool PushKey(std::string_view key_name, bool shift = false);
+  // One edge of a key; `repeat` marks a held key's auto-repeat.
+  bool PushKeyDown(std::string_view key_name, bool shift = false, bool repeat = false);
+  bool PushKeyUp(std::string_view key_name);
   bool PushText(std::string_view utf8);
   bool PushFocus(bool gained);
   bool PushQuit();
@@ -107,10 +142,13 @@ private:
   void HandleEvents(World& world);
   void DrawFrame(World& world, bool present);
   void UpdateTextInput();
+  void RememberWindowed();
+  void SaveState();
 
   WindowOptions options_;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<PointerRouter> router_;
+  std::unique_ptr<KeyboardFocus> keys_;
   World* world_ = nullptr;
   bool quit_ = false;
   bool paused_ = false;

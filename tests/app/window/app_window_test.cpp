@@ -2,9 +2,11 @@
 // driven by real input events on a virtual clock, and judged by the frames
 // it presents: the toast after a click on the record button, the bars while
 // it is held, the answer popup 5.2 s after a long press in the cat-to-human
-// direction, and Escape closing the settings screen.
+// direction, Escape closing the settings screen, and a feedback typed and
+// sent reaching a mail server on loopback.
 #include <gtest/gtest.h>
 
+#include "support/smtp_test_server.h"
 #include "support/x_server.h"
 
 #include <fcntl.h>
@@ -23,13 +25,16 @@
 #include <vector>
 
 #include "app/app_runtime.h"
+#include "app/feedback/rate_us.h"
 #include "app/shell/bellwick_manager.h"
 #include "app/translator/app_manager.h"
 #include "app/translator/audio_viz.h"
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
 #include "engine/host/window/window_host.h"
+#include "engine/mail/mail_client.h"
 #include "engine/platform/application.h"
+#include "engine/platform/settings.h"
 #include "engine/base/log.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"
@@ -271,6 +276,51 @@ TEST_F(AppWindowTest, EscapeClosesTheSettingsScreenThatAClickOpened) {
   EXPECT_EQ(closed_state, "GAME");
   EXPECT_FALSE(Find("Canvas/SettingsMenu")->activeSelf());
   EXPECT_FALSE(Near(PixelAt(*closed, margin), kCream, 12)) << "the settings card is still drawn";
+}
+
+TEST_F(AppWindowTest, AFeedbackTypedAndSentReachesTheMailServer) {
+  using namespace std::chrono_literals;
+  if (!testing_support::Certificates().why_not.empty()) GTEST_SKIP() << testing_support::Certificates().why_not;
+  testing_support::SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  engine::Settings& settings = engine::Settings::Current();
+  ASSERT_TRUE(settings.SetFromArgument("mailServer=localhost"));
+  ASSERT_TRUE(settings.SetFromArgument("mail_port=" + std::to_string(server.port())));
+  ASSERT_TRUE(settings.SetFromArgument("ca_file=" + testing_support::Certificates().ca));
+  auto* rate_us = world().FindObjectOfType<app::RateUs>();
+  rate_us->mailFrom = "sender@bellwick.test";
+  rate_us->mailFromPassword = "s3cret-Pa55";
+  rate_us->mailTo = "feedback@bellwick.test";
+
+  const std::string list = "Canvas/SettingsMenu/Panel/Scroll/Content/";
+  const std::string panel = "Canvas/RateUsPanel/PanelFeedback/";
+  std::vector<std::pair<std::string, int>> clicks{{"Canvas/MainScreen/SettingsButton", kAfterSplash},
+                                                  {list + "FeedbackButton", kAfterSplash + 4},
+                                                  {panel + "userMessage", kAfterSplash + 8},
+                                                  {panel + "SendButton", kAfterSplash + 16}};
+  bool panel_shown = false;
+  Script script;
+  for (const auto& [path, frame] : clicks) {
+    script.input[frame] = {[this, path = path] { Push(Find(path), true); }};
+    script.input[frame + 1] = {[this, path = path] { Push(Find(path), false); }};
+  }
+  script.input[kAfterSplash + 11] = {[&] { host_->PushText("Meow from"); }};
+  script.input[kAfterSplash + 12] = {[&] { host_->PushKey("Return"); }};
+  script.input[kAfterSplash + 13] = {[&] { host_->PushText("the window, olé"); }};
+  script.drawn[kAfterSplash + 14] = {[&] { panel_shown = Find(panel)->activeInHierarchy(); }};
+  script.drawn[kAfterSplash + 20] = {};
+  Run(script);
+
+  EXPECT_TRUE(panel_shown) << "the feedback panel did not open";
+  EXPECT_FALSE(Find(panel)->activeInHierarchy()) << "sending closes the panel";
+  auto mail = server.NextMail(30s);
+  ASSERT_TRUE(mail) << "no mail reached the server";
+  const std::string text = (*mail)["text"];
+  EXPECT_NE(text.find("Feedback Message:\n" + std::string(58, '-') + "\nMeow from\nthe window, olé\n" +
+                      std::string(58, '-') + "\n"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(engine::MailClient::Installed()->WaitIdle(30s));
 }
 
 }  // namespace

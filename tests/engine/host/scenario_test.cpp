@@ -81,6 +81,11 @@ TEST(ScenarioTest, ErrorsNameTheFileLineAndWhatIsWrong) {
       {"at 1 clock 10:00", "t.scn:1: expected a local date and time \"YYYY-MM-DD HH:MM:SS\", not \"10:00\""},
       {"at 1 clock \"2026-02-30 10:00:00\"",
        "t.scn:1: expected a local date and time \"YYYY-MM-DD HH:MM:SS\", not \"2026-02-30 10:00:00\""},
+      {"at 1 key Space", "t.scn:1: expected: at SECONDS key NAME down|up"},
+      {"at 1 key Space pressed", "t.scn:1: a key goes down or up, not \"pressed\""},
+      {"at 1 key Spacebar down", "t.scn:1: \"Spacebar\" is not a key name"},
+      {"at 1 key \"\" down", "t.scn:1: \"\" is not a key name"},
+      {"at 1 key \"\t\" down", "t.scn:1: \"\t\" is not a key name"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -99,7 +104,7 @@ TEST(ScenarioTest, MutatedFilesNeverCrashTheParser) {
   const std::string seed =
       "# tour\nset language Portuguese\nat 1 press @APPManager.recbutton\nat 2.5 release @APPManager.recbutton\n"
       "at 3 type Canvas/Field \"two words\"\nat 4 call AudioManager.PlaySequence dogcat 0.5 0.8 1.2\n"
-      "at 5 network carrier\nat 6 dump prefs\nat 7 quit\n";
+      "at 5 network carrier\nat 5.5 key Shift down\nat 5.6 key Tab up\nat 6 dump prefs\nat 7 quit\n";
   std::uint32_t state = 12345;
   auto next = [&] {
     state = state * 1664525u + 1013904223u;

@@ -1,0 +1,59 @@
+#pragma once
+// The rating prompt and the feedback mail. The user picks stars on the
+// rating panel and confirms: three stars or more open the app's store page,
+// fewer open the feedback panel, whose message is mailed to the maker. A
+// confirmed rating is remembered ("UserRated"), and from the next start on
+// the button that opens the rating panel stays hidden.
+//
+// The mail goes through the engine's mail client in the background (user
+// token "Request Email"); the app neither waits for it nor shows its
+// outcome.
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+
+namespace app {
+
+class RateUs : public engine::Component {
+public:
+  CT_COMPONENT(RateUs)
+
+  engine::Ref<engine::GameObject> PanelRate;
+  engine::Ref<engine::GameObject> PanelFeedback;
+  engine::Ref<engine::GameObject> DarkBG;
+  engine::Ref<engine::GameObject> rateButton;
+  // First star first; a star's direct children show while it counts as
+  // chosen.
+  std::vector<engine::Ref<engine::GameObject>> starButton;
+  engine::Ref<engine::GameObject> acceptButton;  // a Button; its label is a Text in it or below
+
+private:
+  int userRating = 0;
+
+public:
+  // The mail account (settings mailFrom, mailFromPassword, mailTo); the
+  // password is never traced, dumped or shown.
+  std::string mailFrom;
+  std::string mailFromPassword;
+  std::string mailTo;
+  engine::Ref<engine::GameObject> userMessage;  // an InputField
+
+  void RatePopup();
+  void RateButton();
+  // rate: 0 up to the number of stars.
+  void StarsButton(int rate);
+  void RateSubmit();
+  void SendFeedback();
+  void DoAnimation();
+
+  int rating() const { return userRating; }
+
+  void Start() override;
+  void Reflect(engine::Reflector& r) override;
+
+private:
+  std::string FeedbackBody() const;
+};
+
+}  // namespace app

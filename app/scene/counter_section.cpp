@@ -1,0 +1,13 @@
+// The visitor counter: an object of its own that draws nothing and holds
+// the counter component, which sends its two requests when it starts.
+#include "app/counter/track.h"
+#include "app/scene/scene_kit.h"
+#include "app/scene/sections.h"
+
+namespace app::scene {
+
+void BuildCounter(engine::World& world, const SceneParts& parts) {
+  Object(world, parts.canvas, "Track", At(0, 0, 0, 0))->AddComponent<Track>();
+}
+
+}  // namespace app::scene

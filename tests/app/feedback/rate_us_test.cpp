@@ -1,0 +1,282 @@
+#include "app/feedback/rate_us.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_harness.h"
+#include "app/shell/bellwick_manager.h"
+#include "engine/mail/mail_client.h"
+#include "engine/platform/application.h"
+#include "engine/storage/preference_store.h"
+#include "engine/ui/widgets.h"
+#include "support/child_process.h"
+#include "support/smtp_test_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using engine::Channel;
+using testing_app::AppHarness;
+using testing_app::HarnessOptions;
+using testing_support::Certificates;
+using testing_support::SmtpTestServer;
+
+constexpr const char* kPassword = "s3cret-Pa55";
+const std::string kList = "Canvas/SettingsMenu/Panel/Scroll/Content/";
+const std::string kRate = "Canvas/RateUsPanel/PanelRate/";
+const std::string kFeedback = "Canvas/RateUsPanel/PanelFeedback/";
+const std::string kRule(58, '-');
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', start)) {
+    lines.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start) + " (no line end)");
+  return lines;
+}
+
+// The mail password reaches the app the way a user gives it: from the
+// environment.
+class PasswordInEnvironment {
+public:
+  explicit PasswordInEnvironment(const char* password) { ::setenv(kVariable, password, 1); }
+  ~PasswordInEnvironment() { ::unsetenv(kVariable); }
+
+private:
+  static constexpr const char* kVariable = "CATTRANSLATOR_MAILFROMPASSWORD";
+};
+
+class RateUsTest : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!Certificates().why_not.empty()) GTEST_SKIP() << Certificates().why_not;
+  }
+
+  // The app with its mail account pointed at `server`, run past the
+  // splash to the settings screen.
+  std::unique_ptr<AppHarness> Start(const SmtpTestServer& server, std::string data_dir = {}) {
+    HarnessOptions options;
+    options.fps = 60;
+    options.data_dir = std::move(data_dir);
+    options.settings = {{"mailServer", "localhost"},
+                        {"mail_port", std::to_string(server.port())},
+                        {"ca_file", Certificates().ca},
+                        {"mailFrom", "sender@bellwick.test"},
+                        {"mailTo", "feedback@bellwick.test"},
+                        {"system_language", "Portuguese"}};
+    auto app = std::make_unique<AppHarness>(options);
+    app->At(11, "tap Canvas/MainScreen/SettingsButton");
+    return app;
+  }
+
+  static void Tap(AppHarness& app, const std::string& target) { app.At(app.now() + 0.1, "tap " + target); }
+
+  static void Rate(AppHarness& app, int stars) {
+    Tap(app, kList + "RateButton");
+    Tap(app, kRate + "Stars/starButton" + std::to_string(stars));
+    Tap(app, kRate + "acceptButton");
+  }
+
+  static void Type(AppHarness& app, const std::string& text) {
+    app.Find(kFeedback + "userMessage")->GetComponent<engine::InputField>()->Type(text);
+  }
+
+  // Sends and waits for the mail client; the outcome lands in a frame.
+  static void Send(AppHarness& app) {
+    Tap(app, kFeedback + "SendButton");
+    EXPECT_TRUE(engine::MailClient::Installed()->WaitIdle(30s));
+    app.RunUntil(app.now() + 0.1);
+  }
+
+  static bool Shown(AppHarness& app, const std::string& path) { return app.Find(path)->activeInHierarchy(); }
+
+  PasswordInEnvironment password_{kPassword};
+};
+
+TEST_F(RateUsTest, TwoStarsLeadToTheFeedbackPanelAndItsMailArrivesLineByLine) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  auto app = Start(server);
+  Rate(*app, 2);
+  EXPECT_FALSE(Shown(*app, kRate));
+  EXPECT_TRUE(Shown(*app, kFeedback));
+  EXPECT_TRUE(Shown(*app, "Canvas/RateUsPanel/DarkBG"));
+  // Stored at the confirmation, whether or not a message follows.
+  EXPECT_TRUE(engine::PlayerPrefs::HasKey("UserRated"));
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("UserRated"), 1);
+
+  Type(*app, "abc");
+  Send(*app);
+  EXPECT_FALSE(Shown(*app, kFeedback));
+  EXPECT_FALSE(Shown(*app, "Canvas/RateUsPanel/DarkBG"));
+
+  auto mail = server.NextMail();
+  ASSERT_TRUE(mail);
+  EXPECT_EQ((*mail)["mail_from"], "sender@bellwick.test");
+  EXPECT_EQ((*mail)["rcpt_tos"], nlohmann::json::array({"feedback@bellwick.test"}));
+  EXPECT_EQ(testing_support::Header(*mail, "Subject"), engine::Application::ProductName() + " user feedback");
+  const std::string text = (*mail)["text"];
+  EXPECT_TRUE(text.ends_with(kRule + "\n"));
+  EXPECT_EQ(Lines(text), (std::vector<std::string>{
+                             "Hi",
+                             "This is a feedback message sent from your application.",
+                             "",
+                             "Feedback Data:",
+                             kRule,
+                             "Application: " + engine::Application::ProductName(),
+                             "Build Version: " + engine::Application::Version(),
+                             "Device Language: Portuguese",
+                             "Platform: LinuxPlayer",
+                             "Stars: 2",
+                             kRule,
+                             "",
+                             "Feedback Message:",
+                             kRule,
+                             "abc",
+                             kRule,
+                         }));
+
+  // Handed to the mail client and sent, as the trace shows; nothing
+  // reaches the user.
+  EXPECT_EQ(app->Traces("mail send \"Request Email\" to \"feedback@bellwick.test\" subject \"" +
+                        engine::Application::ProductName() + " user feedback\" body \"Hi\\n")
+                .size(),
+            1u);
+  EXPECT_EQ(app->Traces("mail sent \"Request Email\"").size(), 1u);
+  EXPECT_TRUE(app->Traces("toast").empty());
+  // Headless, the outcome comes a fixed virtual time after the send.
+  std::int64_t sent_at = -1, outcome_at = -1;
+  for (const auto& line : app->log().lines()) {
+    if (line.text.starts_with("mail send ")) sent_at = line.time_ns;
+    if (line.text.starts_with("mail sent ")) outcome_at = line.time_ns;
+  }
+  EXPECT_NEAR((outcome_at - sent_at) / 1e9, 0.05, 1e-6);
+}
+
+TEST_F(RateUsTest, MessagesArriveAsTypedWhateverTheyHold) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::vector<std::string> lines;  // from line 15 to the end
+  };
+  const Case cases[] = {
+      {"several lines", "first\nsecond\n\nfourth", {"first", "second", "", "fourth", kRule}},
+      {"a line holding a single dot", "before\n.\nafter", {"before", ".", "after", kRule}},
+      {"Portuguese with accents", "Olá! Não entendi o miado do João, mas é ótimo.",
+       {"Olá! Não entendi o miado do João, mas é ótimo.", kRule}},
+      {"nothing at all", "", {"", kRule}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto app = Start(server);
+    Tap(*app, kList + "FeedbackButton");
+    Type(*app, c.typed);
+    Send(*app);
+    auto mail = server.NextMail();
+    ASSERT_TRUE(mail);
+    const std::vector<std::string> lines = Lines((*mail)["text"]);
+    ASSERT_GE(lines.size(), 15u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 14, lines.end()), c.lines);
+  }
+}
+
+TEST_F(RateUsTest, ThreeStarsOrMoreOpenTheStorePageInstead) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  auto app = Start(server);
+  Rate(*app, 3);
+  EXPECT_FALSE(Shown(*app, kRate));
+  EXPECT_FALSE(Shown(*app, kFeedback));
+  EXPECT_FALSE(Shown(*app, "Canvas/RateUsPanel/DarkBG"));
+  EXPECT_EQ(app->Traces("open URL ").back(), "open URL market://details?id=" + engine::Application::PackageId());
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("UserRated"), 1);
+  EXPECT_TRUE(app->Traces("mail").empty());
+}
+
+TEST_F(RateUsTest, StarsShowTheChoiceAndTheConfirmButtonWakesUp) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  auto app = Start(server);
+  Tap(*app, kList + "RateButton");
+  auto* accept = app->Find(kRate + "acceptButton")->GetComponent<engine::Button>();
+  EXPECT_FALSE(accept->interactable);
+  Tap(*app, kRate + "Stars/starButton4");
+  Tap(*app, kRate + "Stars/starButton2");
+  for (int star = 1; star <= 5; ++star)
+    EXPECT_EQ(Shown(*app, kRate + "Stars/starButton" + std::to_string(star) + "/Full"), star <= 2) << star;
+  EXPECT_TRUE(accept->interactable);
+  const engine::Color label = app->Find(kRate + "acceptButton/Label")->GetComponent<engine::Text>()->color;
+  EXPECT_EQ(label, (engine::Color{0, 210.0f / 255.0f, 1, 1}));
+  Tap(*app, kRate + "acceptButton");
+  EXPECT_TRUE(Shown(*app, kFeedback));
+}
+
+TEST_F(RateUsTest, ZeroStarsAfterARealChoiceStillConfirmsAndTheMailSaysZero) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  auto app = Start(server);
+  Tap(*app, kList + "RateButton");
+  Tap(*app, kRate + "Stars/starButton3");
+  // No star passes 0: only a call reaches it.
+  app->At(app->now() + 0.1, "call RateUs.StarsButton 0");
+  for (int star = 1; star <= 5; ++star)
+    EXPECT_FALSE(Shown(*app, kRate + "Stars/starButton" + std::to_string(star) + "/Full")) << star;
+  EXPECT_TRUE(app->Find(kRate + "acceptButton")->GetComponent<engine::Button>()->interactable);
+  Tap(*app, kRate + "acceptButton");
+  EXPECT_TRUE(Shown(*app, kFeedback));
+  Send(*app);
+  auto mail = server.NextMail();
+  ASSERT_TRUE(mail);
+  const std::vector<std::string> lines = Lines((*mail)["text"]);
+  ASSERT_GE(lines.size(), 10u);
+  EXPECT_EQ(lines[9], "Stars: 0");
+}
+
+TEST_F(RateUsTest, AfterAConfirmedRatingTheRateButtonIsHiddenFromTheNextStartOn) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  testing_support::TempDir data;
+  {
+    auto app = Start(server, data.path());
+    EXPECT_TRUE(Shown(*app, kList + "RateButton"));
+    Rate(*app, 1);
+    // Hidden from the next start on, not now.
+    EXPECT_TRUE(app->Find(kList + "RateButton")->activeSelf());
+  }
+  auto app = Start(server, data.path());
+  EXPECT_FALSE(app->Find(kList + "RateButton")->activeSelf());
+  // The panel still opens when something asks for it.
+  app->At(app->now() + 0.1, "call RateUs.RatePopup");
+  EXPECT_TRUE(app->Find(kRate)->activeSelf());
+}
+
+TEST_F(RateUsTest, AFailedSendEndsSilentlyAndThePasswordIsNowhere) {
+  SmtpTestServer server({.tls = true, .cert = {}, .key = {}, .user = "sender@bellwick.test", .password = "other"});
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  auto app = Start(server);
+  Tap(*app, kList + "FeedbackButton");
+  Type(*app, "Is anyone there?");
+  Send(*app);
+  EXPECT_FALSE(server.NextMail(200ms));
+  EXPECT_EQ(app->Traces("mail failed \"Request Email\": Login denied").size(), 1u);
+  EXPECT_TRUE(app->Traces("toast").empty());
+  for (const auto& line : app->log().lines()) {
+    EXPECT_EQ(line.text.find(kPassword), std::string::npos) << line.text;
+    EXPECT_NE(line.channel, Channel::Error) << line.text;
+  }
+  // The app carries on.
+  app->At(app->now() + 0.5, "back");
+  EXPECT_EQ(app::BellwickManager::Instance->State, "SETTINGS");
+}
+
+}  // namespace

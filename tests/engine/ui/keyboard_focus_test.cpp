@@ -1,0 +1,274 @@
+#include "engine/ui/keyboard_focus.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/ui/hit_test.h"
+#include "engine/ui/layout_math.h"
+#include "engine/ui/widgets.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::NavKey;
+using engine::Rect;
+
+class KeyboardFocusTest : public ::testing::Test {
+protected:
+  GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
+    GameObject* o = world.CreateObject(name, parent);
+    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
+    o->rect().pivot = {0, 0};
+    o->rect().position = {r.x, r.y};
+    o->rect().size = {r.w, r.h};
+    return o;
+  }
+  // A full-canvas layer that catches the pointer (a dimmer).
+  GameObject* Dimmer(const char* name) {
+    GameObject* o = Box(name, {0, 0, engine::kCanvasWidth, engine::kCanvasHeight});
+    o->AddComponent<engine::Image>();
+    return o;
+  }
+  struct Control {
+    GameObject* object;
+    engine::Button* button;
+    engine::EventTrigger* trigger;
+    std::vector<std::string> events;
+  };
+  Control& MakeButton(const char* name, Rect r, GameObject* parent = nullptr, bool trigger = false) {
+    auto& c = controls_.emplace_back();
+    c.object = Box(name, r, parent);
+    c.object->AddComponent<engine::Image>();
+    c.button = c.object->AddComponent<engine::Button>();
+    c.button->onClick.AddListener([&c] { c.events.push_back("click"); });
+    c.trigger = nullptr;
+    if (trigger) {
+      c.trigger = c.object->AddComponent<engine::EventTrigger>();
+      c.trigger->onPointerDown.AddListener([&c] { c.events.push_back("down"); });
+      c.trigger->onPointerUp.AddListener([&c] { c.events.push_back("up"); });
+    }
+    return c;
+  }
+  std::vector<std::string> Order() {
+    std::vector<std::string> names;
+    for (GameObject* o : keys.Controls()) names.push_back(o->name());
+    return names;
+  }
+  std::string Focused() {
+    GameObject* f = keys.focused();
+    return f ? f->name() : "none";
+  }
+  void Tab(bool shift = false) { keys.KeyDown(NavKey::Tab, shift); }
+
+  engine::World world;
+  engine::PointerRouter pointer{world.root()};
+  engine::KeyboardFocus keys{world.root(), pointer};
+  std::deque<Control> controls_;
+};
+
+TEST_F(KeyboardFocusTest, ControlsAreInReadingOrderWhateverOrderTheSceneMadeThemIn) {
+  // Made bottom-up and right to left; the middle row's boxes differ in
+  // height and do not line up at their tops.
+  MakeButton("bottom", {100, 1500, 800, 120});
+  MakeButton("mid-right", {700, 820, 200, 100});
+  MakeButton("mid-left", {100, 800, 200, 200});
+  MakeButton("mid-centre", {400, 850, 200, 60});
+  MakeButton("top-right", {900, 40, 120, 120});
+  MakeButton("top-left", {40, 40, 120, 120});
+  EXPECT_EQ(Order(), (std::vector<std::string>{"top-left", "top-right", "mid-left", "mid-centre", "mid-right",
+                                               "bottom"}));
+}
+
+TEST_F(KeyboardFocusTest, OnlyControlsThatCanTakeInputAreStops) {
+  MakeButton("plain", {0, 0, 100, 100});
+  MakeButton("blocked", {0, 200, 100, 100}).button->interactable = false;
+  Control& blocked_hold = MakeButton("blocked-hold", {0, 300, 100, 100}, nullptr, true);
+  blocked_hold.button->interactable = false;
+  blocked_hold.trigger->SetEnabled(false);
+  MakeButton("hidden", {0, 400, 100, 100}).object->SetActive(false);
+  MakeButton("off-canvas", {2000, 500, 100, 100});
+  GameObject* slider = Box("slider", {0, 600, 400, 40});
+  slider->AddComponent<engine::Slider>()->interactable = true;
+  Box("display-slider", {0, 700, 400, 40})->AddComponent<engine::Slider>();  // not interactable
+  Box("field", {0, 800, 400, 100})->AddComponent<engine::InputField>();
+  Box("locked-field", {0, 900, 400, 100})->AddComponent<engine::InputField>()->interactable = false;
+  // An icon button on a row button does what the row does: one stop.
+  Control& row = MakeButton("row", {0, 1000, 800, 140});
+  MakeButton("row-icon", {10, 10, 100, 100}, row.object);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"plain", "slider", "field", "row"}));
+}
+
+TEST_F(KeyboardFocusTest, TheTopmostFullCanvasLayerKeepsTheFocusInside) {
+  MakeButton("under", {100, 100, 200, 100});
+  GameObject* dim = Dimmer("dim");
+  GameObject* panel = Box("panel", {200, 600, 600, 600});
+  MakeButton("ok", {50, 400, 200, 100}, panel);
+  MakeButton("cancel", {300, 400, 200, 100}, panel);
+  // A passive picture over everything does not start a layer.
+  Box("sparkle", {0, 0, engine::kCanvasWidth, engine::kCanvasHeight})->AddComponent<engine::Image>()->raycast_target =
+      false;
+  EXPECT_EQ(keys.Layer(), dim);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"ok", "cancel"}));
+  std::vector<std::string> seen;
+  for (int i = 0; i < 5; ++i) {
+    Tab();
+    seen.push_back(Focused());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"ok", "cancel", "ok", "cancel", "ok"}));
+  Tab(true);
+  EXPECT_EQ(Focused(), "cancel");
+
+  // The panel closes: its focus goes, and Tab starts over below.
+  dim->SetActive(false);
+  panel->SetActive(false);
+  keys.Validate();
+  EXPECT_EQ(Focused(), "none");
+  Tab(true);
+  EXPECT_EQ(Focused(), "under") << "Shift+Tab from no focus takes the last stop";
+}
+
+TEST_F(KeyboardFocusTest, SpaceAndEnterPressOnTheWayDownAndClickOnTheWayUp) {
+  Control& hold = MakeButton("hold", {100, 100, 200, 200}, nullptr, true);
+  hold.button->keyboard_default = true;
+  Control& other = MakeButton("other", {100, 600, 200, 100});
+
+  // No focus: the default button takes Space.
+  EXPECT_TRUE(keys.KeyDown(NavKey::Space, false));
+  EXPECT_TRUE(hold.button->pressed);
+  EXPECT_TRUE(keys.KeyDown(NavKey::Enter, false)) << "a second key while one holds is swallowed";
+  keys.KeyUp(NavKey::Enter);
+  EXPECT_EQ(hold.events, (std::vector<std::string>{"down"}));
+  keys.KeyUp(NavKey::Space);
+  EXPECT_EQ(hold.events, (std::vector<std::string>{"down", "up", "click"}));
+  EXPECT_FALSE(hold.button->pressed);
+
+  // A focused control takes them instead.
+  Tab();
+  Tab();
+  ASSERT_EQ(Focused(), "other");
+  keys.KeyDown(NavKey::Enter, false);
+  EXPECT_TRUE(other.events.empty());
+  keys.KeyUp(NavKey::Enter);
+  EXPECT_EQ(other.events, (std::vector<std::string>{"click"}));
+  EXPECT_EQ(hold.events.size(), 3u);
+
+  // Lost window focus: the release comes without a click.
+  keys.KeyDown(NavKey::Space, false);
+  keys.Cancel();
+  keys.KeyUp(NavKey::Space);
+  EXPECT_EQ(other.events, (std::vector<std::string>{"click"}));
+
+  // The pointer holds a press: the keys wait their turn.
+  pointer.Down({150, 150});
+  EXPECT_FALSE(keys.KeyDown(NavKey::Space, false));
+  pointer.Up({150, 150});
+  EXPECT_EQ(other.events.size(), 1u);
+}
+
+TEST_F(KeyboardFocusTest, AReleaseThatHidesTheButtonGivesNoClick) {
+  Control& c = MakeButton("closer", {100, 100, 200, 200}, nullptr, true);
+  c.trigger->onPointerUp.AddListener([&c] { c.object->SetActive(false); });
+  Tab();
+  keys.KeyDown(NavKey::Space, false);
+  keys.KeyUp(NavKey::Space);
+  EXPECT_EQ(c.events, (std::vector<std::string>{"down", "up"}));
+}
+
+TEST_F(KeyboardFocusTest, ArrowsMoveAFocusedSliderByATenthWithinItsRange) {
+  GameObject* o = Box("slider", {100, 100, 600, 40});
+  auto* slider = o->AddComponent<engine::Slider>();
+  slider->interactable = true;
+  slider->min_value = 0;
+  slider->max_value = 10;
+  slider->SetValue(5);
+  Tab();
+  struct Step {
+    NavKey key;
+    float value;
+  } steps[] = {
+      {NavKey::Right, 6}, {NavKey::Up, 7},  {NavKey::Left, 6},  {NavKey::Down, 5},
+      {NavKey::End, 10},  {NavKey::Up, 10}, {NavKey::Home, 0},  {NavKey::Left, 0},
+  };
+  for (const Step& s : steps) {
+    EXPECT_TRUE(keys.KeyDown(s.key, false));
+    EXPECT_FLOAT_EQ(slider->value(), s.value);
+  }
+}
+
+TEST_F(KeyboardFocusTest, ArrowsScrollTheViewOfTheFocusAndTabScrollsAStopIntoView) {
+  GameObject* view = Box("view", {0, 200, 1080, 1000});
+  auto* scroll = view->AddComponent<engine::ScrollRect>();
+  GameObject* content = Box("content", {0, 0, 1080, 3000}, view);
+  scroll->content = content;
+  MakeButton("first", {40, 40, 1000, 160}, content);
+  MakeButton("last", {40, 2800, 1000, 160}, content);
+
+  // No focus: the layer's scroll view. 2000 units of range: 100 a step.
+  struct Step {
+    NavKey key;
+    float position;
+  } steps[] = {
+      {NavKey::Down, 0.95f}, {NavKey::Down, 0.9f}, {NavKey::Up, 0.95f}, {NavKey::PageDown, 0.45f},
+      {NavKey::End, 0},      {NavKey::PageUp, 0.5f}, {NavKey::Home, 1},  {NavKey::Up, 1},
+  };
+  for (const Step& s : steps) {
+    EXPECT_TRUE(keys.KeyDown(s.key, false));
+    EXPECT_NEAR(scroll->verticalNormalizedPosition(), s.position, 1e-4);
+  }
+  EXPECT_FALSE(keys.KeyDown(NavKey::Left, false)) << "a vertical view takes no sideways steps";
+
+  auto in_view = [&](const char* name) {
+    const Rect r = engine::WorldRect(*world.root().Find("view/content/" + std::string(name)));
+    return r.y >= 199.5f && r.y + r.h <= 1200.5f;
+  };
+  Tab(true);  // to "last", far below the view
+  ASSERT_EQ(Focused(), "last");
+  EXPECT_TRUE(in_view("last"));
+  EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0, 0.02) << "the least scroll that shows it";
+  Tab();
+  ASSERT_EQ(Focused(), "first");
+  EXPECT_TRUE(in_view("first"));
+}
+
+TEST_F(KeyboardFocusTest, AFocusedFieldTakesTypedTextAndEnterEndsASingleLine) {
+  GameObject* o = Box("name", {100, 100, 800, 120});
+  auto* field = o->AddComponent<engine::InputField>();
+  MakeButton("send", {100, 400, 400, 120}).button->keyboard_default = true;
+  Tab();
+  ASSERT_EQ(Focused(), "name");
+  EXPECT_EQ(pointer.focused(), field) << "typed text goes where the keyboard focus is";
+  EXPECT_FALSE(keys.KeyDown(NavKey::Space, false)) << "a space is text here";
+  keys.TypeText("Mia ");
+  keys.TypeText("Gato");
+  EXPECT_TRUE(keys.KeyDown(NavKey::Backspace, false));
+  EXPECT_EQ(field->text, "Mia Gat");
+  EXPECT_TRUE(keys.KeyDown(NavKey::Enter, false));
+  EXPECT_EQ(Focused(), "none");
+  EXPECT_EQ(pointer.focused(), nullptr);
+  EXPECT_TRUE(controls_[0].events.empty()) << "the Enter that ends editing presses nothing";
+
+  // A field the pointer focused hands the typing on with the Tab that
+  // leaves it.
+  pointer.Tap({500, 160});
+  ASSERT_EQ(pointer.focused(), field);
+  Tab();
+  EXPECT_EQ(Focused(), "send");
+  EXPECT_EQ(pointer.focused(), nullptr);
+  EXPECT_FALSE(keys.TypeText("x"));
+  EXPECT_EQ(field->text, "Mia Gat");
+}
+
+TEST_F(KeyboardFocusTest, UsingThePointerTakesTheRingAway) {
+  MakeButton("a", {100, 100, 200, 100});
+  Tab();
+  ASSERT_TRUE(keys.RingRect().has_value());
+  EXPECT_FLOAT_EQ(keys.RingRect()->x, 100);
+  keys.PointerUsed();
+  EXPECT_FALSE(keys.RingRect().has_value());
+}
+
+}  // namespace

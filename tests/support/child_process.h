@@ -1,0 +1,56 @@
+#pragma once
+// A helper program of a test (a Python server), with its standard input and
+// output on pipes. Its output is read line by line with a time limit, so a
+// helper that never answers fails the test instead of hanging it. Closing
+// its input tells it to end; it is killed if it does not within 5 s.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class ChildProcess {
+public:
+  // args[0] is the program's full path. why_not() says what failed.
+  explicit ChildProcess(const std::vector<std::string>& args);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool ok() const { return pid_ > 0; }
+  const std::string& why_not() const { return why_not_; }
+
+  // The next line of its output without the line end; nullopt when none
+  // came within the timeout or the output ended.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
+  // Reads lines until one starts with prefix; the rest of that line.
+  std::optional<std::string> WaitFor(const std::string& prefix, std::chrono::milliseconds timeout);
+
+  void Stop();
+
+private:
+  int pid_ = -1;
+  int in_ = -1;   // its standard input
+  int out_ = -1;  // its standard output
+  std::string buffer_;
+  std::string why_not_;
+};
+
+// Runs a program to its end; true when it exited with status 0.
+bool RunProgram(const std::vector<std::string>& args);
+
+// A fresh folder under the temporary directory, removed when destroyed.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
+}  // namespace testing_support
