@@ -4,7 +4,7 @@
 
 namespace sdk::ads {
 
-void ScriptedNetwork::Request(AdKind kind, const std::string& unit, const AdRequest& /*request*/,
+void ScriptedNetwork::Request(AdKind kind, const std::string& /*unit*/, const AdRequest& /*request*/,
                               std::function<void(AdResponse)> done) {
   AdResponse response;
   std::optional<AdError> scripted_error;
@@ -19,7 +19,6 @@ void ScriptedNetwork::Request(AdKind kind, const std::string& unit, const AdRequ
     AdCreative creative;
     creative.headline = std::string("Test ") + KindName(kind) + " ad";
     if (kind == AdKind::Rewarded) creative.reward = config_.reward;
-    (void)unit;
     response.ad = std::move(creative);
   } else {
     response.error = scripted_error ? *scripted_error : AdError{kErrorNoFill, config_.no_fill_error};
