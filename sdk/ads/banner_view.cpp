@@ -30,7 +30,6 @@ void BannerView::LoadAd(const AdRequest& request) {
       return;
     }
     self->creative_ = std::move(*response.ad);
-    self->loaded_ = true;
     self->impression_ = false;
     std::weak_ptr<BannerView> again = self;
     self->strip_ = std::make_unique<TestBannerStrip>(self->unit_, self->size_, self->position_, self->creative_, [again] {

@@ -27,8 +27,6 @@ public:
 
   const std::string& unit() const { return unit_; }
   AdSize size() const { return size_; }
-  bool IsVisible() const { return visible_; }
-  bool IsLoaded() const { return loaded_; }
 
   Event<> OnBannerAdLoaded;
   Event<LoadAdError> OnBannerAdLoadFailed;
@@ -47,7 +45,6 @@ private:
   AdPosition position_;
   AdCreative creative_;
   bool visible_ = true;
-  bool loaded_ = false;
   bool impression_ = false;  // of the loaded ad
   bool destroyed_ = false;
   std::uint64_t load_ = 0;   // a newer load or Destroy drops an older result

@@ -158,14 +158,6 @@ void FullScreenAd::Close() {
 
 std::shared_ptr<FullScreenAd> FullScreenAd::OnScreen() { return OnScreenSlot(); }
 
-bool FullScreenAd::CloseOnScreen() {
-  if (auto ad = OnScreenSlot()) {
-    ad->Close();
-    return true;
-  }
-  return false;
-}
-
 void FullScreenAd::ForgetOnScreen() {
   if (auto ad = OnScreenSlot()) ad->view_.reset();
   OnScreenSlot().reset();

@@ -29,7 +29,6 @@ public:
   const std::string& unit() const { return unit_; }
   // Loaded, not shown yet and not destroyed.
   bool CanShowAd() const { return !shown_ && !destroyed_; }
-  bool IsOnScreen() const { return view_ != nullptr; }
   void Destroy();
 
   Event<AdValue> OnAdPaid;
@@ -41,8 +40,6 @@ public:
 
   // The ad on screen, if any (for the host and tests).
   static std::shared_ptr<FullScreenAd> OnScreen();
-  // Closes the ad on screen as its close control does. False: none.
-  static bool CloseOnScreen();
   static void ForgetOnScreen();
 
 protected:

@@ -100,14 +100,10 @@ void MobileAds::Initialize(std::function<void(const InitializationStatus&)> done
   });
 }
 
-bool MobileAds::IsInitialized() { return S().initialized; }
-
 void MobileAds::SetRaiseAdEventsOnMainThread(bool on) {
   S().main_thread_events = on;
   engine::Log::Trace(std::string("ads setting main-thread-events ") + (on ? "on" : "off"));
 }
-
-bool MobileAds::RaiseAdEventsOnMainThread() { return S().main_thread_events; }
 
 void MobileAds::SetiOSAppPauseOnBackground(bool on) {
   engine::Log::Trace(std::string("ads setting ios-app-pause ") + (on ? "on" : "off"));

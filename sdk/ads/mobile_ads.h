@@ -26,11 +26,9 @@ class MobileAds {
 public:
   // Reports once, on the main thread, with the adapters' states.
   static void Initialize(std::function<void(const InitializationStatus&)> done);
-  static bool IsInitialized();
   // Every ad event and load result is raised on the main thread. The
   // stand-in always does so; the setting is kept and traced.
   static void SetRaiseAdEventsOnMainThread(bool on);
-  static bool RaiseAdEventsOnMainThread();
   // iOS only: pause the app while a full-screen ad covers it. Accepted; no
   // effect on this platform.
   static void SetiOSAppPauseOnBackground(bool on);

@@ -106,11 +106,6 @@ void ConsentInformation::RecordAnswer(Answer answer) {
 Answer ConsentInformation::answer() { return S().answer; }
 std::uint64_t ConsentInformation::run() { return S().run; }
 
-void ConsentInformation::ResetAnswer() {
-  RecordAnswer(Answer::None);
-  Log::Trace("consent answer reset");
-}
-
 void ConsentInformation::Reset() {
   State& s = S();
   const std::uint64_t run = s.run + 1;

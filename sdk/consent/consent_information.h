@@ -35,8 +35,6 @@ public:
   static const ConsentConfig& config();
   // The next call of that step fails with `message`.
   static void ScriptError(Step step, std::string message);
-  // Clears the answer in the store (the privacy-options reset).
-  static void ResetAnswer();
   // Forgets everything (a new run of the app).
   static void Reset();
 
