@@ -64,6 +64,13 @@ AppRuntime::~AppRuntime() = default;
 
 engine::World& AppRuntime::world() { return *impl_->world; }
 engine::AudioMixer* AppRuntime::mixer() { return impl_->mixer.get(); }
+const std::shared_ptr<BellwickConfig>& AppRuntime::config() const { return impl_->config; }
+
+void AppRuntime::InstallMixer(std::unique_ptr<engine::AudioMixer> mixer) {
+  if (impl_->mixer || !mixer) return;
+  impl_->mixer = std::move(mixer);
+  engine::AudioSource::InstallMixer(impl_->mixer.get());
+}
 const std::string& AppRuntime::data_dir() const { return impl_->data_dir; }
 
 bool AppRuntime::Init(const AppOptions& options, std::string* error) {
@@ -161,8 +168,12 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   l10n.SetLanguage(language.empty() ? engine::Application::SystemLanguage() : language);
 
   engine::Random::Seed(options.seed);
-  s.mixer = engine::CreateMixer();
-  engine::AudioSource::InstallMixer(s.mixer.get());
+  if (!options.defer_audio) {
+    s.mixer = engine::CreateMixer();
+    engine::AudioSource::InstallMixer(s.mixer.get());
+  } else {
+    engine::AudioSource::InstallMixer(nullptr);
+  }
 
   s.mail = std::make_unique<engine::MailClient>();
   engine::MailClient::Install(s.mail.get());
@@ -171,7 +182,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   s.mail_grace = std::chrono::milliseconds(grace > 0 ? static_cast<long>(std::min(grace, 600.0) * 1000) : 0);
 
   s.config = LoadBellwickConfig(options.config_file.empty() ? assets + "/config/bellwick.json" : options.config_file,
-                                assets, error);
+                                assets, error, options.defer_audio ? ClipLoading::Later : ClipLoading::Now);
   if (!s.config) return false;
   s.world = std::make_unique<engine::World>();
   engine::InstallFrameSteps(*s.world);

@@ -15,6 +15,8 @@ class World;
 
 namespace app {
 
+struct BellwickConfig;
+
 struct AppOptions {
   bool headless = false;
   // Empty: the XDG data folder (window), or a fresh temporary folder that
@@ -24,6 +26,9 @@ struct AppOptions {
   std::vector<std::string> set_arguments;  // "key=value", applied last
   std::uint64_t seed = 1;
   bool load_user_settings = true;
+  // The window brings its audio in after the first frame (AudioStartup):
+  // Init then makes no mixer and reads no clip, only notes their files.
+  bool defer_audio = false;
   // The configuration record; empty: assets/config/bellwick.json. Its clip
   // paths are read relative to the assets folder either way.
   std::string config_file;
@@ -42,7 +47,12 @@ public:
   void BuildScene();
 
   engine::World& world();
+  // nullptr until there is one (deferred audio).
   engine::AudioMixer* mixer();
+  // A mixer made later, for the scene's sources (main thread).
+  void InstallMixer(std::unique_ptr<engine::AudioMixer> mixer);
+  // The configuration record; its entries are the audio manager's.
+  const std::shared_ptr<BellwickConfig>& config() const;
   const std::string& data_dir() const;
 
 private:

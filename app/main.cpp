@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app_runtime.h"
-#include "engine/audio/sdl/sdl_audio_output.h"
+#include "app/audio/audio_startup.h"
 #include "engine/host/clock.h"
 #include "engine/host/headless_host.h"
 #include "engine/host/scenario.h"
@@ -111,6 +111,7 @@ int RunWindow(const CommandLine& cl) {
     options.data_dir = cl.data_dir;
     options.set_arguments = cl.sets;
     options.seed = cl.seed;
+    options.defer_audio = true;
     std::string error;
     if (!runtime.Init(options, &error)) {
       engine::Log::RemoveSink(&console);
@@ -131,13 +132,18 @@ int RunWindow(const CommandLine& cl) {
       engine::Log::RemoveSink(&console);
       return RunTour(cl, "the window did not open (" + error + ")");
     }
-    engine::SdlAudioOutput audio(*runtime.mixer());
-    if (audio.IsSilent()) engine::Log::Warning("No sound card: the app runs silent");
     runtime.BuildScene();
+    // Sound is not part of the first frame: it comes in after it.
+    app::AudioStartup audio(runtime);
     long frames = 0;
     const long limit = cl.quit_after_frames;
-    status = window.Run(runtime.world(), {}, [&frames, limit] { return limit > 0 && ++frames >= limit; });
-    runtime.world().Clear();  // the scene goes before the audio device
+    status = window.Run(runtime.world(), {}, [&frames, limit, &audio] {
+      if (limit > 0 && ++frames >= limit) return true;
+      audio.Start();  // asked after each frame: the first has been presented
+      return false;
+    });
+    audio.Finish();  // nothing waits on the audio device from here on
+    runtime.world().Clear();
     engine::Log::RemoveSink(&file);
   }
   engine::Log::RemoveSink(&console);

@@ -1,57 +1,62 @@
 #!/usr/bin/env bash
-# Start-up and memory of the app in a window, against a bare SDL2 program
-# that opens the same window (bench/startup/bare_sdl.cpp). For developers:
-# prints markdown tables for docs/performance.md ("Window").
+# Start-up, memory, idle CPU and frame cost of the app, each beside its
+# reference measured in the same run. For developers: prints the table that
+# docs/performance.md carries ("The figures side by side") and the detail
+# rows under it.
 #
-#   tools/bench_startup.sh [--runs N] [--frames N] [--build DIR] [--no-build]
+#   tools/bench_startup.sh [--runs N] [--idle S] [--build DIR] [--no-build]
 #
-#   --runs N    timed runs of each program per row (default 30), interleaved
-#   --frames N  frames of the window runs whose peak memory is taken (300)
-#   --build DIR build folder (default build; configured RelWithDebInfo when new)
-#   --no-build  time the programs already built there
+#   --runs N    timed pairs per start-up row (default 30), interleaved
+#   --idle S    seconds of idle CPU sampled per program (default 10)
+#   --build DIR build folder (default build-release; configured Release when new)
+#   --no-build  measure the programs already built there
 #
-# Time to the first presented frame is taken as the wall-clock time of the
-# whole process: `cattranslator --quit-after-frames 1` and bare_sdl both exit
-# right after their first present, so the figure also holds their exits.
-# The runs share one Xvfb started here (-displayfd) and fresh XDG folders
-# (a warm-up run of each fills the preference store and Mesa's shader cache).
-# Rows: Xvfb and SDL_VIDEODRIVER=offscreen, each with
-# CATTRANSLATOR_RENDERER=software and with it unset (the automatic choice).
+# Start-up is the wall-clock time of the whole process from exec to exit:
+# `cattranslator --quit-after-frames 1` and bench/startup/bare_sdl both exit
+# right after their first present, so the figure holds their exits too.
+# Pairs run back to back in alternating order; the ratio is taken per pair.
+# Memory: /usr/bin/time's maximum resident set size. Idle CPU: user and
+# system ticks of the process from /proc over S seconds on the translator
+# screen (from 12 s, after the loading screen), against bare_sdl drawing 60
+# frames a second and bare_sdl waiting for events. Every window runs under
+# one Xvfb started here (-displayfd) with fresh XDG folders, after a warm-up
+# run of each program. The headless frame and the scheduler come from
+# Google Benchmark (5 repetitions). About five minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=30
-frames=300
-build=build
+idle=10
+build=build-release
 rebuild=1
 while [ $# -gt 0 ]; do
   case "$1" in
-    --runs|--frames|--build) [ $# -ge 2 ] || { echo "bench_startup: $1 needs a value" >&2; exit 2; } ;;
+    --runs|--idle|--build) [ $# -ge 2 ] || { echo "bench_startup: $1 needs a value" >&2; exit 2; } ;;
   esac
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
-    --frames) frames="$2"; shift 2 ;;
+    --idle) idle="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --no-build) rebuild=0; shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench_startup: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done
-for n in "$runs" "$frames"; do
+for n in "$runs" "$idle"; do
   case "$n" in
-    ''|*[!0-9]*|0) echo "bench_startup: --runs and --frames take a whole number of at least 1" >&2; exit 2 ;;
+    ''|*[!0-9]*|0) echo "bench_startup: --runs and --idle take a whole number of at least 1" >&2; exit 2 ;;
   esac
 done
 
-for tool in Xvfb /usr/bin/time; do
+for tool in Xvfb /usr/bin/time /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "bench_startup: $tool is missing (run tools/setup.sh)" >&2; exit 2; }
 done
 
 if [ "$rebuild" = 1 ]; then
-  [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   jobs=$(nproc 2>/dev/null || echo 2)
   [ "$jobs" -le 8 ] || jobs=8
-  if ! log=$(cmake --build "$build" -j "$jobs" --target cattranslator bare_sdl 2>&1); then
+  if ! log=$(cmake --build "$build" -j "$jobs" --target cattranslator bare_sdl shell_bench scheduler_bench 2>&1); then
     printf '%s\n' "$log" | tail -20 >&2
     echo "bench_startup: the build failed" >&2
     exit 1
@@ -59,9 +64,12 @@ if [ "$rebuild" = 1 ]; then
 fi
 app="$PWD/$build/app/cattranslator"
 bare="$PWD/$build/bench/bare_sdl"
-for program in "$app" "$bare"; do
+shell_bench="$PWD/$build/bench/shell_bench"
+scheduler_bench="$PWD/$build/bench/scheduler_bench"
+for program in "$app" "$bare" "$shell_bench" "$scheduler_bench"; do
   [ -x "$program" ] || { echo "bench_startup: $program is not built" >&2; exit 2; }
 done
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -83,7 +91,7 @@ read -r -t 20 display <"$work/displayfd" || true
 [ -n "$display" ] || { echo "bench_startup: Xvfb did not report a display" >&2; exit 1; }
 
 unset WAYLAND_DISPLAY
-export DISPLAY=":$display"
+export DISPLAY=":$display" SDL_VIDEODRIVER=x11
 export XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
 app_log="$XDG_STATE_HOME/cattranslator/cattranslator.log"
 
@@ -101,98 +109,175 @@ timed() {
     exit 1
   fi
   t1=$(now_us)
-  awk -v d=$((t1 - t0)) 'BEGIN { printf "%.2f\n", d / 1000 }' >>"$out"
+  awk -v d=$((t1 - t0)) 'BEGIN { printf "%.3f\n", d / 1000 }' >>"$out"
 }
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-minimum() { sort -n "$1" | head -1; }
+# "median (min to max)" of a file of numbers, with a printf format.
+spread() {
+  sort -g "$1" | awk -v f="$2" '{ v[NR] = $1 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf f " (" f " to " f ")", m, v[1], v[NR] }'
+}
+median_of() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Per-pair ratios of two files of the same length.
+ratios() { paste "$1" "$2" | awk '{ printf "%.6f\n", $1 / $2 }'; }
+verdict() { awk -v m="$1" -v t="$2" 'BEGIN { print (m <= t) ? "met" : "missed" }'; }
 
-# The renderer each program ended up with, for the table.
-app_renderer() {
-  rm -f "$app_log"
-  "$@" >/dev/null 2>&1 || true
+env_for() {  # renderer choice -> env arguments
+  if [ "$1" = software ]; then echo "CATTRANSLATOR_RENDERER=software"; else echo "-u CATTRANSLATOR_RENDERER"; fi
+}
+renderer_of_app() {
   { grep -o 'renderer [a-z0-9_]*' "$app_log" 2>/dev/null || true; } | tail -1 | cut -d' ' -f2
 }
-bare_renderer() { "$@" -v 2>/dev/null | sed -n 's/.*renderer //p'; }
 
-echo "Runs: $runs of each per row, interleaved (order alternating); Xvfb on $DISPLAY; $(nproc) cores."
+rows="$work/rows"
+: >"$rows"
+row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@" >>"$rows"; }
+
+echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores ($(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1)),"
+echo "${build_type:-unknown} build in $build; Xvfb on $DISPLAY."
 echo
-echo "| video driver | renderer choice | renderer (app / bare) | app median (min) | bare median (min) | app / bare |"
-echo "| --- | --- | --- | --- | --- | --- |"
-for driver in x11 offscreen; do
-  for choice in software auto; do
-    envs=(env SDL_VIDEODRIVER="$driver" CATTRANSLATOR_RENDERER="$choice")
-    [ "$choice" = software ] || envs=(env -u CATTRANSLATOR_RENDERER SDL_VIDEODRIVER="$driver")
-    app_cmd=("${envs[@]}" "$app" --quit-after-frames 1)
-    bare_cmd=("${envs[@]}" "$bare")
-    a="$work/app-$driver-$choice" b="$work/bare-$driver-$choice"
-    : >"$a"
-    : >"$b"
-    ra=$(app_renderer "${app_cmd[@]}")  # doubles as the warm-up run
-    rb=$(bare_renderer "${bare_cmd[@]}")
-    for ((i = 0; i < runs; ++i)); do
-      if ((i % 2 == 0)); then
-        timed "$a" "${app_cmd[@]}"
-        timed "$b" "${bare_cmd[@]}"
-      else
-        timed "$b" "${bare_cmd[@]}"
-        timed "$a" "${app_cmd[@]}"
-      fi
-    done
-    ma=$(median "$a") mb=$(median "$b")
-    label=$([ "$driver" = x11 ] && echo "x11 (Xvfb)" || echo offscreen)
-    choice_label=$([ "$choice" = auto ] && echo "default (auto)" || echo software)
-    awk -v l="$label" -v c="$choice_label" -v r="${ra:-?} / ${rb:-?}" -v ma="$ma" -v mb="$mb" \
-      -v na="$(minimum "$a")" -v nb="$(minimum "$b")" \
-      'BEGIN { printf "| %s | %s | %s | %.0f ms (%.0f) | %.0f ms (%.0f) | %.1f |\n", l, c, r, ma, na, mb, nb, ma / mb }'
+
+# ---- start-up to the first presented frame ----
+declare -A used
+for choice in software default; do
+  # shellcheck disable=SC2046
+  app_cmd=(env $(env_for "$choice") "$app" --quit-after-frames 1)
+  # shellcheck disable=SC2046
+  bare_cmd=(env $(env_for "$choice") "$bare")
+  a="$work/start-app-$choice" b="$work/start-bare-$choice"
+  : >"$a"
+  : >"$b"
+  rm -f "$app_log"
+  "${app_cmd[@]}" >/dev/null 2>&1  # warm-up runs
+  "${bare_cmd[@]}" >/dev/null 2>&1
+  used[$choice]="$(renderer_of_app) / $("${bare_cmd[@]}" -v 2>/dev/null | sed -n 's/.*renderer //p')"
+  for ((i = 0; i < runs; ++i)); do
+    if ((i % 2 == 0)); then
+      timed "$a" "${app_cmd[@]}"
+      timed "$b" "${bare_cmd[@]}"
+    else
+      timed "$b" "${bare_cmd[@]}"
+      timed "$a" "${app_cmd[@]}"
+    fi
   done
+  ratios "$a" "$b" >"$work/start-ratio-$choice"
+  m=$(median_of "$work/start-ratio-$choice")
+  row "process start to first presented frame, $choice renderer (${used[$choice]})" \
+    "$(spread "$a" "%.0f") ms" "bare_sdl $(spread "$b" "%.0f") ms" \
+    "$(spread "$work/start-ratio-$choice" "%.2f") x, $runs pairs" "at most 1.5 x" "$(verdict "$m" 1.5)"
 done
 
-# Start-up without a window, for the share of the app's own start: the
-# headless host, a scenario that quits in its first frame.
+# ---- peak memory ----
+peak_pairs() {  # label-free: fills two files with 3 interleaved maxima each
+  local fa=$1 fb=$2; shift 2
+  local i
+  : >"$fa"
+  : >"$fb"
+  for i in 1 2 3; do
+    /usr/bin/time -f '%M' -o "$work/rss.one" "${app_run[@]}" >/dev/null 2>&1 || { echo "bench_startup: failed: ${app_run[*]}" >&2; exit 1; }
+    awk '{ printf "%.1f\n", $1 / 1024 }' "$work/rss.one" | tail -1 >>"$fa"
+    /usr/bin/time -f '%M' -o "$work/rss.one" "${bare_run[@]}" >/dev/null 2>&1 || { echo "bench_startup: failed: ${bare_run[*]}" >&2; exit 1; }
+    awk '{ printf "%.1f\n", $1 / 1024 }' "$work/rss.one" | tail -1 >>"$fb"
+  done
+}
+# The app past its loading screen: translator screen, every sound and music
+# stream in (14 s at 300 frames a second). No scripted tour of the screens
+# exists for the window yet.
+tour_frames=4200
+# shellcheck disable=SC2046
+app_run=(env $(env_for software) "$app" --quit-after-frames "$tour_frames")
+# shellcheck disable=SC2046
+bare_run=(env $(env_for software) "$bare")
+peak_pairs "$work/rss-app-sw" "$work/rss-bare-sw"
+ratios "$work/rss-app-sw" "$work/rss-bare-sw" >"$work/rss-ratio-sw"
+row "peak resident memory, software renderer, 14 s in a window (loading screen, translator screen, all audio in)" \
+  "$(spread "$work/rss-app-sw" "%.1f") MiB" "bare_sdl, one frame $(spread "$work/rss-bare-sw" "%.1f") MiB" \
+  "$(spread "$work/rss-ratio-sw" "%.2f") x, 3 pairs" "at most 3 x" "$(verdict "$(median_of "$work/rss-ratio-sw")" 3)"
+# shellcheck disable=SC2046
+app_run=(env $(env_for default) "$app" --quit-after-frames 1)
+# shellcheck disable=SC2046
+bare_run=(env $(env_for default) "$bare")
+peak_pairs "$work/rss-app-def" "$work/rss-bare-def"
+ratios "$work/rss-app-def" "$work/rss-bare-def" >"$work/rss-ratio-def"
+row "peak resident memory, default renderer, one frame" \
+  "$(spread "$work/rss-app-def" "%.1f") MiB" "bare_sdl $(spread "$work/rss-bare-def" "%.1f") MiB" \
+  "$(spread "$work/rss-ratio-def" "%.2f") x, 3 pairs" "at most 1.5 x" "$(verdict "$(median_of "$work/rss-ratio-def")" 1.5)"
+
+# ---- idle CPU ----
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+hz=$(getconf CLK_TCK)
+# Percent of one core used by a started program between `from` and
+# `from + idle` seconds after its start; the program is then stopped.
+idle_cpu() {
+  local from=$1; shift
+  "$@" >/dev/null 2>&1 &
+  local pid=$! t0 t1 c0 c1
+  t0=$(now_us)
+  while (( $(now_us) - t0 < from * 1000000 )); do sleep 0.2; done
+  c0=$(ticks "$pid")
+  t1=$(now_us)
+  while (( $(now_us) - t1 < idle * 1000000 )); do sleep 0.2; done
+  c1=$(ticks "$pid")
+  local t2
+  t2=$(now_us)
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  awk -v c=$((c1 - c0)) -v hz="$hz" -v us=$((t2 - t1)) 'BEGIN { printf "%.1f\n", 100 * c / hz / (us / 1e6) }'
+}
+for choice in software default; do
+  # shellcheck disable=SC2046
+  e=($(env_for "$choice"))
+  app_pct=$(idle_cpu 12 env "${e[@]}" "$app")
+  redraw_pct=$(idle_cpu 1 env "${e[@]}" "$bare" --redraw $((idle + 3)))
+  wait_pct=$(idle_cpu 1 env "${e[@]}" "$bare" --wait $((idle + 3)))
+  ratio=$(awk -v a="$app_pct" -v b="$redraw_pct" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }')
+  met=$(awk -v a="$app_pct" -v b="$redraw_pct" 'BEGIN { print (a <= b) ? "met" : "missed" }')
+  row "CPU of an idle window on the translator screen over $idle s, $choice renderer" "$app_pct % of a core" \
+    "bare_sdl redrawing at 60 fps $redraw_pct %; waiting for events $wait_pct %" "$ratio x the 60-fps loop" \
+    "at most the bare 60-fps loop" "$met"
+done
+
+# ---- headless frame and scheduler (Google Benchmark) ----
+bench_json() {  # program filter -> JSON file of 5 repetitions
+  "$1" --benchmark_filter="$2" --benchmark_repetitions=5 --benchmark_format=json 2>/dev/null
+}
+bench_json "$shell_bench" '^HeadlessFrame$' >"$work/headless.json"
+/usr/bin/python3 - "$work/headless.json" >"$work/headless-us" <<'EOF'
+import json, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+for b in runs:
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
+    print(b["real_time"] * scale)
+EOF
+awk '{ printf "%.4f\n", 100 * $1 / 3333.333 }' "$work/headless-us" >"$work/headless-pct"
+row "one headless frame, translator screen, spectrum mode (12 s on, 1/300 s step)" \
+  "$(spread "$work/headless-us" "%.1f") µs" "the 3.33 ms budget at 300 fps" \
+  "$(spread "$work/headless-pct" "%.2f") %, 5 repetitions" "at most 0.25 %" "$(verdict "$(median_of "$work/headless-pct")" 0.25)"
+
+bench_json "$scheduler_bench" '^ResumeTimers$' >"$work/scheduler.json"
+/usr/bin/python3 - "$work/scheduler.json" >"$work/scheduler-ns" <<'EOF'
+import json, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+for b in runs:
+    print(1e9 / b["items_per_second"])
+EOF
+row "scheduler: resume of a routine on a seconds timer, 100,000 waiting" \
+  "$(spread "$work/scheduler-ns" "%.0f") ns" "-" "-" "under 100 ns" "$(verdict "$(median_of "$work/scheduler-ns")" 99.999)"
+
+echo "Figures: median (min to max). Ratios are per pair, app over reference."
+echo
+echo "| figure | app | reference, same run | ratio | target | |"
+echo "| --- | --- | --- | --- | --- | --- |"
+cat "$rows"
+
+# ---- detail: the app's own start without a window ----
 printf 'at 0 quit\n' >"$work/quit.scn"
 h="$work/headless-start"
 : >"$h"
 "$app" --headless --script "$work/quit.scn" >/dev/null 2>&1
 for ((i = 0; i < runs; ++i)); do timed "$h" "$app" --headless --script "$work/quit.scn"; done
+/usr/bin/time -f '%M' -o "$work/rss.one" "$app" --headless --script "$work/quit.scn" >/dev/null 2>&1
 echo
-awk -v m="$(median "$h")" -v n="$(minimum "$h")" \
-  'BEGIN { printf "Headless start-up and exit, no window (a scenario quitting at 0 s): %.0f ms median (min %.0f).\n", m, n }'
-
-# Peak memory: /usr/bin/time's "Maximum resident set size", median of 3.
-peak_kb() {
-  local f="$work/rss" i
-  : >"$f"
-  for i in 1 2 3; do
-    /usr/bin/time -f '%M' -o "$work/rss.one" "$@" >/dev/null 2>&1 || { echo "bench_startup: failed: $*" >&2; exit 1; }
-    tail -1 "$work/rss.one" >>"$f"
-  done
-  median "$f"
-}
-mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
-
-cat >"$work/sixty.scn" <<'EOF'
-at 11 press @APPManager.recbutton
-at 13.5 release @APPManager.recbutton
-at 20 call APPManager.CatToHuman
-at 25 press @APPManager.recbutton
-at 28 release @APPManager.recbutton
-at 40 call PopMessage.Show hi
-at 60 quit
-EOF
-
-echo
-echo "| run | peak RSS (median of 3) |"
-echo "| --- | --- |"
-for choice in software default; do
-  envs=(env SDL_VIDEODRIVER=x11 CATTRANSLATOR_RENDERER=software)
-  [ "$choice" = software ] || envs=(env -u CATTRANSLATOR_RENDERER SDL_VIDEODRIVER=x11)
-  kb=$(peak_kb "${envs[@]}" "$app" --quit-after-frames "$frames")
-  echo "| app, window under Xvfb, $choice renderer, $frames frames | $(mib "$kb") |"
-  kb=$(peak_kb "${envs[@]}" "$bare")
-  echo "| bare_sdl, Xvfb, $choice renderer, one frame | $(mib "$kb") |"
-done
-kb=$(peak_kb "$app" --headless --script "$work/sixty.scn")
-echo "| app, headless 60-second scenario (1/300 s steps, two holds, an answer, a toast) | $(mib "$kb") |"
-kb=$(peak_kb "$app" --headless --script "$work/quit.scn")
-echo "| app, headless, quitting at 0 s | $(mib "$kb") |"
+echo "Headless start-up and exit (a scenario quitting at 0 s; it loads every clip up front): $(spread "$h" "%.0f") ms," \
+  "peak $(awk '{ printf "%.1f", $1 / 1024 }' "$work/rss.one" | tail -1) MiB."

@@ -3,6 +3,7 @@
 #include "app/shell/singleton.h"
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "app/shell/bellwick_manager.h"
@@ -67,7 +68,15 @@ void AudioManager::Awake() {
 void AudioManager::Prepare(AudioFile& entry) {
   auto* source = gameObject().AddComponent<AudioSource>();
   entry.source = source;
-  entry.audioName = entry.audioClip ? entry.audioClip->Name() : std::string();
+  if (entry.audioClip) {
+    entry.audioName = entry.audioClip->Name();
+  } else if (!entry.clipPath.empty()) {
+    // Still being loaded: named after its file as the clip will be.
+    entry.audioName = std::filesystem::path(entry.clipPath).stem().string();
+    source->ExpectClip();
+  } else {
+    entry.audioName.clear();
+  }
   source->SetClip(entry.audioClip);
   source->SetVolume(entry.volume);
   source->SetLoop(entry.isLooping);

@@ -1,7 +1,7 @@
 #pragma once
 // One named audio entry of the configuration record. The audio manager
 // prepares it on wake-up: it creates `source` and renames the entry after
-// its clip.
+// its clip (or the clip's file, when the clip is still to be loaded).
 #include <memory>
 #include <string>
 
@@ -17,6 +17,11 @@ struct AudioFile {
   float volume = 0;  // 0 to 1
   engine::Ref<engine::AudioSource> source;
   bool isLooping = false;
+  // Where the clip comes from while it is still to be loaded: the file
+  // under the assets folder, and whether it is streamed (a music track).
+  std::string clipPath;
+  bool streamed = false;
+  std::string recordPath;  // the configuration record's file and entry, for messages
 };
 
 }  // namespace app

@@ -31,7 +31,8 @@ struct Reader {
     return it->get<std::string>();
   }
 
-  std::vector<std::shared_ptr<AudioFile>> Entries(const Json& doc, const char* key, const std::string& assets) {
+  std::vector<std::shared_ptr<AudioFile>> Entries(const Json& doc, const char* key, const std::string& assets,
+                                                  bool streamed, ClipLoading loading) {
     std::vector<std::shared_ptr<AudioFile>> out;
     auto it = doc.find(key);
     if (it == doc.end()) return out;
@@ -61,9 +62,13 @@ struct Reader {
       }
       if (auto c = e.find("audioClip"); c != e.end()) {
         if (!c->is_string()) return Fail(where + ".audioClip must be a string"), out;
-        std::string clip_error;
-        entry->audioClip = engine::LoadClip(assets + "/" + c->get<std::string>(), &clip_error);
-        if (!entry->audioClip) engine::Log::Error(path + ": " + where + ": " + clip_error);
+        entry->clipPath = assets + "/" + c->get<std::string>();
+        entry->streamed = streamed;
+        entry->recordPath = path + ": " + where;
+        if (loading == ClipLoading::Now) {
+          entry->audioClip = LoadEntryClip(*entry);
+          entry->clipPath.clear();
+        }
       }
       out.push_back(std::move(entry));
     }
@@ -73,8 +78,17 @@ struct Reader {
 
 }  // namespace
 
+std::shared_ptr<const engine::AudioClip> LoadEntryClip(const AudioFile& entry) {
+  std::string error;
+  // The mixer's copy of a sound is its only one.
+  auto clip = entry.streamed ? engine::OpenStreamedClip(entry.clipPath, &error)
+                             : engine::LoadClip(entry.clipPath, &error, engine::ClipCopy::HandToMixer);
+  if (!clip) engine::Log::Error(entry.recordPath + ": " + error);
+  return clip;
+}
+
 std::shared_ptr<BellwickConfig> LoadBellwickConfig(const std::string& path, const std::string& assets_dir,
-                                                   std::string* error) {
+                                                   std::string* error, ClipLoading loading) {
   std::string text;
   std::string read_error;
   if (!engine::ReadFile(path, text, &read_error)) {
@@ -124,8 +138,8 @@ std::shared_ptr<BellwickConfig> LoadBellwickConfig(const std::string& path, cons
   config->share_text_link = r.String(doc, "share_text_link");
   config->android_stat = r.String(doc, "android_stat");
   config->ios_stat = r.String(doc, "ios_stat");
-  config->audioFiles = r.Entries(doc, "audioFiles", assets_dir);
-  config->musicFiles = r.Entries(doc, "musicFiles", assets_dir);
+  config->audioFiles = r.Entries(doc, "audioFiles", assets_dir, false, loading);
+  config->musicFiles = r.Entries(doc, "musicFiles", assets_dir, true, loading);
   if (!r.ok) return nullptr;
   return config;
 }

@@ -33,11 +33,23 @@ struct BellwickConfig {
   std::vector<std::shared_ptr<AudioFile>> musicFiles;
 };
 
+// When the entries' clips are read.
+enum class ClipLoading {
+  Now,    // sound clips decoded, music tracks opened for streaming, during the call
+  Later,  // only their paths noted (AudioFile::clipPath); LoadEntryClip reads them
+};
+
 // Reads the record from a JSON file; clip paths are relative to
 // assets_dir. A missing or undecodable clip is logged and leaves its entry
-// without a clip. Returns nullptr with a message naming the file and the
-// field when the document itself is malformed.
+// without a clip. Music tracks are streamed: decoded as they play. Returns
+// nullptr with a message naming the file and the field when the document
+// itself is malformed.
 std::shared_ptr<BellwickConfig> LoadBellwickConfig(const std::string& path, const std::string& assets_dir,
-                                                   std::string* error);
+                                                   std::string* error, ClipLoading loading = ClipLoading::Now);
+
+// The clip of an entry whose loading was left for later (any thread): the
+// decoded sound, or the opened music stream; null after logging the
+// reason, as LoadBellwickConfig does.
+std::shared_ptr<const engine::AudioClip> LoadEntryClip(const AudioFile& entry);
 
 }  // namespace app

@@ -11,6 +11,10 @@
 //
 // Prints the renderer's name with -v. Exit status 0, or 1 when the window
 // or renderer could not be made.
+//
+// The idle floor for CPU figures: `--redraw S` goes on drawing and
+// presenting that frame 60 times a second for S seconds (handling events
+// between frames); `--wait S` instead waits for events for S seconds.
 #include <SDL.h>
 
 #include <cstdio>
@@ -61,10 +65,55 @@ int Fail(const char* what) {
   return 1;
 }
 
+void DrawFrame(SDL_Renderer* renderer) {
+  SDL_SetRenderDrawColor(renderer, 250, 240, 220, 255);
+  SDL_RenderClear(renderer);
+  SDL_SetRenderDrawColor(renderer, 90, 60, 140, 255);
+  const SDL_Rect header{0, 0, kWidth, kHeight / 10};
+  SDL_RenderFillRect(renderer, &header);
+  SDL_RenderPresent(renderer);
+}
+
+// Redraws at 60 frames a second, or only waits for events, for `seconds`.
+void Idle(SDL_Renderer* renderer, bool redraw, double seconds) {
+  const Uint64 start = SDL_GetTicks64();
+  const auto end = start + static_cast<Uint64>(seconds * 1000);
+  SDL_Event e;
+  for (Uint64 frame = 1;; ++frame) {
+    const Uint64 now = SDL_GetTicks64();
+    if (now >= end) return;
+    if (!redraw) {
+      if (SDL_WaitEventTimeout(&e, static_cast<int>(end - now)))
+        while (SDL_PollEvent(&e)) {
+        }
+      continue;
+    }
+    while (SDL_PollEvent(&e)) {
+    }
+    DrawFrame(renderer);
+    const Uint64 due = start + frame * 1000 / 60;
+    const Uint64 after = SDL_GetTicks64();
+    if (due > after) SDL_Delay(static_cast<Uint32>(due - after));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool verbose = argc > 1 && std::strcmp(argv[1], "-v") == 0;
+  bool verbose = false;
+  double idle_seconds = 0;
+  bool redraw = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-v") == 0) {
+      verbose = true;
+    } else if ((std::strcmp(argv[i], "--redraw") == 0 || std::strcmp(argv[i], "--wait") == 0) && i + 1 < argc) {
+      redraw = std::strcmp(argv[i], "--redraw") == 0;
+      idle_seconds = std::atof(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: bare_sdl [-v] [--redraw SECONDS | --wait SECONDS]\n");
+      return 2;
+    }
+  }
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return Fail("cannot start the video system");
   SDL_Window* window = MakeWindow();
@@ -99,12 +148,8 @@ int main(int argc, char** argv) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
   }
-  SDL_SetRenderDrawColor(renderer, 250, 240, 220, 255);
-  SDL_RenderClear(renderer);
-  SDL_SetRenderDrawColor(renderer, 90, 60, 140, 255);
-  const SDL_Rect header{0, 0, kWidth, kHeight / 10};
-  SDL_RenderFillRect(renderer, &header);
-  SDL_RenderPresent(renderer);
+  DrawFrame(renderer);
+  if (idle_seconds > 0) Idle(renderer, redraw, idle_seconds);
 
   if (verbose) {
     SDL_RendererInfo info{};

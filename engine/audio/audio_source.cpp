@@ -1,6 +1,7 @@
 #include "engine/audio/audio_source.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "engine/base/log.h"
 
@@ -8,6 +9,11 @@ namespace engine {
 namespace {
 AudioMixer* g_mixer = nullptr;
 float g_listener_volume = 1;
+// Every live source (main thread), for a mixer installed after them.
+std::unordered_set<AudioSource*>& LiveSources() {
+  static std::unordered_set<AudioSource*> sources;
+  return sources;
+}
 
 std::string Fixed(float v) {
   char buf[32];
@@ -18,7 +24,24 @@ std::string Fixed(float v) {
 
 void AudioSource::InstallMixer(AudioMixer* mixer) {
   g_mixer = mixer;
-  g_listener_volume = mixer ? mixer->ListenerVolume() : 1;
+  if (LiveSources().empty() || !mixer) {
+    g_listener_volume = mixer ? mixer->ListenerVolume() : 1;
+    for (AudioSource* source : LiveSources()) source->voice_ = VoiceId::kNone;
+    return;
+  }
+  mixer->SetListenerVolume(g_listener_volume);
+  for (AudioSource* source : LiveSources()) {
+    if (source->destroyed_) continue;
+    source->voice_ = mixer->CreateVoice();
+    mixer->SetClip(source->voice_, source->clip_);
+    mixer->SetVolume(source->voice_, source->volume_);
+    mixer->SetPitch(source->voice_, source->pitch_);
+    mixer->SetLoop(source->voice_, source->loop_);
+    if (source->play_when_loaded_ && !source->awaiting_clip_) {
+      source->play_when_loaded_ = false;
+      mixer->Play(source->voice_);
+    }
+  }
 }
 AudioMixer* AudioSource::mixer() { return g_mixer; }
 
@@ -33,15 +56,18 @@ float AudioSource::ListenerVolume() { return g_listener_volume; }
 
 AudioSource::AudioSource() {
   if (g_mixer) voice_ = g_mixer->CreateVoice();
+  LiveSources().insert(this);
 }
 
 AudioSource::~AudioSource() {
+  LiveSources().erase(this);
   if (g_mixer && voice_ != VoiceId::kNone) g_mixer->DestroyVoice(voice_);
 }
 
 void AudioSource::OnDestroy() {
   if (g_mixer && voice_ != VoiceId::kNone) g_mixer->DestroyVoice(voice_);
   voice_ = VoiceId::kNone;
+  destroyed_ = true;
 }
 
 std::string AudioSource::TraceName() const {
@@ -50,8 +76,19 @@ std::string AudioSource::TraceName() const {
 }
 
 void AudioSource::SetClip(std::shared_ptr<const AudioClip> clip) {
+  if (!clip && awaiting_clip_) return;  // still on its way
   clip_ = std::move(clip);
   if (g_mixer) g_mixer->SetClip(voice_, clip_);
+  if (!clip_ || !awaiting_clip_) return;
+  awaiting_clip_ = false;
+  if (play_when_loaded_ && g_mixer) {
+    play_when_loaded_ = false;
+    g_mixer->Play(voice_);
+  }
+}
+
+void AudioSource::ExpectClip() {
+  if (!clip_) awaiting_clip_ = true;
 }
 std::shared_ptr<const AudioClip> AudioSource::clip() const { return clip_; }
 
@@ -75,10 +112,15 @@ bool AudioSource::loop() const { return loop_; }
 
 void AudioSource::Play() {
   Log::Trace("sound play " + TraceName() + " pitch " + Fixed(pitch_) + " volume " + Fixed(volume_));
-  if (g_mixer) g_mixer->Play(voice_);
+  if (awaiting_clip_ || !g_mixer) {
+    play_when_loaded_ = true;
+    return;
+  }
+  g_mixer->Play(voice_);
 }
 
 void AudioSource::Stop() {
+  play_when_loaded_ = false;
   if (IsPlaying()) Log::Trace("sound stop " + TraceName());
   if (g_mixer) g_mixer->Stop(voice_);
 }

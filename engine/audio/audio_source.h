@@ -16,7 +16,14 @@ public:
   AudioSource();
   ~AudioSource() override;
 
+  // A clip given while the source waits for one (ExpectClip) ends the
+  // wait and starts a Play asked for meanwhile.
   void SetClip(std::shared_ptr<const AudioClip> clip);
+  // The source's clip is still being loaded: a Play before it arrives is
+  // kept and happens when SetClip brings it (a Stop forgets it). A Play
+  // before any mixer is installed is kept the same way.
+  void ExpectClip();
+  bool IsWaitingForClip() const { return awaiting_clip_; }
   std::shared_ptr<const AudioClip> clip() const;
   // 0 to 1; values outside are clamped.
   void SetVolume(float volume);
@@ -39,8 +46,12 @@ public:
 
   void OnDestroy() override;
 
-  // The mixer every source plays through; the host installs it before the
-  // scene is built. nullptr: sources keep state but play nothing.
+  // The mixer every source plays through. Installed before the scene is
+  // built, it starts at its own listener volume; installed later (the
+  // window brings audio in after its first frame), every live source gets
+  // a voice with its clip, volume, pitch and loop, and the mixer the
+  // listener volume set meanwhile. nullptr: sources keep state but play
+  // nothing.
   static void InstallMixer(AudioMixer* mixer);
   static AudioMixer* mixer();
   // The listener's master volume, 0 to 1.
@@ -56,6 +67,9 @@ private:
   float pitch_ = 1;
   bool loop_ = false;
   std::string trace_name_;
+  bool awaiting_clip_ = false;
+  bool play_when_loaded_ = false;  // a Play before the clip or the mixer came
+  bool destroyed_ = false;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/audio/clip_stream.h"
 #include "engine/base/log.h"
 
 namespace engine {
@@ -36,20 +37,32 @@ std::shared_ptr<const AudioClip> Fail(const std::string& path, const std::string
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name, int sample_rate, int channels, std::vector<float> samples)
+AudioClip::AudioClip(std::string name, int sample_rate, int channels, std::vector<float> samples, ClipCopy copy)
     : name_(std::move(name)),
       sample_rate_(std::max(sample_rate, 1)),
       channels_(std::clamp(channels, 1, 2)),
       frames_(static_cast<std::int64_t>(samples.size()) / channels_),
-      samples_(std::move(samples)) {
+      samples_(std::move(samples)),
+      copy_(copy) {
   samples_.resize(static_cast<std::size_t>(frames_ * channels_));
+}
+
+AudioClip::AudioClip(std::string name, int sample_rate, int channels, std::int64_t frames, StreamedFrom source)
+    : name_(std::move(name)),
+      sample_rate_(std::max(sample_rate, 1)),
+      channels_(std::clamp(channels, 1, 2)),
+      frames_(std::max<std::int64_t>(frames, 0)),
+      stream_path_(std::move(source.path)) {}
+
+void AudioClip::ReleaseSamples() const {
+  if (copy_ == ClipCopy::HandToMixer) std::vector<float>().swap(samples_);
 }
 
 double AudioClip::DurationSeconds() const {
   return static_cast<double>(frames_) / static_cast<double>(sample_rate_);
 }
 
-std::shared_ptr<const AudioClip> LoadClip(const std::string& path, std::string* error) {
+std::shared_ptr<const AudioClip> LoadClip(const std::string& path, std::string* error, ClipCopy copy) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     return Fail(path, std::filesystem::exists(path, ec) ? "not a regular file" : "no such file",
@@ -98,7 +111,19 @@ std::shared_ptr<const AudioClip> LoadClip(const std::string& path, std::string* 
 
   std::string name = std::filesystem::path(path).stem().string();
   return std::make_shared<const AudioClip>(std::move(name), info.samplerate, info.channels,
-                                           std::move(samples));
+                                           std::move(samples), copy);
+}
+
+std::shared_ptr<const AudioClip> OpenStreamedClip(const std::string& path, std::string* error) {
+  std::string reason;
+  std::unique_ptr<ClipStream> stream = ClipStream::Open(path, &reason);
+  if (!stream) return Fail(path, reason.substr(std::min(reason.size(), path.size() + 2)), error);
+  if (stream->HeaderFrames() == 0) return Fail(path, "no audio frames", error);
+  if (stream->HeaderFrames() > static_cast<std::int64_t>(kMaxClipSeconds * stream->SampleRate()))
+    return Fail(path, "longer than " + std::to_string(static_cast<int>(kMaxClipSeconds)) + " s", error);
+  return std::make_shared<const AudioClip>(std::filesystem::path(path).stem().string(), stream->SampleRate(),
+                                           stream->Channels(), stream->HeaderFrames(),
+                                           AudioClip::StreamedFrom{path});
 }
 
 std::shared_ptr<const AudioClip> MakeToneClip(std::string name, double hz, double seconds,

@@ -6,12 +6,15 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/audio/clip_stream.h"
 #include "engine/audio/spectrum_tap.h"
 #include "engine/base/log.h"
 
@@ -23,6 +26,22 @@ struct OneShot {
   std::shared_ptr<const AudioClip> clip;
 };
 
+// Source frames per streaming buffer (about 85 ms at 48 kHz).
+constexpr int kStreamChunkFrames = 4096;
+
+// A streamed clip on its voice: a decoder and the buffers queued on the
+// source. The queue is topped up before every mix, so it never runs dry
+// and what is heard depends only on how much has been rendered.
+struct Stream {
+  std::unique_ptr<ClipStream> decoder;
+  std::vector<ALuint> spare;                       // buffers not queued
+  std::deque<std::pair<ALuint, int>> queued;       // buffer, its source frames
+  std::int64_t queued_frames = 0;                  // source frames of `queued`
+  bool active = false;  // between Play and Stop (or the end of the file)
+  bool ended = false;   // the decoder has run dry and nothing loops
+  std::vector<float> scratch;
+};
+
 struct Voice {
   ALuint source = 0;
   std::shared_ptr<const AudioClip> clip;
@@ -30,12 +49,14 @@ struct Voice {
   float pitch = 1.0f;
   bool loop = false;
   std::vector<OneShot> one_shots;
+  std::unique_ptr<Stream> stream;  // for a streamed clip
 };
 
 // One AL buffer per clip, shared by every source that holds the clip.
 struct Buffer {
   ALuint name = 0;
   int users = 0;
+  bool pinned = false;  // holds a HandToMixer clip's only copy: kept while the mixer lives
 };
 
 std::string AlErrorText(ALenum code) {
@@ -70,6 +91,10 @@ public:
     }
     MakeCurrent();
     alListenerf(AL_GAIN, 1.0f);
+    mono_unity_ = MeasureMonoUnity();
+    // The thread that made the mixer may end long before it (a start-up
+    // worker); OpenAL complains about threads that end with a context.
+    alcSetThreadContext(nullptr);
   }
 
   ~OpenAlMixer() override {
@@ -77,9 +102,11 @@ public:
     MakeCurrent();
     for (auto& [id, voice] : voices_) {
       for (OneShot& shot : voice.one_shots) FreeSource(shot.source, shot.clip);
-      FreeSource(voice.source, voice.clip);
+      FreeVoiceSource(voice);
     }
     voices_.clear();
+    for (auto& [clip, buffer] : buffers_) alDeleteBuffers(1, &buffer.name);
+    buffers_.clear();
     if (alcGetThreadContext() == context_) alcSetThreadContext(nullptr);
     if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
     alcDestroyContext(context_);
@@ -102,7 +129,7 @@ public:
       return VoiceId::kNone;
     }
     const auto id = static_cast<VoiceId>(++last_id_);
-    voices_.emplace(id, Voice{source, nullptr, 1.0f, 1.0f, false, {}});
+    voices_.emplace(id, Voice{source, nullptr, 1.0f, 1.0f, false, {}, nullptr});
     return id;
   }
 
@@ -113,7 +140,7 @@ public:
     MakeCurrent();
     Voice& voice = it->second;
     for (OneShot& shot : voice.one_shots) FreeSource(shot.source, shot.clip);
-    FreeSource(voice.source, voice.clip);
+    FreeVoiceSource(voice);
     voices_.erase(it);
   }
 
@@ -130,9 +157,23 @@ public:
     // A buffer can only be swapped on a source that is not playing.
     alSourceStop(voice->source);
     alSourcei(voice->source, AL_BUFFER, 0);
-    if (voice->clip) ReleaseBuffer(voice->clip);
+    if (voice->stream) {
+      DeleteStream(*voice->stream);
+      voice->stream.reset();
+    } else if (voice->clip) {
+      ReleaseBuffer(voice->clip);
+    }
     voice->clip = std::move(clip);
-    if (voice->clip) alSourcei(voice->source, AL_BUFFER, static_cast<ALint>(AcquireBuffer(voice->clip)));
+    alSourcef(voice->source, AL_GAIN, Gain(voice->clip, voice->volume));
+    if (!voice->clip) return;
+    if (voice->clip->IsStreamed()) {
+      // The stream loops by itself; a looping queue would replay its buffers.
+      voice->stream = std::make_unique<Stream>();
+      alSourcei(voice->source, AL_LOOPING, AL_FALSE);
+    } else {
+      alSourcei(voice->source, AL_LOOPING, voice->loop ? AL_TRUE : AL_FALSE);
+      alSourcei(voice->source, AL_BUFFER, static_cast<ALint>(AcquireBuffer(voice->clip)));
+    }
   }
 
   std::shared_ptr<const AudioClip> Clip(VoiceId id) const override {
@@ -147,8 +188,8 @@ public:
     if (!voice) return;
     MakeCurrent();
     voice->volume = ClampVolume(volume);
-    alSourcef(voice->source, AL_GAIN, voice->volume);
-    for (const OneShot& shot : voice->one_shots) alSourcef(shot.source, AL_GAIN, voice->volume);
+    alSourcef(voice->source, AL_GAIN, Gain(voice->clip, voice->volume));
+    for (const OneShot& shot : voice->one_shots) alSourcef(shot.source, AL_GAIN, Gain(shot.clip, voice->volume));
   }
 
   float Volume(VoiceId id) const override {
@@ -179,7 +220,7 @@ public:
     if (!voice) return;
     MakeCurrent();
     voice->loop = loop;
-    alSourcei(voice->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    if (!voice->stream) alSourcei(voice->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   }
 
   bool Loop(VoiceId id) const override {
@@ -193,6 +234,10 @@ public:
     Voice* voice = Find(id);
     if (!voice || !voice->clip || voice->clip->Frames() == 0) return;
     MakeCurrent();
+    if (voice->stream) {
+      StartStream(*voice);
+      return;
+    }
     // Rewind first so a playing source restarts from its first frame.
     alSourceRewind(voice->source);
     alSourcePlay(voice->source);
@@ -204,6 +249,7 @@ public:
     if (!voice) return;
     MakeCurrent();
     alSourceStop(voice->source);
+    if (voice->stream) voice->stream->active = false;
     for (OneShot& shot : voice->one_shots) FreeSource(shot.source, shot.clip);
     voice->one_shots.clear();
   }
@@ -222,6 +268,10 @@ public:
     std::lock_guard lock(mutex_);
     Voice* voice = Find(id);
     if (!voice || !clip || clip->Frames() == 0) return;
+    if (clip->IsStreamed()) {
+      Log::Warning("audio: one-shot '" + clip->Name() + "' dropped, a streamed clip plays only as a voice's clip");
+      return;
+    }
     MakeCurrent();
     ReapLocked();
     const ALuint source = NewSource();
@@ -230,7 +280,7 @@ public:
                    std::to_string(kMaxSources) + " sources are in use");
       return;
     }
-    alSourcef(source, AL_GAIN, voice->volume);
+    alSourcef(source, AL_GAIN, Gain(clip, voice->volume));
     alSourcef(source, AL_PITCH, voice->pitch);
     alSourcei(source, AL_BUFFER, static_cast<ALint>(AcquireBuffer(clip)));
     alSourcePlay(source);
@@ -258,6 +308,7 @@ public:
 
   void Render(float* interleaved_stereo, int frames) override {
     if (!interleaved_stereo || frames <= 0) return;
+    TopUpStreams(frames);
     // Not under mutex_: OpenAL serialises mixing with source changes itself,
     // and holding our lock here would make the main thread wait on a mix.
     alcRenderSamplesSOFT(device_, interleaved_stereo, frames);
@@ -303,6 +354,8 @@ private:
     alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
     alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
     alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    // Mono plays above a gain of 1 to come out at unity (see Gain).
+    alSourcef(source, AL_MAX_GAIN, 4.0f);
     ++sources_in_use_;
     return source;
   }
@@ -314,6 +367,181 @@ private:
     alDeleteSources(1, &source);
     --sources_in_use_;
     if (clip) ReleaseBuffer(clip);
+  }
+
+  void FreeVoiceSource(Voice& voice) {
+    if (voice.stream) {
+      alSourceStop(voice.source);
+      alSourcei(voice.source, AL_BUFFER, 0);
+      DeleteStream(*voice.stream);
+      voice.stream.reset();
+      FreeSource(voice.source, nullptr);
+    } else {
+      FreeSource(voice.source, voice.clip);
+    }
+  }
+
+  // The source must be stopped with its queue cleared.
+  static void DeleteStream(Stream& stream) {
+    for (const auto& [buffer, frames] : stream.queued) stream.spare.push_back(buffer);
+    stream.queued.clear();
+    stream.queued_frames = 0;
+    if (!stream.spare.empty()) alDeleteBuffers(static_cast<ALsizei>(stream.spare.size()), stream.spare.data());
+    stream.spare.clear();
+  }
+
+  // Play for a streamed clip: from the first frame with a fresh queue.
+  void StartStream(Voice& voice) {
+    Stream& stream = *voice.stream;
+    alSourceStop(voice.source);
+    alSourcei(voice.source, AL_BUFFER, 0);  // unqueues every buffer
+    for (const auto& [buffer, frames] : stream.queued) stream.spare.push_back(buffer);
+    stream.queued.clear();
+    stream.queued_frames = 0;
+    stream.active = false;
+    stream.ended = false;
+    std::string error;
+    if (stream.decoder) {
+      if (!stream.decoder->Rewind()) stream.decoder.reset();
+    }
+    if (!stream.decoder) stream.decoder = ClipStream::Open(voice.clip->StreamPath(), &error);
+    if (!stream.decoder) {
+      Log::Error("audio: cannot stream '" + voice.clip->Name() + "': " + error);
+      return;
+    }
+    stream.active = true;
+    Fill(voice, 2 * kStreamChunkFrames);
+    if (!stream.queued.empty()) alSourcePlay(voice.source);
+    else stream.active = false;
+  }
+
+  // Queues decoded audio until at least `needed` source frames wait ahead
+  // of the play position (or the file has ended without a loop).
+  void Fill(Voice& voice, std::int64_t needed) {
+    Stream& stream = *voice.stream;
+    const int channels = voice.clip->Channels();
+    while (stream.queued_frames < needed && !stream.ended) {
+      stream.scratch.resize(static_cast<std::size_t>(kStreamChunkFrames) * static_cast<std::size_t>(channels));
+      int got = 0;
+      bool rewound = false;
+      while (got < kStreamChunkFrames) {
+        const int n = stream.decoder->Read(stream.scratch.data() + static_cast<std::size_t>(got) * channels,
+                                           kStreamChunkFrames - got);
+        if (n > 0) {
+          got += n;
+          rewound = false;
+          continue;
+        }
+        // The end: a looping voice goes on from the first frame in the
+        // same buffer, so the loop point has no gap.
+        if (!voice.loop || rewound || !stream.decoder->Rewind()) {
+          stream.ended = true;
+          break;
+        }
+        rewound = true;
+      }
+      if (got == 0) break;
+      ALuint buffer = 0;
+      if (!stream.spare.empty()) {
+        buffer = stream.spare.back();
+        stream.spare.pop_back();
+      } else {
+        alGenBuffers(1, &buffer);
+      }
+      UploadBuffer(buffer, std::span<const float>(stream.scratch.data(), static_cast<std::size_t>(got) * channels),
+                   channels, voice.clip->SampleRate(), voice.clip->Name());
+      alSourceQueueBuffers(voice.source, 1, &buffer);
+      stream.queued.emplace_back(buffer, got);
+      stream.queued_frames += got;
+    }
+  }
+
+  // Before a mix of `frames` output frames: every playing stream gets back
+  // its played buffers and enough new ones to cover the mix.
+  void TopUpStreams(int frames) {
+    std::lock_guard lock(mutex_);
+    // On the device's thread the context is set only for this and taken
+    // back, so that the thread can end without one.
+    ALCcontext* previous = nullptr;
+    bool current = false;
+    for (auto& [id, voice] : voices_) {
+      if (!voice.stream || !voice.stream->active) continue;
+      if (!current) {
+        previous = alcGetThreadContext();
+        MakeCurrent();
+        current = true;
+      }
+      Stream& stream = *voice.stream;
+      ALint processed = 0;
+      alGetSourcei(voice.source, AL_BUFFERS_PROCESSED, &processed);
+      for (; processed > 0 && !stream.queued.empty(); --processed) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(voice.source, 1, &buffer);
+        stream.queued_frames -= stream.queued.front().second;
+        stream.queued.pop_front();
+        stream.spare.push_back(buffer);
+      }
+      ALint state = AL_STOPPED;
+      alGetSourcei(voice.source, AL_SOURCE_STATE, &state);
+      if (state != AL_PLAYING && stream.ended) {
+        stream.active = false;  // played to its end
+        continue;
+      }
+      ALint offset = 0;
+      alGetSourcei(voice.source, AL_SAMPLE_OFFSET, &offset);
+      const double rate = static_cast<double>(voice.clip->SampleRate()) / kMixRate;
+      const auto needed = static_cast<std::int64_t>(std::ceil(frames * static_cast<double>(voice.pitch) * rate)) +
+                          kStreamChunkFrames + offset;
+      Fill(voice, needed);
+      // A queue that ran dry (it never should) starts again where it is.
+      if (state == AL_STOPPED && !stream.queued.empty()) alSourcePlay(voice.source);
+    }
+    if (current && previous != context_) alcSetThreadContext(previous);
+  }
+
+  // Mono stays mono in OpenAL's copy (half the memory of two equal channels).
+  static void UploadBuffer(ALuint name, std::span<const float> samples, int channels, int rate,
+                           const std::string& clip_name) {
+    alGetError();
+    alBufferData(name, channels == 1 ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_STEREO_FLOAT32, samples.data(),
+                 static_cast<ALsizei>(samples.size_bytes()), rate);
+    if (const ALenum code = alGetError(); code != AL_NO_ERROR)
+      Log::Error("audio: clip '" + clip_name + "' cannot be uploaded: " + AlErrorText(code));
+  }
+
+  // A centred mono source comes out of OpenAL about 4.5 dB down on each
+  // channel while stereo plays at unity: mono sources play at volume times
+  // the factor that undoes it, so every clip at volume 1 plays at unity.
+  float Gain(const std::shared_ptr<const AudioClip>& clip, float volume) const {
+    return clip && clip->Channels() == 1 ? volume * mono_unity_ : volume;
+  }
+
+  // The factor, measured on this OpenAL: a constant mono level played
+  // centred, read back after the start's gain ramp.
+  float MeasureMonoUnity() {
+    constexpr int kFrames = 2048;
+    constexpr float kLevel = 0.5f;
+    const std::vector<float> level(kFrames, kLevel);
+    ALuint buffer = 0, source = 0;
+    alGetError();
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, level.data(), static_cast<ALsizei>(kFrames * sizeof(float)), kMixRate);
+    alGenSources(1, &source);
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+    alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcePlay(source);
+    std::vector<float> out(static_cast<std::size_t>(kFrames / 2) * kMixChannels);
+    alcRenderSamplesSOFT(device_, out.data(), kFrames / 2);
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    alDeleteSources(1, &source);
+    alDeleteBuffers(1, &buffer);
+    const float heard = out[out.size() - 2];
+    if (alGetError() != AL_NO_ERROR || !(heard > 0.1f && heard <= kLevel)) return 1.0f / 0.5956622f;
+    return kLevel / heard;
   }
 
   // Frees one-shots that have finished.
@@ -331,30 +559,24 @@ private:
 
   ALuint AcquireBuffer(const std::shared_ptr<const AudioClip>& clip) {
     Buffer& buffer = buffers_[clip];
-    if (buffer.users++ > 0) return buffer.name;
-    // A centred mono source comes out of OpenAL 4.5 dB down on each channel
-    // while stereo plays at unity; uploading mono as two equal channels
-    // makes every clip play at unity.
-    std::vector<float> stereo;
-    std::span<const float> samples = clip->Samples();
-    if (clip->Channels() == 1) {
-      stereo.resize(samples.size() * 2);
-      for (std::size_t i = 0; i < samples.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = samples[i];
-      samples = stereo;
-    }
-    alGetError();
+    if (buffer.users++ > 0 || buffer.pinned) return buffer.name;
     alGenBuffers(1, &buffer.name);
-    alBufferData(buffer.name, AL_FORMAT_STEREO_FLOAT32, samples.data(),
-                 static_cast<ALsizei>(samples.size_bytes()), clip->SampleRate());
-    if (const ALenum code = alGetError(); code != AL_NO_ERROR) {
-      Log::Error("audio: clip '" + clip->Name() + "' cannot be uploaded: " + AlErrorText(code));
+    if (clip->HandsSamplesToMixer() && clip->Samples().empty()) {
+      Log::Error("audio: clip '" + clip->Name() + "' has handed its samples to another mixer");
+      return buffer.name;
+    }
+    UploadBuffer(buffer.name, clip->Samples(), clip->Channels(), clip->SampleRate(), clip->Name());
+    if (clip->HandsSamplesToMixer()) {
+      // OpenAL's copy is the only one from now on; it cannot be made again.
+      buffer.pinned = true;
+      clip->ReleaseSamples();
     }
     return buffer.name;
   }
 
   void ReleaseBuffer(const std::shared_ptr<const AudioClip>& clip) {
     auto it = buffers_.find(clip);
-    if (it == buffers_.end() || --it->second.users > 0) return;
+    if (it == buffers_.end() || --it->second.users > 0 || it->second.pinned) return;
     alDeleteBuffers(1, &it->second.name);
     buffers_.erase(it);
   }
@@ -368,6 +590,7 @@ private:
   std::uint32_t last_id_ = 0;
   int sources_in_use_ = 0;
   float listener_volume_ = 1.0f;
+  float mono_unity_ = 1.0f;
   SpectrumTap tap_;
 };
 

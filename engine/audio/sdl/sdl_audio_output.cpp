@@ -1,44 +1,143 @@
 #include "engine/audio/sdl/sdl_audio_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "engine/base/log.h"
 
 namespace engine {
 
-SdlAudioOutput::SdlAudioOutput(AudioMixer& mixer, int block_frames) : mixer_(mixer) {
+// What the callback reaches: the mixer, until detached.
+struct SdlAudioOutput::Shared {
+  std::atomic<AudioMixer*> mixer{nullptr};
+};
+
+// Pulls the mixer in blocks at the rate they would play, on a thread of ours.
+class SdlAudioOutput::SilentClock {
+public:
+  SilentClock(AudioMixer& mixer, int block_frames)
+      : mixer_(mixer), block_frames_(block_frames), thread_([this] { Run(); }) {}
+  ~SilentClock() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+private:
+  void Run() {
+    std::vector<float> block(static_cast<std::size_t>(block_frames_) * kMixChannels);
+    const auto period = std::chrono::nanoseconds(1'000'000'000LL * block_frames_ / kMixRate);
+    auto next = std::chrono::steady_clock::now();
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+      lock.unlock();
+      mixer_.Render(block.data(), block_frames_);
+      lock.lock();
+      next += period;
+      wake_.wait_until(lock, next, [this] { return stop_; });
+    }
+  }
+
+  AudioMixer& mixer_;
+  const int block_frames_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;  // last: starts once the rest is ready
+};
+
+namespace {
+
+void Callback(void* userdata, std::uint8_t* stream, int length) {
+  auto* state = static_cast<std::atomic<AudioMixer*>*>(userdata);
+  AudioMixer* mixer = state->load(std::memory_order_acquire);
+  int used = 0;
+  if (mixer) {
+    const int frames = length / static_cast<int>(sizeof(float) * kMixChannels);
+    // SDL hands out buffers aligned for its sample format.
+    mixer->Render(reinterpret_cast<float*>(stream), frames);
+    used = frames * static_cast<int>(sizeof(float) * kMixChannels);
+  }
+  if (used < length) std::memset(stream + used, 0, static_cast<std::size_t>(length - used));
+}
+
+// alsa-lib's error handler type, as its documentation gives it.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+void QuietAlsaProbe() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // The same library instance that SDL loads later; it stays loaded.
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    void* symbol = dlsym(alsa, "snd_lib_error_set_handler");
+    if (!symbol) return;
+    SetHandler set = nullptr;
+    static_assert(sizeof(set) == sizeof(symbol));
+    std::memcpy(&set, &symbol, sizeof(set));
+    set(&IgnoreAlsaMessage);
+  });
+}
+
+SdlAudioOutput::SdlAudioOutput(AudioMixer& mixer, int block_frames) : shared_(new Shared) {
+  shared_->mixer.store(&mixer);
+  const int block = block_frames > 0 && block_frames <= 8192 ? block_frames : kDefaultBlockFrames;
+  QuietAlsaProbe();
   std::string error;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     subsystem_ = true;
-    if (Open(block_frames, &error)) return;
-    // The subsystem's reference stays ours; SDL_QuitSubSystem releases the
-    // dummy driver below as it would have released this one.
-    SDL_AudioQuit();
+    if (Open(block, &error)) return;
   } else {
     error = SDL_GetError();
   }
-
-  // No sound card (alsa gives up after about 100 ms) or no usable driver:
-  // the dummy driver keeps the callback, and so the app, running.
+  // No sound card (or no usable driver): our own clock keeps the mixer,
+  // and so the app, running.
   Log::Warning("audio: no audio device (" + error + "); continuing silently");
-  if (SDL_AudioInit("dummy") != 0) {
-    Log::Error(std::string("audio: the dummy audio driver cannot start: ") + SDL_GetError());
-    return;
-  }
-  if (!subsystem_) audio_init_ = true;
-  if (!Open(block_frames, &error)) {
-    Log::Error("audio: the dummy audio driver cannot open a device: " + error);
-  }
+  clock_ = std::make_unique<SilentClock>(mixer, block);
+  block_frames_ = block;
+  driver_ = "silent";
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
+  clock_.reset();
+  if (detached_) {
+    // SDL's audio thread may still call back with shared_ while the
+    // process ends; without a device nothing refers to it.
+    if (device_ == 0) delete shared_;
+    return;
+  }
   if (device_ != 0) SDL_CloseAudioDevice(device_);
-  if (subsystem_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  } else if (audio_init_) {
-    SDL_AudioQuit();
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  delete shared_;
+}
+
+bool SdlAudioOutput::IsOpen() const { return device_ != 0 || clock_ != nullptr; }
+
+void SdlAudioOutput::Detach() {
+  if (detached_) return;
+  detached_ = true;
+  clock_.reset();
+  if (device_ != 0) {
+    // The device lock is held around every callback: once it is ours, no
+    // Render is under way and none will start with the mixer.
+    SDL_LockAudioDevice(device_);
+    shared_->mixer.store(nullptr, std::memory_order_release);
+    SDL_UnlockAudioDevice(device_);
   }
 }
 
@@ -47,9 +146,9 @@ bool SdlAudioOutput::Open(int block_frames, std::string* error) {
   want.freq = kMixRate;
   want.format = AUDIO_F32SYS;
   want.channels = kMixChannels;
-  want.samples = static_cast<Uint16>(block_frames > 0 && block_frames <= 8192 ? block_frames : kDefaultBlockFrames);
-  want.callback = &SdlAudioOutput::Callback;
-  want.userdata = this;
+  want.samples = static_cast<Uint16>(block_frames);
+  want.callback = &Callback;
+  want.userdata = &shared_->mixer;
   SDL_AudioSpec got{};
   // No changes allowed: SDL converts if the hardware wants another format,
   // so the callback always renders 48 kHz stereo float.
@@ -64,15 +163,6 @@ bool SdlAudioOutput::Open(int block_frames, std::string* error) {
   driver_ = driver ? driver : "";
   SDL_PauseAudioDevice(device_, 0);
   return true;
-}
-
-void SdlAudioOutput::Callback(void* self, std::uint8_t* stream, int length) {
-  auto* output = static_cast<SdlAudioOutput*>(self);
-  const int frames = length / static_cast<int>(sizeof(float) * kMixChannels);
-  // SDL hands out buffers aligned for its sample format.
-  output->mixer_.Render(reinterpret_cast<float*>(stream), frames);
-  const int used = frames * static_cast<int>(sizeof(float) * kMixChannels);
-  if (used < length) std::memset(stream + used, 0, static_cast<std::size_t>(length - used));
 }
 
 }  // namespace engine

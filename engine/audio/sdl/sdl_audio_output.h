@@ -1,10 +1,13 @@
 #pragma once
 // Plays a mixer through an SDL2 audio device: the device's callback pulls
 // AudioMixer::Render in small blocks on SDL's audio thread. Initialises only
-// SDL's audio subsystem. With no usable sound card it falls back to SDL's
-// "dummy" driver (logged as a warning): the callback still runs at real-time
-// rate and the app stays whole, only silent.
+// SDL's audio subsystem. With no usable sound card the mixer is pulled at
+// real-time rate by a clock thread of our own instead (logged as a
+// warning): the app stays whole, only silent. The failed driver is left as
+// it is on the way there: shutting SDL's audio down waits on its device
+// watcher, which sleeps in steps of 100 ms.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/audio/mixer.h"
@@ -13,35 +16,52 @@ namespace engine {
 
 class SdlAudioOutput {
 public:
-  // Opens and starts the device at once. Never throws; see IsOpen. The mixer
-  // must outlive this object.
+  // Opens and starts the device at once (call it from a worker thread to
+  // keep the probe off the frame loop). Never throws; see IsOpen. The mixer
+  // must outlive this object, or Detach must be called before it goes.
   explicit SdlAudioOutput(AudioMixer& mixer, int block_frames = kDefaultBlockFrames);
-  // Stops the callback (no Render runs afterwards) and releases the audio subsystem.
+  // Stops the callback (no Render runs afterwards), closes the device and
+  // releases the audio subsystem; after Detach it leaves them be.
   ~SdlAudioOutput();
   SdlAudioOutput(const SdlAudioOutput&) = delete;
   SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
-  // False only if not even the dummy driver opened; nothing pulls the mixer then.
-  bool IsOpen() const { return device_ != 0; }
-  // The SDL driver in use ("pulseaudio", "alsa", "dummy", ...), empty if none.
+  // False only if neither a device nor the silent clock started; nothing
+  // pulls the mixer then.
+  bool IsOpen() const;
+  // The SDL driver in use ("pulseaudio", "alsa", ...), "silent" for our own
+  // clock, empty if nothing runs.
   const std::string& DriverName() const { return driver_; }
-  // True when the output is the silent dummy driver.
-  bool IsSilent() const { return driver_ == "dummy" || device_ == 0; }
-  // Frames per callback that the device granted.
+  // True when no sound card plays the output.
+  bool IsSilent() const { return driver_ == "silent" || !IsOpen(); }
+  // Frames per Render call that the device granted.
   int BlockFrames() const { return block_frames_; }
+
+  // For the way out of the process: the mixer is never pulled again once
+  // this returns (it waits for at most one block in progress), and the
+  // device is left for the process's exit to reclaim instead of being
+  // closed, which would wait on SDL's audio threads. Idempotent.
+  void Detach();
 
   static constexpr int kDefaultBlockFrames = 512;
 
 private:
-  static void Callback(void* self, std::uint8_t* stream, int length);
+  struct Shared;
+  class SilentClock;
   bool Open(int block_frames, std::string* error);
 
-  AudioMixer& mixer_;
+  Shared* shared_;  // outlives this object once detached (SDL may still call back)
+  std::unique_ptr<SilentClock> clock_;
   std::uint32_t device_ = 0;
-  bool subsystem_ = false;   // holds a reference on SDL's audio subsystem
-  bool audio_init_ = false;  // started the dummy driver outside the subsystem
+  bool subsystem_ = false;  // holds a reference on SDL's audio subsystem
+  bool detached_ = false;
   int block_frames_ = 0;
   std::string driver_;
 };
+
+// Keeps ALSA's library from printing its probe messages (missing cards,
+// unknown PCMs) on standard error; SDL's own error still says what failed.
+// Harmless where ALSA is not installed. Called by SdlAudioOutput.
+void QuietAlsaProbe();
 
 }  // namespace engine

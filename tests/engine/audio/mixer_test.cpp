@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <span>
 #include <vector>
 
 #include "engine/base/log.h"
@@ -330,6 +331,43 @@ TEST_F(OpenAlOutputTest, MonoAndStereoClipsAtVolumeOnePlayAtUnityOnBothChannels)
     mixer_->DestroyVoice(voice);
     RenderSeconds(*mixer_, 0.05);
   }
+}
+
+// A clip that hands its samples to the mixer keeps no copy of its own once
+// uploaded, yet plays on every voice and as a one-shot, again after all its
+// voices are gone, exactly like a clip that keeps them.
+TEST_F(OpenAlOutputTest, AClipHandedToTheMixerIsHeldOnceAndStillPlaysLikeAKeptOne) {
+  auto make = [](ClipCopy copy) {
+    const auto tone = MakeToneClip("tone", 600, 0.3, 0.5f);
+    const std::span<const float> samples = tone->Samples();
+    return std::make_shared<const AudioClip>("tone", kMixRate, 1, std::vector<float>(samples.begin(), samples.end()),
+                                             copy);
+  };
+  auto play_twice = [&](const std::shared_ptr<const AudioClip>& clip) {
+    std::vector<float> out;
+    for (int round = 0; round < 2; ++round) {  // the second after every voice went
+      const VoiceId a = mixer_->CreateVoice(), b = mixer_->CreateVoice();
+      mixer_->SetClip(a, clip);
+      mixer_->SetClip(b, clip);
+      mixer_->Play(a);
+      mixer_->PlayOneShot(b, clip);
+      const std::vector<float> part = RenderSeconds(*mixer_, 0.4);
+      out.insert(out.end(), part.begin(), part.end());
+      mixer_->DestroyVoice(a);
+      mixer_->DestroyVoice(b);
+    }
+    return out;
+  };
+  const auto kept = make(ClipCopy::Keep);
+  const auto handed = make(ClipCopy::HandToMixer);
+  const std::vector<float> want = play_twice(kept);
+  const std::vector<float> got = play_twice(handed);
+  EXPECT_FALSE(kept->Samples().empty());
+  EXPECT_TRUE(handed->Samples().empty()) << "the clip still holds a copy of what OpenAL holds";
+  EXPECT_EQ(handed->Frames(), kept->Frames());
+  EXPECT_GT(Peak(got, 0), 0.9f);  // voice and one-shot together
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "frame " << i / kMixChannels;
 }
 
 TEST_F(OpenAlOutputTest, VolumeScalesTheOutputAndClampsAtOne) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -52,6 +53,11 @@ public:
     return changed_.wait_for(lock, timeout, [&] { return frames_ >= frames; });
   }
 
+  long Frames() {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
+
 private:
   std::unique_ptr<AudioMixer> inner_ = CreateNullMixer();
   std::mutex mutex_;
@@ -79,7 +85,7 @@ private:
   std::optional<std::string> old_;
 };
 
-TEST(SdlAudioOutputTest, AnUnusableDriverFallsBackToTheDummyDriverThatStillPullsTheMixer) {
+TEST(SdlAudioOutputTest, AnUnusableDriverFallsBackToASilentClockThatStillPullsTheMixer) {
   ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
   LogCapture log;
   CountingMixer mixer;
@@ -89,17 +95,38 @@ TEST(SdlAudioOutputTest, AnUnusableDriverFallsBackToTheDummyDriverThatStillPulls
   {
     SdlAudioOutput output(mixer);
     ASSERT_TRUE(output.IsOpen());
-    EXPECT_EQ(output.DriverName(), "dummy");
+    EXPECT_EQ(output.DriverName(), "silent");
     EXPECT_TRUE(output.IsSilent());
     EXPECT_EQ(log.Count(Channel::Warning, "audio: no audio device"), 1);
     EXPECT_EQ(log.Count(Channel::Error), 0);
-    // The dummy driver calls back at real-time rate; 0.1 s of audio takes
-    // about that long to arrive.
+    // The clock pulls at real-time rate; 0.1 s of audio takes about that
+    // long to arrive.
     ASSERT_TRUE(mixer.WaitForFrames(kMixRate / 10, std::chrono::seconds(10)));
-    EXPECT_LE(output.BlockFrames(), SdlAudioOutput::kDefaultBlockFrames);
+    EXPECT_EQ(output.BlockFrames(), SdlAudioOutput::kDefaultBlockFrames);
   }
   // Pulled audio advanced the voice, which has ended by now.
   EXPECT_FALSE(mixer.IsPlaying(voice));
+}
+
+// Detached, an output never pulls its mixer again, whether a device or the
+// silent clock drives it; a second output running meanwhile is the witness
+// that time went by.
+TEST(SdlAudioOutputTest, ADetachedOutputNeverPullsItsMixerAgain) {
+  for (const char* driver : {"dummy", "no-such-driver"}) {
+    SCOPED_TRACE(driver);
+    ScopedEnv env("SDL_AUDIODRIVER", driver);
+    CountingMixer detached_mixer, witness_mixer;
+    auto output = std::make_unique<SdlAudioOutput>(detached_mixer);
+    ASSERT_TRUE(output->IsOpen());
+    ASSERT_TRUE(detached_mixer.WaitForFrames(2048, std::chrono::seconds(10)));
+    output->Detach();
+    const long at_detach = detached_mixer.Frames();
+    SdlAudioOutput witness(witness_mixer);
+    ASSERT_TRUE(witness_mixer.WaitForFrames(kMixRate / 5, std::chrono::seconds(10)));
+    EXPECT_EQ(detached_mixer.Frames(), at_detach);
+    output.reset();
+    EXPECT_EQ(detached_mixer.Frames(), at_detach);
+  }
 }
 
 TEST(SdlAudioOutputTest, TheDefaultDeviceOpensSomeDriverAndCanBeOpenedAgain) {
