@@ -89,6 +89,8 @@ TestBannerStrip::TestBannerStrip(const std::string& unit, AdSize size, AdPositio
   }
   root->AddComponent<engine::Button>()->onClick.AddListener(std::move(clicked));
   root->SetActive(false);
+  // A full-screen ad or the consent form on screen stays over the banner.
+  RaiseToTop({"TestAd", "ConsentForm"});
 }
 
 TestBannerStrip::~TestBannerStrip() { Remove(root_); }

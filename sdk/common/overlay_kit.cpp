@@ -57,6 +57,17 @@ engine::GameObject* ButtonBox(engine::GameObject* parent, const std::string& nam
   return o;
 }
 
+void RaiseToTop(std::initializer_list<const char*> names) {
+  engine::World* world = engine::World::Current();
+  if (!world) return;
+  for (const char* name : names)
+    for (const auto& child : world->root().children())
+      if (child->name() == name && !child->IsDestroying()) {
+        child->SetParent(nullptr);
+        break;
+      }
+}
+
 void Remove(engine::Ref<engine::GameObject>& object) {
   if (engine::GameObject* o = object.Get())
     if (!o->IsDestroying()) o->world().Destroy(o);

@@ -2,6 +2,7 @@
 // Small builders for the stand-ins' own screens (test ads, the banner strip,
 // the consent form): objects at the top of the scene, drawn over the app.
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "engine/core/game_object.h"
@@ -34,6 +35,10 @@ engine::Text* Caption(engine::GameObject* object, std::string text, float size, 
 engine::GameObject* ButtonBox(engine::GameObject* parent, const std::string& name, const Place& place,
                               engine::Color color, const std::string& caption, float size,
                               std::function<void()> click);
+// Moves the named top-level objects, where they exist, to the end of the
+// scene so they are drawn over everything else (full-screen layers over a
+// banner that appeared later).
+void RaiseToTop(std::initializer_list<const char*> names);
 // Destroys the object at the end of the frame, if it still exists.
 void Remove(engine::Ref<engine::GameObject>& object);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/ui/widgets.h"
+#include "sdk/ads/banner_view.h"
 #include "sdk/ads/interstitial_ad.h"
 #include "sdk/ads/rewarded_ad.h"
 #include "sdk/sdk_fixture.h"
@@ -129,6 +130,18 @@ TEST_F(FullScreenAdTest, SkippingARewardedAdBeforeTheCountdownEndsGivesNoReward)
   RunFor(10);
   EXPECT_EQ(rewards, 0);
   EXPECT_EQ(closes, 1);
+}
+
+TEST_F(FullScreenAdTest, ABannerThatLoadsWhileAnAdIsOnScreenStaysUnderIt) {
+  UseScripted();
+  auto ad = LoadNow<InterstitialAd>("unit-1");
+  ad->Show();
+  auto banner = std::make_shared<BannerView>("unit-b", AdSize{360, 56}, AdPosition::Bottom);
+  banner->LoadAd({});
+  RunFor(1);
+  ASSERT_NE(world_.FindPath("TestBanner"), nullptr);
+  EXPECT_TRUE(world_.FindPath("TestBanner")->activeSelf());  // a new view shows once loaded
+  EXPECT_EQ(world_.root().children().back()->name(), "TestAd");
 }
 
 }  // namespace
