@@ -11,8 +11,8 @@
 #include "engine/host/clock.h"
 #include "engine/host/headless_host.h"
 #include "engine/host/scenario.h"
-#include "engine/host/screenshot.h"
 #include "engine/host/window/window_host.h"
+#include "engine/host/window/window_scenario.h"
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
 #include "engine/platform/settings.h"
@@ -23,6 +23,7 @@ namespace {
 
 struct CommandLine {
   bool headless = false;
+  bool window = false;  // run the script in the window on the real clock
   std::string script;
   std::string dt = "1/300";
   std::uint64_t seed = 1;
@@ -31,9 +32,24 @@ struct CommandLine {
   long quit_after_frames = 0;  // window: quit after this many frames (0: never)
 };
 
-// Screenshots of headless runs: the size of the default window.
-constexpr int kShotWidth = 540;
-constexpr int kShotHeight = 960;
+bool HasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+app::AppOptions Options(const CommandLine& cl, const engine::Scenario* scenario) {
+  app::AppOptions options;
+  // A scripted run, in a window or not, is alike every time unless told
+  // otherwise: a fresh data folder, a local network, a fixed start on the
+  // wall clock and a fixed latency for web requests.
+  options.headless = scenario != nullptr;
+  options.data_dir = cl.data_dir;
+  if (scenario) options.scenario_settings = scenario->settings;
+  options.set_arguments = cl.sets;
+  options.seed = cl.seed;
+  return options;
+}
 
 int RunHeadless(const CommandLine& cl, const std::string& script, const std::string& shot_dir = {}) {
   std::string error;
@@ -49,31 +65,20 @@ int RunHeadless(const CommandLine& cl, const std::string& script, const std::str
     return 2;
   }
   engine::StreamSink out(stdout);
-  engine::Log::AddSink(&out);
   int status = 0;
   {
+    engine::ScopedSink out_sink(out);
     app::AppRuntime runtime;
-    app::AppOptions options;
-    options.headless = true;
-    options.data_dir = cl.data_dir;
-    options.scenario_settings = scenario->settings;
-    options.set_arguments = cl.sets;
-    options.seed = cl.seed;
-    if (!runtime.Init(options, &error)) {
-      engine::Log::RemoveSink(&out);
+    if (!runtime.Init(Options(cl, &*scenario), &error)) {
       std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
       return 2;
     }
-    engine::HeadlessHost host(runtime.world(), *step, runtime.mixer());
-    engine::World& world = runtime.world();
-    host.SetScreenshotter([&world, shot_dir](const std::string& path, std::string* shot_error) {
-      const std::string target = shot_dir.empty() || path.starts_with("/") ? path : shot_dir + "/" + path;
-      return engine::RenderToPng(world, kShotWidth, kShotHeight, target, shot_error);
-    });
+    engine::HeadlessOptions host_options;
+    host_options.screenshot_dir = shot_dir;
+    engine::HeadlessHost host(runtime.world(), *step, runtime.mixer(), host_options);
     runtime.BuildScene();
     status = host.Run(*scenario);
   }
-  engine::Log::RemoveSink(&out);
   std::fflush(stdout);
   return status;
 }
@@ -95,58 +100,91 @@ int RunTour(const CommandLine& cl, const std::string& why) {
   return status;
 }
 
-int RunWindow(const CommandLine& cl) {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!x11 || !*x11) && (!wayland || !*wayland)) return RunTour(cl, "there is no display");
-
-  const std::string log_dir = engine::XdgDir(engine::XdgKind::State) + "/cattranslator";
-  engine::CreateDirectories(log_dir);
-  engine::StreamSink console(stderr, false);
-  engine::Log::AddSink(&console);
+// A scenario in the window: the same trace as headless, on standard output.
+int RunScriptInWindow(const CommandLine& cl) {
+  std::string error;
+  sdk::RegisterSdkScenarioCommands();
+  auto scenario = engine::LoadScenario(cl.script, &error);
+  if (!scenario) {
+    std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
+    return 2;
+  }
+  if (!HasDisplay()) {
+    std::fprintf(stderr, "cattranslator: --window needs a display\n");
+    return 2;
+  }
+  engine::StreamSink out(stdout);
   int status = 0;
   {
+    engine::ScopedSink out_sink(out);
     app::AppRuntime runtime;
-    app::AppOptions options;
-    options.data_dir = cl.data_dir;
-    options.set_arguments = cl.sets;
-    options.seed = cl.seed;
-    options.defer_audio = true;
-    std::string error;
-    if (!runtime.Init(options, &error)) {
-      engine::Log::RemoveSink(&console);
+    if (!runtime.Init(Options(cl, &*scenario), &error)) {
       std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
       return 2;
     }
-    const std::string log_path = engine::Settings::Current().Get("log_file");
-    engine::FileSink file(log_path.empty() ? log_dir + "/cattranslator.log" : log_path);
-    engine::Log::AddSink(&file);
-    engine::Application::SetOpenUrlEnabled(true);
-
-    engine::WindowOptions window_options;
+    engine::WindowOptions window_options;  // no saved geometry: every run alike
     window_options.icon_path = engine::Application::AssetsDir() + "/icons/cattranslator-256.png";
-    window_options.state_file = engine::DefaultWindowStateFile();
     engine::WindowHost window(window_options);
     if (!window.Open(&error)) {
-      engine::Log::RemoveSink(&file);
-      engine::Log::RemoveSink(&console);
-      return RunTour(cl, "the window did not open (" + error + ")");
+      std::fprintf(stderr, "cattranslator: the window did not open (%s)\n", error.c_str());
+      return 2;
     }
+    engine::Application::SetOpenUrlEnabled(false);  // a script opens no browser
+    // Sound is there from the start, as headless: the sound lines keep
+    // the headless timeline.
+    window.StartAudio(*runtime.mixer());
     runtime.BuildScene();
-    // Sound is not part of the first frame: it comes in after it.
-    app::AudioStartup audio(runtime);
-    long frames = 0;
-    const long limit = cl.quit_after_frames;
-    status = window.Run(runtime.world(), {}, [&frames, limit, &audio] {
-      if (limit > 0 && ++frames >= limit) return true;
-      audio.Start();  // asked after each frame: the first has been presented
-      return false;
-    });
-    audio.Finish();  // nothing waits on the audio device from here on
-    runtime.world().Clear();
-    engine::Log::RemoveSink(&file);
+    status = engine::RunScenarioInWindow(window, runtime.world(), *scenario);
+    runtime.world().Clear();  // the scene goes before the audio device
   }
-  engine::Log::RemoveSink(&console);
+  std::fflush(stdout);
+  return status;
+}
+
+// The app in its window. When the window does not open, *why_not says why
+// and nothing of the app is left running.
+int RunInWindow(const CommandLine& cl, std::string* why_not) {
+  const std::string log_dir = engine::XdgDir(engine::XdgKind::State) + "/cattranslator";
+  engine::CreateDirectories(log_dir);
+  engine::StreamSink console(stderr, false);
+  engine::ScopedSink console_sink(console);
+  app::AppRuntime runtime;
+  std::string error;
+  app::AppOptions options = Options(cl, nullptr);
+  options.defer_audio = true;
+  if (!runtime.Init(options, &error)) {
+    std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
+    return 2;
+  }
+  const std::string log_path = engine::Settings::Current().Get("log_file");
+  engine::FileSink file(log_path.empty() ? log_dir + "/cattranslator.log" : log_path);
+  engine::ScopedSink file_sink(file);
+
+  engine::WindowOptions window_options;
+  window_options.icon_path = engine::Application::AssetsDir() + "/icons/cattranslator-256.png";
+  window_options.state_file = engine::DefaultWindowStateFile();
+  engine::WindowHost window(window_options);
+  if (!window.Open(why_not)) return 2;
+  runtime.BuildScene();
+  // Sound is not part of the first frame: it comes in after it.
+  app::AudioStartup audio(runtime);
+  long frames = 0;
+  const long limit = cl.quit_after_frames;
+  const int status = window.Run(runtime.world(), {}, [&frames, limit, &audio] {
+    if (limit > 0 && ++frames >= limit) return true;
+    audio.Start();  // asked after each frame: the first has been presented
+    return false;
+  });
+  audio.Finish();  // nothing waits on the audio device from here on
+  runtime.world().Clear();
+  return status;
+}
+
+int RunWindow(const CommandLine& cl) {
+  if (!HasDisplay()) return RunTour(cl, "there is no display");
+  std::string why_not;
+  const int status = RunInWindow(cl, &why_not);
+  if (!why_not.empty()) return RunTour(cl, "the window did not open (" + why_not + ")");
   return status;
 }
 
@@ -157,6 +195,7 @@ int main(int argc, char** argv) {
   CommandLine cl;
   cli.add_flag("--headless", cl.headless, "run without a window on a virtual clock (needs --script)");
   cli.add_option("--script", cl.script, "scenario file of timed input for a headless run")->check(CLI::ExistingFile);
+  cli.add_flag("--window", cl.window, "run --script in the window on the real clock (needs a display)");
   cli.add_option("--dt", cl.dt, "headless frame step in seconds, e.g. 1/300 or 0.004")->capture_default_str();
   cli.add_option("--seed", cl.seed, "seed of the random generator")->capture_default_str();
   cli.add_option("--data-dir", cl.data_dir, "folder for the preference store and caches");
@@ -175,6 +214,13 @@ int main(int argc, char** argv) {
       return 2;
     }
     return RunHeadless(cl, cl.script);
+  }
+  if (cl.window) {
+    if (cl.script.empty()) {
+      std::fprintf(stderr, "cattranslator: --window needs --script FILE\n");
+      return 2;
+    }
+    return RunScriptInWindow(cl);
   }
   if (!cl.script.empty()) return RunHeadless(cl, cl.script);
   return RunWindow(cl);

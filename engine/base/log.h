@@ -39,6 +39,19 @@ public:
   static void SetClock(std::function<std::int64_t()> now_ns);
 };
 
+// Registers a sink for the lifetime of this object, so that it is removed on
+// every way out of the scope that holds both.
+class ScopedSink {
+public:
+  explicit ScopedSink(LogSink& sink) : sink_(sink) { Log::AddSink(&sink_); }
+  ~ScopedSink() { Log::RemoveSink(&sink_); }
+  ScopedSink(const ScopedSink&) = delete;
+  ScopedSink& operator=(const ScopedSink&) = delete;
+
+private:
+  LogSink& sink_;
+};
+
 // "<seconds with four decimals> <channel> <text>"
 std::string FormatLine(std::int64_t time_ns, Channel channel, std::string_view text);
 

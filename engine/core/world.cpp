@@ -8,23 +8,14 @@
 #include "engine/base/log.h"
 
 namespace engine {
-namespace {
-World* g_current = nullptr;
-}  // namespace
-
-World* World::Current() { return g_current; }
-
 World::World() : root_(std::make_unique<GameObject>(*this, "")) {
-  g_current = this;
+  // The frame clock is process-wide: a new world starts it again.
   Time::Set(0, 0, 0);
   Log::SetClock([] { return Time::timeNs(); });
   scheduler_.BeginFrame(0, 0);
 }
 
-World::~World() {
-  Clear();
-  if (g_current == this) g_current = nullptr;
-}
+World::~World() { Clear(); }
 
 void World::Clear() {
   scheduler_.StopEverything();

@@ -27,9 +27,6 @@ public:
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world of the running app (one at a time).
-  static World* Current();
-
   GameObject& root() { return *root_; }
   Scheduler& scheduler() { return scheduler_; }
 

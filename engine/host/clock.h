@@ -36,7 +36,7 @@ struct FrameStep {
   std::int64_t num;
   std::int64_t den;
 };
-std::optional<FrameStep> ParseFrameStep(std::string_view text, std::string* error);
+[[nodiscard]] std::optional<FrameStep> ParseFrameStep(std::string_view text, std::string* error);
 
 // Wall time since construction, paced to a target frame rate: it waits
 // (sleeping, not spinning) until the next frame's slot.

@@ -8,8 +8,8 @@
 namespace engine {
 
 void InstallFrameSteps(World& world) {
-  world.AddLateStep([] { Tween::AdvanceAll(static_cast<double>(Time::deltaNs()) / 1e9); });
   World* w = &world;
+  world.AddLateStep([w] { Tween::AdvanceAll(*w, static_cast<double>(Time::deltaNs()) / 1e9); });
   world.AddLateStep([w] { ApplyLayouts(w->root()); });
 }
 

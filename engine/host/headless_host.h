@@ -1,34 +1,38 @@
 #pragma once
 // Runs a world on the virtual clock, feeding a scenario's events into the
 // input step of the first frame at or after their time. The run ends at
-// `quit`, or in the frame of the last event.
+// `quit`, or in the frame of the last event. Pointer events go through a
+// pointer router as the window's do; the host owns its audio pump (the
+// mixer rendered frame by frame) and its screenshots (drawn in memory).
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
 #include "engine/host/scenario.h"
+#include "engine/host/scenario_player.h"
 
 namespace engine {
 
 class AudioMixer;
-class GameObject;
+class PointerRouter;
+
+struct HeadlessOptions {
+  // Screenshots: drawn at this size (the default window's); relative paths
+  // land in `screenshot_dir` when it is set.
+  int screenshot_width = 540;
+  int screenshot_height = 960;
+  std::string screenshot_dir;
+};
 
 class HeadlessHost {
 public:
   // mixer may be nullptr (no audio rendering).
-  HeadlessHost(World& world, FrameStep step, AudioMixer* mixer);
+  HeadlessHost(World& world, FrameStep step, AudioMixer* mixer, HeadlessOptions options = {});
   ~HeadlessHost();
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;
-
-  // Draws the current frame into a PNG; without one, screenshots are an
-  // error line.
-  void SetScreenshotter(std::function<bool(const std::string& path, std::string* error)> shot) {
-    screenshotter_ = std::move(shot);
-  }
 
   // Returns the process exit status: 0, or 1 when an event failed.
   int Run(const Scenario& scenario);
@@ -37,22 +41,13 @@ public:
   // Delivers one event now (the frame's input step must be under way).
   bool Deliver(const ScenarioEvent& event);
 
+  PointerRouter& router();
   std::int64_t now_ns() const;
   std::int64_t frames() const;
 
 private:
   struct Impl;
-  void DeliverKey(const std::string& name, bool down);
   std::unique_ptr<Impl> impl_;
-  std::function<bool(const std::string&, std::string*)> screenshotter_;
 };
-
-// TARGET: a path of names from the scene root ("Canvas/Menu/Rec"), or
-// "@Component.field" (the object held by that field of the first live
-// component of that type). nullptr with a message when there is none.
-GameObject* ResolveTarget(World& world, const std::string& target, std::string* error);
-
-// One trace line per object, indented by depth.
-void DumpTree(World& world);
 
 }  // namespace engine

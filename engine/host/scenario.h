@@ -1,13 +1,14 @@
 #pragma once
-// Scenario files: timed input for the headless host.
+// Scenario files: timed input for the headless and window hosts (played by
+// ScenarioPlayer).
 //
 //   # comment
 //   set KEY VALUE                  a setting, before the app starts
-//   at SECONDS press TARGET        pointer down on TARGET's pointer trigger
-//   at SECONDS release TARGET
-//   at SECONDS tap TARGET          a click on TARGET's button
+//   at SECONDS press TARGET        the pointer down at TARGET's centre
+//   at SECONDS release TARGET      the pointer up at TARGET's centre
+//   at SECONDS tap TARGET          down and up at TARGET's centre
 //   at SECONDS back                the Back key goes down
-//   at SECONDS type TARGET TEXT    text into an input field
+//   at SECONDS type TARGET TEXT    a tap on an input field, then TEXT typed
 //   at SECONDS key NAME down|up    a key of the keyboard (see IsScenarioKey)
 //   at SECONDS network none|lan|carrier
 //   at SECONDS latency PREFIX SECONDS   web requests to addresses starting with PREFIX cost SECONDS
@@ -73,10 +74,10 @@ void RegisterScenarioCommand(ScenarioCommand command);
 const ScenarioCommand* FindScenarioCommand(std::string_view verb);
 
 // Splits a line into words as a shell does. nullopt: an unclosed quote.
-std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::string* error);
+[[nodiscard]] std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::string* error);
 
 // On error: "FILE:LINE: what is wrong", and nullopt.
-std::optional<Scenario> ParseScenario(std::string_view text, const std::string& file, std::string* error);
-std::optional<Scenario> LoadScenario(const std::string& path, std::string* error);
+[[nodiscard]] std::optional<Scenario> ParseScenario(std::string_view text, const std::string& file, std::string* error);
+[[nodiscard]] std::optional<Scenario> LoadScenario(const std::string& path, std::string* error);
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/log.h"
@@ -10,9 +11,11 @@
 
 namespace engine {
 namespace {
-std::vector<Ref<Tween>>& Registry() {
-  static std::vector<Ref<Tween>> tweens;
-  return tweens;
+// The awake tweens of each world. A world's entry empties as its tweens
+// are destroyed (with the world at the latest).
+std::vector<Ref<Tween>>& Registry(const World& world) {
+  static std::unordered_map<const World*, std::vector<Ref<Tween>>> tweens;
+  return tweens[&world];
 }
 
 double Eased(Tween::Ease ease, double t) {
@@ -29,7 +32,7 @@ double Eased(Tween::Ease ease, double t) {
 }
 }  // namespace
 
-void Tween::Awake() { Registry().push_back(Ref<Tween>(this)); }
+void Tween::Awake() { Registry(world()).push_back(Ref<Tween>(this)); }
 
 void Tween::Start() {
   if (autoplay) Play();
@@ -62,8 +65,8 @@ void Tween::PlayBackwards() {
   playing_ = true;
 }
 
-void Tween::AdvanceAll(double seconds) {
-  auto& tweens = Registry();
+void Tween::AdvanceAll(World& world, double seconds) {
+  auto& tweens = Registry(world);
   std::erase_if(tweens, [](const Ref<Tween>& t) { return !t; });
   for (std::size_t i = 0; i < tweens.size(); ++i)
     if (Tween* t = tweens[i].Get())

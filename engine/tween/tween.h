@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class World;
+
 class Tween : public Component {
 public:
   CT_COMPONENT_COPYABLE(Tween)
@@ -39,8 +41,9 @@ public:
 
   void Awake() override;
   void Start() override;
-  // Advances every playing tween of the world (a late frame step).
-  static void AdvanceAll(double seconds);
+  // Advances every playing tween of `world` (a late frame step); tweens of
+  // other worlds are left alone.
+  static void AdvanceAll(World& world, double seconds);
   void Advance(double seconds);
 
 private:

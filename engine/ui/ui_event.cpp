@@ -14,12 +14,11 @@ void UiEvent::AddSetActive(GameObject* object, bool active) {
   });
 }
 
-void UiEvent::Invoke() const {
-  World* world = World::Current();
+void UiEvent::Invoke(World& world) const {
   // Copies: a call may rebind this very event.
   const std::vector<PersistentCall> calls = calls_;
   for (const PersistentCall& call : calls) {
-    Component* target = world ? world->FindComponent(call.component) : nullptr;
+    Component* target = world.FindComponent(call.component);
     if (!target) {
       Log::Error("Missing target " + call.component + " for " + call.operation);
       continue;

@@ -9,6 +9,7 @@
 namespace engine {
 
 class GameObject;
+class World;
 
 struct PersistentCall {
   std::string component;  // type name, e.g. "APPManager"
@@ -25,8 +26,10 @@ public:
   // Shows or hides an object, as a scene's authored toggles do.
   void AddSetActive(GameObject* object, bool active);
   void RemoveAllListeners() { listeners_.clear(); }
-  // Persistent calls first, in order, then listeners. Errors are logged.
-  void Invoke() const;
+  // Persistent calls first, in order, then listeners. A call goes to the
+  // first live component of its type in `world` (the control's own).
+  // Errors are logged.
+  void Invoke(World& world) const;
   const std::vector<PersistentCall>& calls() const { return calls_; }
   bool empty() const { return calls_.empty() && listeners_.empty(); }
 

@@ -10,19 +10,19 @@ namespace engine {
 
 bool Button::Click() {
   if (!interactable || !isActiveAndEnabled()) return false;
-  onClick.Invoke();
+  onClick.Invoke(world());
   return true;
 }
 
 bool EventTrigger::PointerDown() {
   if (!isActiveAndEnabled()) return false;
-  onPointerDown.Invoke();
+  onPointerDown.Invoke(world());
   return true;
 }
 
 bool EventTrigger::PointerUp() {
   if (!isActiveAndEnabled()) return false;
-  onPointerUp.Invoke();
+  onPointerUp.Invoke(world());
   return true;
 }
 
@@ -72,13 +72,13 @@ bool InputField::Type(std::string_view typed) {
   }
   if (accepted.empty()) return true;
   text += accepted;
-  onValueChanged.Invoke();
+  onValueChanged.Invoke(world());
   return true;
 }
 
 void InputField::SetText(std::string value) {
   text = std::move(value);
-  onValueChanged.Invoke();
+  onValueChanged.Invoke(world());
 }
 
 void LayoutGroup::Apply() {

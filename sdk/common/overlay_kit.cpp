@@ -5,6 +5,8 @@
 namespace sdk::overlay {
 
 namespace {
+engine::World* g_world = nullptr;
+
 void Placed(engine::GameObject* o, const Place& place) {
   engine::RectTransform& r = o->rect();
   r.anchor_min = place.anchor_min;
@@ -15,8 +17,10 @@ void Placed(engine::GameObject* o, const Place& place) {
 }
 }  // namespace
 
+void UseWorld(engine::World* world) { g_world = world; }
+
 engine::GameObject* Root(const std::string& name, const Place& place) {
-  engine::World* world = engine::World::Current();
+  engine::World* world = g_world;
   if (!world) return nullptr;
   engine::GameObject* o = world->CreateObject(name, nullptr);
   Placed(o, place);
@@ -58,7 +62,7 @@ engine::GameObject* ButtonBox(engine::GameObject* parent, const std::string& nam
 }
 
 void RaiseToTop(std::initializer_list<const char*> names) {
-  engine::World* world = engine::World::Current();
+  engine::World* world = g_world;
   if (!world) return;
   for (const char* name : names)
     for (const auto& child : world->root().children())

@@ -9,6 +9,10 @@
 #include "engine/core/rect_transform.h"
 #include "engine/ui/widgets.h"
 
+namespace engine {
+class World;
+}
+
 namespace sdk::overlay {
 
 struct Place {
@@ -26,7 +30,10 @@ inline Place Band(float top, float height, float margin = 0) {
   return {{0, 0}, {1, 0}, {0, top}, {-2 * margin, height}, {0.5f, 0}};
 }
 
-// A new object at the top of the current world's scene (nullptr: no world).
+// The world the stand-ins draw into (nullptr: none; their screens are then
+// not built). Set by StartSdks.
+void UseWorld(engine::World* world);
+// A new object at the top of that world's scene (nullptr: no world).
 engine::GameObject* Root(const std::string& name, const Place& place);
 engine::GameObject* Child(engine::GameObject* parent, const std::string& name, const Place& place);
 engine::Image* Fill(engine::GameObject* object, engine::Color color, bool takes_presses = true);

@@ -12,6 +12,7 @@
 #include "sdk/ads/mobile_ads.h"
 #include "sdk/ads/scripted_network.h"
 #include "sdk/common/dispatcher.h"
+#include "sdk/common/overlay_kit.h"
 #include "sdk/consent/consent_form.h"
 #include "sdk/consent/consent_information.h"
 
@@ -103,6 +104,7 @@ bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string*
   consent::ConsentInformation::Configure(consent_config);
 
   Dispatcher::Install(world);
+  overlay::UseWorld(&world);
   world.AddPauseListener([](bool paused) {
     ads::AppStateEventNotifier::Notify(paused ? ads::AppState::Background : ads::AppState::Foreground);
   });
@@ -112,6 +114,7 @@ bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string*
 
 void StopSdks() {
   Dispatcher::Reset();
+  overlay::UseWorld(nullptr);
   ads::MobileAds::Reset();
   ads::AppStateEventNotifier::Reset();
   consent::ConsentInformation::Reset();

@@ -22,7 +22,19 @@ struct HarnessOptions {
   std::int64_t fps = 300;
   std::uint64_t seed = 1;
   std::string config_file;  // empty: the shipped configuration record
+  // Starts the test's clock when the splash has gone (at 10 s), as a user
+  // can only touch the app then: every time the test gives or reads counts
+  // from that moment (what came before has negative times).
+  bool after_splash = false;
 };
+
+inline constexpr double kSplashSeconds = 10;
+
+inline HarnessOptions AfterSplash() {
+  HarnessOptions options;
+  options.after_splash = true;
+  return options;
+}
 
 class AppHarness {
 public:
@@ -31,6 +43,15 @@ public:
     o.headless = true;
     o.data_dir = options.data_dir;
     o.scenario_settings = options.settings;
+    // The app's own paths: unless a test sets them, no test ad ever comes
+    // (requests stay unanswered: nothing covers the screen, no load error
+    // is logged).
+    bool ads_set = false;
+    for (const auto& [key, value] : options.settings) ads_set |= key == "ads_fill" || key == "ads_latency";
+    if (!ads_set) {
+      o.scenario_settings.emplace_back("ads_fill", "false");
+      o.scenario_settings.emplace_back("ads_latency", "3600");
+    }
     o.seed = options.seed;
     o.load_user_settings = false;
     o.config_file = options.config_file;
@@ -40,22 +61,28 @@ public:
     if (!ok_) return;
     host_ = std::make_unique<engine::HeadlessHost>(runtime_.world(), engine::FrameStep{1, options.fps}, runtime_.mixer());
     runtime_.BuildScene();
+    if (options.after_splash) {
+      RunUntil(kSplashSeconds);
+      start_ = kSplashSeconds;
+    }
   }
 
   bool ok() const { return ok_; }
   engine::World& world() { return runtime_.world(); }
   engine::LogCapture& log() { return log_; }
   engine::HeadlessHost& host() { return *host_; }
-  double now() const { return static_cast<double>(host_->now_ns()) / 1e9; }
+  double now() const { return static_cast<double>(host_->now_ns()) / 1e9 - start_; }
+  // The time of a log line on the test's clock.
+  double Seconds(const engine::LogCapture::Line& line) const { return static_cast<double>(line.time_ns) / 1e9 - start_; }
 
   // Runs every frame up to and including `seconds` of virtual time.
-  void RunUntil(double seconds) { host_->RunUntil(static_cast<std::int64_t>(seconds * 1e9 + 0.5)); }
+  void RunUntil(double seconds) { host_->RunUntil(static_cast<std::int64_t>((seconds + start_) * 1e9 + 0.5)); }
   // Runs to `seconds`, then delivers the scenario line (e.g. "back",
   // "call BellwickManager.ExitApp", "tap @Crosspromotion.banner") in the
   // input step of the first frame at or after it.
   void At(double seconds, const std::string& action) {
     std::string error;
-    auto scenario = engine::ParseScenario("at " + std::to_string(seconds) + " " + action, "test", &error);
+    auto scenario = engine::ParseScenario("at " + std::to_string(seconds + start_) + " " + action, "test", &error);
     ASSERT_TRUE(scenario) << error;
     host_->Run(*scenario);
   }
@@ -65,11 +92,11 @@ public:
     EXPECT_NE(o, nullptr) << error;
     return o;
   }
-  // Trace lines (texts) from `since` seconds on.
-  std::vector<std::string> Traces(std::string_view prefix = {}, double since = 0) const {
+  // Trace lines (texts) from `since` seconds on (by default all of them).
+  std::vector<std::string> Traces(std::string_view prefix = {}, double since = -kSplashSeconds) const {
     std::vector<std::string> out;
     for (const auto& l : log_.lines())
-      if (l.channel == engine::Channel::Trace && l.time_ns >= since * 1e9 - 1 &&
+      if (l.channel == engine::Channel::Trace && l.time_ns >= (since + start_) * 1e9 - 1 &&
           std::string_view(l.text).starts_with(prefix))
         out.push_back(l.text);
     return out;
@@ -78,7 +105,20 @@ public:
   std::vector<double> TimesOf(engine::Channel channel, std::string_view text) const {
     std::vector<double> out;
     for (const auto& l : log_.lines())
-      if (l.channel == channel && l.text == text) out.push_back(static_cast<double>(l.time_ns) / 1e9);
+      if (l.channel == channel && l.text == text) out.push_back(Seconds(l));
+    return out;
+  }
+
+  // When the coordinator had the ads coordinator show an interstitial
+  // (seconds on the test's clock), whichever way it went: with one loaded
+  // its overlay is shown, with none the log says "Interstitial is not ready
+  // yet" and the house interstitial stands in.
+  std::vector<double> InterstitialShows() const {
+    std::vector<double> out;
+    for (const auto& l : log_.lines())
+      if ((l.channel == engine::Channel::Trace && l.text == "show AdmobManager.ADLOAD") ||
+          (l.channel == engine::Channel::Info && l.text == "Interstitial is not ready yet"))
+        out.push_back(Seconds(l));
     return out;
   }
 
@@ -87,6 +127,7 @@ private:
   app::AppRuntime runtime_;
   std::unique_ptr<engine::HeadlessHost> host_;
   bool ok_ = false;
+  double start_ = 0;  // seconds of virtual time before the test's clock starts
 };
 
 }  // namespace testing_app

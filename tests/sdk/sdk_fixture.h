@@ -11,6 +11,7 @@
 #include "sdk/ads/mobile_ads.h"
 #include "sdk/ads/scripted_network.h"
 #include "sdk/common/dispatcher.h"
+#include "sdk/common/overlay_kit.h"
 #include "sdk/host/sdk_host.h"
 
 namespace sdk_test {
@@ -20,6 +21,7 @@ protected:
   SdkWorld() : clock_(1, 100), loop_(world_, clock_) {
     sdk::StopSdks();
     sdk::Dispatcher::Install(world_);
+    sdk::overlay::UseWorld(&world_);
   }
   ~SdkWorld() override {
     world_.Clear();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/audio/sdl/sdl_audio_output.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -151,6 +152,13 @@ WindowHost::WindowHost(WindowOptions options) : options_(std::move(options)), im
 
 WindowHost::~WindowHost() = default;
 
+bool WindowHost::StartAudio(AudioMixer& mixer) {
+  audio_ = std::make_unique<SdlAudioOutput>(mixer);
+  if (!audio_->IsSilent()) return true;
+  Log::Warning("No sound card: the app runs silent");
+  return false;
+}
+
 bool WindowHost::IsOpen() const { return impl_->renderer != nullptr; }
 
 std::string WindowHost::RendererName() const { return impl_->renderer_name; }
@@ -273,6 +281,7 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   std::int64_t last_draw = -1;
   while (!quit_) {
     loop.Step([&] {
+      if (event_source_) event_source_();
       HandleEvents(world);
       if (per_frame_input) per_frame_input();
     });

@@ -19,7 +19,8 @@
 //    (a held press is cancelled); focus back or foreground: SetPaused(false);
 //  - the window closed (SDL_QUIT), RequestQuit, Application::Quit or
 //    should_quit: the loop ends after the frame.
-// Only SDL's video and events subsystems are used.
+// Only SDL's video and events subsystems are used, and its audio subsystem
+// once StartAudio is called.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,9 +34,11 @@
 
 namespace engine {
 
+class AudioMixer;
 class Clock;
 class KeyboardFocus;
 class PointerRouter;
+class SdlAudioOutput;
 class World;
 
 enum class RendererChoice {
@@ -85,6 +88,10 @@ public:
   // is drawn. Returns 0, or 1 when the window is not open. The world must
   // outlive the host's later Capture and SaveScreenshot calls.
   int Run(World& world, std::function<void()> per_frame_input = {}, std::function<bool()> should_quit = {});
+  // Runs in every frame's input step before the window's events are read
+  // (a scenario queues its window events there, so they count in the same
+  // frame).
+  void SetEventSource(std::function<void()> source) { event_source_ = std::move(source); }
   // The same loop on any clock (tests use a virtual one).
   int RunWithClock(World& world, Clock& clock, std::function<void()> per_frame_input = {},
                    std::function<bool()> should_quit = {});
@@ -97,6 +104,11 @@ public:
   std::optional<PixelImage> Capture();
   // Capture written as a PNG.
   bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
+
+  // Plays the mixer through the sound card until the host is destroyed
+  // (the mixer must outlive it). False, after a warning, when the card is
+  // SDL's silent stand-in.
+  bool StartAudio(AudioMixer& mixer);
 
   // The router of the current (or last) run; nullptr before the first.
   PointerRouter* router() { return router_.get(); }
@@ -148,6 +160,8 @@ private:
   WindowOptions options_;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<PointerRouter> router_;
+  std::unique_ptr<SdlAudioOutput> audio_;
+  std::function<void()> event_source_;
   std::unique_ptr<KeyboardFocus> keys_;
   World* world_ = nullptr;
   bool quit_ = false;

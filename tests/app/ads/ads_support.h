@@ -18,14 +18,22 @@ inline constexpr double kFrame = 1.0 / 300;
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
-// An English device; the other settings as given.
+// An English device on the scripted network, filling unless the settings
+// say otherwise; the other settings as given.
 inline testing_app::HarnessOptions Options(Settings settings = {}, std::string data_dir = {}) {
   testing_app::HarnessOptions o;
   settings.emplace_back("system_language", "English");
+  bool fill_set = false;
+  for (const auto& [key, value] : settings) fill_set |= key == "ads_fill";
+  if (!fill_set) settings.emplace_back("ads_fill", "true");
   o.settings = std::move(settings);
   o.data_dir = std::move(data_dir);
   return o;
 }
+
+// No splash: the loading screen, which covers the app and takes its taps,
+// goes at once, and no launch ad shows. Call before the first frame.
+inline void NoSplash() { app::BellwickManager::Instance->SPLASH_BUILD = false; }
 
 inline app::AdmobManager& Ads() { return *app::AdmobManager::Instance; }
 inline app::BellwickManager& Manager() { return *app::BellwickManager::Instance; }

@@ -42,6 +42,7 @@ TEST(BannerTest, TheRequestCreatesAHiddenBottomBannerThatLaterShowsAndHidesOnReq
   app.RunUntil(5);  // the splash shows it
   EXPECT_TRUE(strip->activeSelf());
   EXPECT_EQ(strip->rect().size.y, 56 * 3);
+  app.At(10.5, "tap TestAd/Close");                    // the launch's app-open ad
   app.At(11, "tap Canvas/MainScreen/SettingsButton");  // the settings screen hides it
   EXPECT_FALSE(strip->activeSelf());
   EXPECT_THAT(app.Traces("ads banner hide"), ElementsAre("ads banner hide test-banner-android",

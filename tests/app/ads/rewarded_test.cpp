@@ -27,7 +27,8 @@ constexpr const char* kRequest = "ads request rewarded test-rewarded-android";
 
 app::APPManager& Translator() { return *app::APPManager::instance; }
 
-// The soundboard tab, whose tiles take taps only while it shows.
+// The soundboard tab, whose tiles take taps only while it shows. The tests
+// run without the splash (ads_test::NoSplash), so the app takes taps at once.
 void OpenSoundboard(AppHarness& app) { app.At(0.2, "tap Canvas/MainScreen/Translator/TabBar/TabSoundboard"); }
 
 // A three-second countdown; the rewarded ad is loaded at 1.7 s.
@@ -50,6 +51,7 @@ TEST_P(RewardUnlocks, TheEarnedRewardUnlocksTheItemATenthOfASecondLater) {
   ct_test::ScratchDir dir;
   {
     AppHarness app(Options(Quick(), dir.path()));
+    ads_test::NoSplash();
     OpenSoundboard(app);
     app.RunUntil(1.9);
     ASSERT_TRUE(Ads().HasVideo());
@@ -91,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RewardedTest, TheUnlockedSoundsMarkerHidesAndAnotherRunFindsItUnlocked) {
   AppHarness app(Options(Quick()));
+  ads_test::NoSplash();
   OpenSoundboard(app);
   app.At(2, std::string("tap ") + kButtons + "Hungry");
   app.RunUntil(5.5);
@@ -105,6 +108,7 @@ TEST(RewardedTest, TheUnlockedSoundsMarkerHidesAndAnotherRunFindsItUnlocked) {
 
 TEST(RewardedTest, ClosingBeforeTheRewardUnlocksNothingAndRequestsAnewAd) {
   AppHarness app(Options(Quick()));
+  ads_test::NoSplash();
   OpenSoundboard(app);
   app.At(2, std::string("tap ") + kButtons + "Hungry");
   app.At(3.5, "tap TestAd/Close");
@@ -119,6 +123,7 @@ TEST(RewardedTest, ClosingBeforeTheRewardUnlocksNothingAndRequestsAnewAd) {
 
 TEST(RewardedTest, HasVideoIsFalseWhileLoadingAndAfterAFailedLoad) {
   AppHarness app(Options());
+  ads_test::NoSplash();
   app.At(0, "ad next rewarded nofill \"No fill.\"");
   app.RunUntil(1.5);
   EXPECT_EQ(app.Traces(kRequest).size(), 1u);
@@ -132,6 +137,7 @@ TEST(RewardedTest, HasVideoIsFalseWhileLoadingAndAfterAFailedLoad) {
 
 TEST(RewardedTest, AskingWithNothingToShowStillRestartsThePacing) {
   AppHarness app(Options({{"ads_fill", "false"}}));
+  ads_test::NoSplash();
   app.RunUntil(3.4);
   Manager().timer = 4;
   Manager().interOK = true;
@@ -145,6 +151,7 @@ TEST(RewardedTest, AskingWithNothingToShowStillRestartsThePacing) {
 
 TEST(RewardedTest, AFailureToOpenIsLoggedAndGivesNoRewardAndNoNewRequest) {
   AppHarness app(Options(Quick()));
+  ads_test::NoSplash();
   OpenSoundboard(app);
   app.At(1, "ad next rewarded fail-open \"Ad not ready to show.\"");
   app.At(2, std::string("tap ") + kButtons + "Hungry");
@@ -160,6 +167,7 @@ TEST(RewardedTest, AFailureToOpenIsLoggedAndGivesNoRewardAndNoNewRequest) {
 TEST(SoundboardAdsTest, WithoutARewardedAdALoadedInterstitialUnlocksTheSoundAtOnceWhetherOrNotItShows) {
   for (const bool opportunity : {true, false}) {
     AppHarness app(Options());
+    ads_test::NoSplash();
     app.At(0, "ad next rewarded nofill");
     OpenSoundboard(app);
     app.RunUntil(1.9);
@@ -176,6 +184,7 @@ TEST(SoundboardAdsTest, WithoutARewardedAdALoadedInterstitialUnlocksTheSoundAtOn
 
 TEST(SoundboardAdsTest, ALockedTrackGetsAtMostAnInterstitialAndStaysLocked) {
   AppHarness app(Options());
+  ads_test::NoSplash();
   app.At(0, "ad next rewarded nofill");
   app.At(2, "call APPManager.PlayMusic 1");
   app.RunUntil(3.5);

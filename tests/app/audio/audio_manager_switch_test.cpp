@@ -18,6 +18,7 @@ std::string IconOf(const engine::Ref<engine::GameObject>& icon) {
 HarnessOptions InLanguage(const char* language) {
   HarnessOptions options;
   options.settings = {{"language", language}};
+  options.after_splash = true;
   return options;
 }
 

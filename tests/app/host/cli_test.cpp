@@ -18,9 +18,10 @@ struct Result {
   std::string out;  // stdout and stderr together
 };
 
-Result RunApp(const std::string& args) {
+// env: variables to set or unset first, as env(1) takes them.
+Result RunApp(const std::string& args, const std::string& env = "") {
   Result r;
-  const std::string command = std::string(CT_BINARY) + " " + args + " 2>&1";
+  const std::string command = (env.empty() ? "" : "env " + env + " ") + std::string(CT_BINARY) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
   char buf[4096];
@@ -96,6 +97,8 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
       {"--headless --script " + Script("set device_time \"2026-13-01 10:00:00\"\nat 1 back\n"),
        "setting device_time: expected YYYY-MM-DD HH:MM:SS, not \"2026-13-01 10:00:00\""},
       {"--headless", "--headless needs --script FILE"},
+      {"--window", "--window needs --script FILE"},
+      {"--window --script " + Script("at 1 back\nat x back\n"), ".scn:2: \"x\" is not a time in seconds"},
       {"--headless --script /no/such/file.scn", "/no/such/file.scn"},
       {"--frobnicate", "frobnicate"},
   };
@@ -105,6 +108,9 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
     EXPECT_EQ(r.out.find("trace state"), std::string::npos) << c.args;  // never started
   }
+  const Result no_display = RunApp("--window --script " + Script("at 1 back\n"), "-u DISPLAY -u WAYLAND_DISPLAY");
+  EXPECT_EQ(no_display.status, 2);
+  EXPECT_NE(no_display.out.find("--window needs a display"), std::string::npos) << no_display.out;
 }
 
 TEST_F(CliTest, AFailingEventIsReportedAndTheRunGoesOn) {

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BackCase{"RIBBON", "RIBBON", nullptr}, BackCase{"SOMETHING", "SOMETHING", nullptr}));
 
 TEST(BellwickManagerTest, BackFromRatingReturnsToSettingsThenToTheGameWithTheBanner) {
-  AppHarness app;
+  AppHarness app(testing_app::AfterSplash());
   app.At(0.5, "tap Canvas/MainScreen/SettingsButton");
   app.At(1, "tap Canvas/SettingsMenu/Panel/Scroll/Content/RateButton");
   ASSERT_EQ(Manager().State, "RATEUS");
@@ -105,17 +105,17 @@ TEST(BellwickManagerTest, OnlyTheFirstCallInAPacingPeriodCanShowAnInterstitial) 
   AppHarness app(NoFill());
   app.At(0.5, "call BellwickManager.CallInterstitial");
   app.At(1.5, "call BellwickManager.CallInterstitial");
-  EXPECT_EQ(app.log().Count(Channel::Info, "Interstitial is not ready yet"), 1);
+  EXPECT_EQ(app.InterstitialShows().size(), 1u);
   EXPECT_FALSE(Manager().interOK);
   app.At(6.5, "call BellwickManager.CallInterstitial");  // the counter wrapped at 6 s
-  EXPECT_EQ(app.log().Count(Channel::Info, "Interstitial is not ready yet"), 2);
+  EXPECT_EQ(app.InterstitialShows().size(), 2u);
 }
 
 TEST(BellwickManagerTest, CallingOfflineShowsNothingButUsesTheOpportunity) {
   AppHarness app;
   app.At(0.5, "network none");
   app.At(0.6, "call BellwickManager.CallInterstitial");
-  EXPECT_EQ(app.log().Count(Channel::Info, "Interstitial is not ready yet"), 0);
+  EXPECT_EQ(app.InterstitialShows().size(), 0u);
   EXPECT_FALSE(Manager().interOK);
   app.RunUntil(5.9);
   EXPECT_FALSE(Manager().interOK);
@@ -141,7 +141,7 @@ TEST(BellwickManagerTest, AFrequencyOfZeroSwitchesOpportunitiesOff) {
   app.RunUntil(0.1);
   Manager().set_interstitial_frequency(0);
   Manager().CallInterstitial();
-  EXPECT_EQ(app.log().Count(Channel::Info, "Interstitial is not ready yet"), 0);
+  EXPECT_EQ(app.InterstitialShows().size(), 0u);
   EXPECT_TRUE(Manager().interOK);
 }
 

@@ -76,7 +76,7 @@ TEST_F(ConfigFileTest, AMissingClipIsLoggedAndLeavesTheEntryWithoutAClip) {
 }
 
 TEST(PanelSettingsTest, TheHeaderShowsTheBuildsProductNameAndTheRecordsIcon) {
-  testing_app::AppHarness app;
+  testing_app::AppHarness app(testing_app::AfterSplash());
   app.At(0.1, "tap Canvas/MainScreen/SettingsButton");  // the header starts when first shown
   app.RunUntil(0.2);
   auto* header = app.world().FindObjectOfType<app::PanelSettings>();

@@ -23,7 +23,7 @@ TEST(LoadingTest, TheMenuComesAtFiveSecondsAndTheOverlayGoesAtTen) {
   EXPECT_EQ(BellwickManager::Instance->State, "MENU");
   EXPECT_NEAR(slider->value(), 5, 0.01);
   // The launch opportunity was used (no app-open ad fills).
-  EXPECT_TRUE(app.log().Contains(engine::Channel::Info, "Interstitial is not ready yet"));
+  EXPECT_EQ(app.InterstitialShows(), std::vector<double>{5.0});
   EXPECT_FALSE(BellwickManager::Instance->interOK);
   EXPECT_TRUE(BellwickManager::Instance->LoadingCanvas->activeSelf());
   app.RunUntil(9.99);
@@ -40,7 +40,7 @@ TEST(LoadingTest, WithoutTheSplashTheLoadingObjectHidesAndTheStateStaysSplash) {
   auto* loading = app.world().FindObjectOfType<app::Loading>();
   EXPECT_FALSE(loading->gameObject().activeSelf());
   EXPECT_EQ(BellwickManager::Instance->State, "SPLASH");
-  EXPECT_FALSE(app.log().Contains(engine::Channel::Info, "Interstitial is not ready yet"));
+  EXPECT_TRUE(app.InterstitialShows().empty());
 }
 
 TEST(LoadingTest, TheBackKeyDoesNothingDuringTheSplash) {

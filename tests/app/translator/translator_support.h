@@ -21,6 +21,7 @@ inline app::APPManager& Translator() { return *app::APPManager::instance; }
 // locale never decides a result.
 inline testing_app::HarnessOptions Options(std::vector<std::pair<std::string, std::string>> settings = {}) {
   testing_app::HarnessOptions o;
+  o.after_splash = true;
   bool has_system_language = false;
   for (const auto& [key, value] : settings) has_system_language |= key == "system_language";
   if (!has_system_language) settings.emplace_back("system_language", "English");
@@ -35,7 +36,7 @@ inline testing_app::HarnessOptions Options(std::vector<std::pair<std::string, st
 // Times (seconds) of the log lines of a channel that start with prefix.
 inline std::vector<double> Times(testing_app::AppHarness& app, engine::Channel channel, std::string_view prefix) {
   std::vector<double> out;
-  for (const auto& line : app.log().Find(channel, prefix)) out.push_back(static_cast<double>(line.time_ns) / 1e9);
+  for (const auto& line : app.log().Find(channel, prefix)) out.push_back(app.Seconds(line));
   return out;
 }
 inline std::vector<double> TraceTimes(testing_app::AppHarness& app, std::string_view prefix) {

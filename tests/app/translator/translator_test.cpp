@@ -67,7 +67,7 @@ TEST_P(HumanToCatHolds, EverySecondHeldGivesACatSoundHalfASecondApartThenTheButt
   const auto cats = app.log().Find(Channel::Trace, "sound play dogcat ");
   ASSERT_EQ(cats.size(), static_cast<std::size_t>(c.sounds));
   for (std::size_t k = 0; k < cats.size(); ++k) {
-    EXPECT_NEAR(static_cast<double>(cats[k].time_ns) / 1e9 - release, 0.5 * static_cast<double>(k + 1) + kFrame, 1e-6)
+    EXPECT_NEAR(app.Seconds(cats[k]) - release, 0.5 * static_cast<double>(k + 1) + kFrame, 1e-6)
         << "sound " << k;
     EXPECT_GE(PitchOf(cats[k].text), 0.9);
     EXPECT_LE(PitchOf(cats[k].text), 1.1);
@@ -121,7 +121,7 @@ TEST_P(CatToHumanHolds, TheMessageComesFivePointTwoSecondsAfterTheRelease) {
   app::BellwickManager::Instance->interOK = true;
   app.RunUntil(release + 4);
   std::vector<double> shown;
-  for (double t : Times(app, Channel::Info, "Interstitial is not ready yet"))
+  for (double t : app.InterstitialShows())
     if (t >= release) shown.push_back(t);
   EXPECT_THAT(shown, ElementsAre(DoubleNear(release + 4, 1e-6)));
   EXPECT_FALSE(app::BellwickManager::Instance->interOK);
@@ -180,9 +180,11 @@ TEST_P(DirectionSwitch, TheRunningAnswerKeepsItsDirectionAndTheNextHoldUsesTheNe
   EXPECT_EQ(app.Traces("sound play dogcat").size(), c.first_is_message ? 0u : 3u);
 
   const auto cats_before = app.Traces("sound play dogcat").size();
+  const int messages_before = app.log().Count(Channel::Info, "index: ");
   Hold(app, 10, 1.2);
   app.RunUntil(17);
-  EXPECT_EQ(app.log().Count(Channel::Info, "index: "), c.first_is_message ? 1 : 1);
+  // The second hold answers in the new direction.
+  EXPECT_EQ(app.log().Count(Channel::Info, "index: ") - messages_before, c.first_is_message ? 0 : 1);
   EXPECT_EQ(app.Traces("sound play dogcat").size() - cats_before, c.first_is_message ? 1u : 0u);
 }
 

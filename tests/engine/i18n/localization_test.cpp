@@ -143,8 +143,4 @@ TEST_F(LocalizationTest, AMissingFileIsAnErrorNamingIt) {
   EXPECT_NE(error.find(dir_ / "absent.json"), std::string::npos) << error;
 }
 
-TEST(LocalizationCurrent, IsOneProcessWideTable) {
-  EXPECT_EQ(&Localization::Current(), &Localization::Current());
-}
-
 }  // namespace

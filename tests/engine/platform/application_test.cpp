@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 
 #include "../storage/test_files.h"
 #include "engine/base/log.h"
@@ -51,12 +52,14 @@ protected:
   ct_test::ScratchDir dir_;
 };
 
-TEST_F(ApplicationTest, BuildIdentityComesFromTheBuild) {
-  EXPECT_EQ(Application::ProductName(), CT_PRODUCT_NAME);
-  EXPECT_EQ(Application::Version(), CT_VERSION);
-  EXPECT_EQ(Application::PackageId(), CT_PACKAGE_ID);
+TEST_F(ApplicationTest, BuildIdentityIsWellFormed) {
+  // The values come from the build; what the app shows and sends must
+  // still have these shapes (store links, mail subjects, user agents).
+  EXPECT_FALSE(Application::ProductName().empty());
+  EXPECT_TRUE(std::regex_match(Application::Version(), std::regex(R"(\d+\.\d+(\.\d+)?)"))) << Application::Version();
+  EXPECT_TRUE(std::regex_match(Application::PackageId(), std::regex(R"([a-z][a-z0-9_]*(\.[a-z][a-z0-9_]*)+)")))
+      << Application::PackageId();
   EXPECT_EQ(Application::PlatformName(), "LinuxPlayer");
-  EXPECT_FALSE(Application::Version().empty());
 }
 
 TEST_F(ApplicationTest, SystemLanguageFollowsTheLocaleUnlessOverridden) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
+#include "engine/base/log.h"
 #include "engine/core/component.h"
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
@@ -63,6 +66,25 @@ public:
     co_await WaitForSeconds(s);
     order->push_back(tag);
   }
+  Routine NeverWaits() {
+    FrameCounter counter;
+    ++steps;
+    co_return;
+  }
+  Routine ThrowsAfter(double s) {
+    FrameCounter counter;
+    ++steps;
+    co_await WaitForSeconds(s);
+    ++steps;
+    throw std::runtime_error("the cat knocked it over");
+  }
+  // In its turn of a pass: starts a new routine and stops another.
+  Routine StartAndStop(double s, RoutineId* victim, RoutineId* started, std::vector<int>* order) {
+    co_await WaitForSeconds(s);
+    order->push_back(1);
+    *started = StartCoroutine(Record(3, 0, order));
+    StopCoroutine(*victim);
+  }
 };
 
 class RoutineTest : public ::testing::Test {
@@ -118,11 +140,50 @@ TEST_F(RoutineTest, TheFirstStepRunsDuringTheStartCall) {
 
 TEST_F(RoutineTest, ARoutineThatNeverWaitsEndsDuringTheStartCall) {
   Use(300);
+  RoutineId c = probe_->StartCoroutine(probe_->NeverWaits());
+  EXPECT_FALSE(c);
+  EXPECT_EQ(probe_->steps, 1);
+  EXPECT_EQ(FrameCounter::live, 0);  // its frame is gone already
+  EXPECT_EQ(world_.scheduler().live_count(), 0u);
+}
+
+TEST_F(RoutineTest, AZeroSecondWaitStillLastsUntilTheNextFrame) {
+  Use(300);
   RoutineId c = probe_->StartCoroutine(probe_->WaitSeconds(-0.0));
-  EXPECT_TRUE(c);  // it waits one frame even for 0 s
+  EXPECT_TRUE(world_.scheduler().IsRunning(c));
   loop_->RunFrames(2);
   EXPECT_FALSE(world_.scheduler().IsRunning(c));
   EXPECT_EQ(FrameCounter::live, 0);
+}
+
+TEST_F(RoutineTest, AnExceptionEndsOnlyItsRoutineWithAnErrorLine) {
+  Use(300);
+  engine::LogCapture log;
+  RoutineId thrower = probe_->StartCoroutine(probe_->ThrowsAfter(0.1));
+  RoutineId other = probe_->StartCoroutine(probe_->Forever(0.05));
+  loop_->RunFrames(60);
+  EXPECT_FALSE(world_.scheduler().IsRunning(thrower));
+  EXPECT_TRUE(world_.scheduler().IsRunning(other));
+  EXPECT_EQ(log.Count(engine::Channel::Error, "A routine failed: the cat knocked it over"), 1);
+  probe_->StopAllCoroutines();
+  EXPECT_EQ(FrameCounter::live, 0);  // the thrower's locals were destroyed too
+}
+
+TEST_F(RoutineTest, ARoutineStartedOrStoppedDuringAPassKeepsThePassWhole) {
+  Use(100);
+  std::vector<int> order;
+  RoutineId victim{}, started{};
+  // Both due in the same frame (0.1 s); the first stops the second before
+  // its turn, and what it starts runs its first step at once, its wait later.
+  probe_->StartCoroutine(probe_->StartAndStop(0.1, &victim, &started, &order));
+  victim = probe_->StartCoroutine(probe_->Record(2, 0.1, &order));
+  loop_->RunFrames(11);  // frames 0..10: 0.1 s is frame 10
+  EXPECT_EQ(order, std::vector<int>{1});
+  EXPECT_FALSE(world_.scheduler().IsRunning(victim));
+  EXPECT_TRUE(world_.scheduler().IsRunning(started));
+  loop_->Step();
+  EXPECT_EQ(order, (std::vector<int>{1, 3}));
+  EXPECT_EQ(world_.scheduler().live_count(), 0u);
 }
 
 TEST_F(RoutineTest, ARepeatingOneSecondWaitTicksOncePerSecondWithoutDrift) {
@@ -245,6 +306,31 @@ TEST_F(RoutineTest, AWaitOnAnOperationAlreadyDoneResumesNextFrame) {
   loop_->Step([&] { p->StartCoroutine(p->Await(&op)); });
   loop_->Step();
   EXPECT_EQ(p->resumed_frame, 1);
+}
+
+TEST_F(RoutineTest, ADestroyedOperationWakesItsWaiterAndAStoppedWaiterLeavesItsOperation) {
+  Use(300);
+  auto* p = object_->AddComponent<OperationProbe>();
+  // The operation goes while awaited: the routine resumes next frame
+  // instead of hanging (and never reads the operation again).
+  auto op = std::make_unique<engine::AsyncOperation>();
+  p->StartCoroutine(p->Await(op.get()));
+  loop_->RunFrames(3);
+  loop_->Step([&] { op.reset(); });  // frame 3
+  loop_->Step();
+  EXPECT_EQ(p->resumed_frame, 4);
+
+  // The waiter goes first: completing or destroying the operation later
+  // touches nothing.
+  p->resumed_frame = -1;
+  auto second = std::make_unique<engine::AsyncOperation>();
+  RoutineId waiter = p->StartCoroutine(p->Await(second.get()));
+  p->StopCoroutine(waiter);
+  second->Complete();
+  second.reset();
+  loop_->RunFrames(3);
+  EXPECT_EQ(p->resumed_frame, -1);
+  EXPECT_EQ(world_.scheduler().live_count(), 0u);
 }
 
 TEST(FrameStepTest, ParsesFractionsDecimalsAndRejectsNonsense) {

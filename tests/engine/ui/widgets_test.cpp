@@ -93,7 +93,7 @@ TEST(TweenTest, PlayPauseRestartAndBackwardsMoveBetweenTheEnds) {
   tween->Advance(0.25);
   EXPECT_FLOAT_EQ(o->rect().position.x, 25);
   tween->Pause();
-  engine::Tween::AdvanceAll(0.5);  // paused: no change
+  engine::Tween::AdvanceAll(world, 0.5);  // paused: no change
   EXPECT_FLOAT_EQ(o->rect().position.x, 25);
   tween->Play();
   tween->Advance(2);  // runs to the end and stops
@@ -123,6 +123,44 @@ TEST(TweenTest, AnEndlessYoyoKeepsGoingBackAndForth) {
   EXPECT_FLOAT_EQ(o->rect().scale.x, 1.5f);
   tween->Advance(100);
   EXPECT_TRUE(tween->IsPlaying());
+}
+
+// A component with one operation, counting its calls.
+class Counter : public engine::Component {
+public:
+  CT_COMPONENT(Counter)
+  int bumps = 0;
+  void Reflect(engine::Reflector& r) override {
+    r.Operation("Bump", "", [this](const engine::Args&) { ++bumps; });
+  }
+};
+
+TEST(WorldsTest, TwoWorldsKeepTheirOwnTweensAndTheirButtonsCallTheirOwnComponents) {
+  struct Side {
+    engine::World world;
+    engine::Tween* tween = nullptr;
+    engine::Button* button = nullptr;
+    Counter* counter = nullptr;
+  };
+  auto make = [](Side& s) {
+    engine::GameObject* o = s.world.CreateObject("o");
+    s.tween = o->AddComponent<engine::Tween>();
+    s.tween->to = {100, 0};
+    s.tween->ease = engine::Tween::Ease::Linear;
+    s.button = o->AddComponent<engine::Button>();
+    s.button->onClick.AddCall("Counter", "Bump");
+    s.counter = o->AddComponent<Counter>();
+    s.tween->Play();
+  };
+  Side a, b;  // b is made last
+  make(a);
+  make(b);
+  engine::Tween::AdvanceAll(a.world, 0.5);
+  EXPECT_FLOAT_EQ(a.tween->elapsed(), 0.5);
+  EXPECT_FLOAT_EQ(b.tween->elapsed(), 0);
+  a.button->Click();
+  EXPECT_EQ(a.counter->bumps, 1);
+  EXPECT_EQ(b.counter->bumps, 0);
 }
 
 }  // namespace
