@@ -108,6 +108,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   // Web requests: headless runs charge each a fixed virtual latency.
   engine::WebTransfers::Reset();
   engine::WebTransfers::SetCaFile(settings.Get("ca_file"));
+  engine::WebTransfers::SetNetworkDown(network == "none");
   if (options.headless) {
     const double latency = settings.GetDouble("net_latency", 0.05);
     if (!(latency >= 0 && latency <= 86400)) {
@@ -117,6 +118,9 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     engine::WebTransfers::UseVirtualTime(std::llround(latency * 1e9));
   }
 
+  // A run starts at frame time 0 (an earlier run in this process may have
+  // left the frame clock later), which the device clock anchors to.
+  engine::Time::Set(0, 0, 0);
   // The device's wall clock: headless runs start at a fixed moment unless told.
   // The anchor counts from the new run's frame clock, which starts at 0
   // (a previous run in this process left it at its last frame).

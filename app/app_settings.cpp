@@ -18,6 +18,8 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("device_time", "",
             "the device's local date and time at start, YYYY-MM-DD HH:MM:SS, advancing with the app's clock; "
             "empty: the system's (headless runs: 2026-01-01 12:00:00, so runs are alike)");
+  s.Declare("crosspromo_server", "https://bellwick.example",
+            "the maker's web server of the cross-promotion catalogue (scheme, host and port)");
   s.Declare("log_file", "", "log file; empty: cattranslator.log under the XDG state directory");
   s.Declare("link_tamsel", "https://bellwick.example/go/tamsel", "store link of the maker's app Tamsel");
   s.Declare("link_orvin", "https://bellwick.example/go/orvin", "store link of the maker's app Orvin");

@@ -1,31 +1,257 @@
 #include "app/crosspromo/crosspromotion.h"
 
-#include "app/shell/singleton.h"
+#include "app/crosspromo/cross_promo_populate.h"
+#include "app/crosspromo/json_helper.h"
+#include "app/crosspromo/media_cache.h"
 #include "app/shell/bellwick_manager.h"
+#include "app/shell/singleton.h"
+#include "engine/base/log.h"
+#include "engine/core/local_clock.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
-#include "engine/base/log.h"
+#include "engine/platform/settings.h"
+#include "engine/storage/files.h"
+#include "engine/storage/preference_store.h"
+#include "engine/ui/image_decoder.h"
 #include "engine/ui/widgets.h"
 
 namespace app {
+namespace {
 
-void Crosspromotion::Awake() {
-  RegisterInstance(instance, *this);
+using engine::Log;
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Addresses and names come from the downloaded catalogue: a control
+// character in a log line would let it forge lines of its own.
+std::string ForLog(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+
+}  // namespace
+
+std::string Crosspromotion::ServerAddress() {
+  std::string server = engine::Settings::Current().Get("crosspromo_server");
+  while (!server.empty() && server.back() == '/') server.pop_back();
+  return server + "/crosspromo/" + engine::Application::PackageId() + ".json";
+}
+
+void Crosspromotion::Awake() { RegisterInstance(instance, *this); }
+
+bool Crosspromotion::CatalogueIsRecent() {
+  using engine::PlayerPrefs;
+  const std::string& version = engine::Application::Version();
+  if (!PlayerPrefs::HasKey("version") || PlayerPrefs::GetString("version") != version) {
+    PlayerPrefs::DeleteKey("crossdate");
+    PlayerPrefs::SetString("version", version);
+  }
+  std::optional<std::string> crossdate;
+  if (PlayerPrefs::HasKey("crossdate")) crossdate = PlayerPrefs::GetString("crossdate");
+  const bool recent = IsRecent(crossdate, engine::LocalClock::Now());
+  if (recent) Log::Info("Crosspromo data is recent");
+  return recent;
+}
+
+void Crosspromotion::Start() {
+  const std::string& dir = engine::Application::PersistentDataPath();
+  // Temporary files of writes that a kill interrupted.
+  engine::CleanStaleTemporaries(dir);
+  engine::CleanStaleTemporaries(dir + "/images");
+  engine::CleanStaleTemporaries(dir + "/videos");
+  StartCoroutine(GetFile(CatalogueIsRecent()));
+}
+
+engine::Routine Crosspromotion::GetFile(bool local) {
+  const std::string dir = engine::Application::PersistentDataPath();
+  if (local) {
+    std::string text, error;
+    if (engine::ReadFile(CacheDocumentPath(dir), text, &error)) {
+      json = std::move(text);
+    } else {
+      Log::Warning("Error: " + error);
+      Log::Warning("Will try to download again");
+      json.reset();
+    }
+  } else {
+    www = engine::WebRequest::Get(ServerAddress());
+    co_await www->Send();
+    if (www->result() == engine::WebResult::ConnectionError) {
+      Log::Info(www->error());
+      Log::Warning("JSON DOWNLOAD ERROR, TRYING AGAIN in 10s...");
+      www.reset();
+      co_await engine::WaitForSeconds(10);
+      StartCoroutine(GetFile(false));
+      co_return;
+    }
+    // An error status's body is taken too: it fails to parse below unless
+    // it is a catalogue.
+    json = www->text();
+    www.reset();
+  }
+  if (!json) {
+    Log::Warning("JSON IS NULL, TRYING AGAIN in 10s...");
+    co_await engine::WaitForSeconds(10);
+    StartCoroutine(GetFile(false));
+    co_return;
+  }
+  try {
+    data = JsonHelper::FromJson<AppData>(*json);
+  } catch (const JsonError& e) {
+    Log::Error(e.what());
+    co_return;
+  }
+  for (AppData& app : data) {
+    const std::string name = app.name.value_or("");
+    if (HasText(app.icon)) {
+      const std::string path = IconPath(dir, name, *app.icon);
+      if (!engine::FileExists(path)) downloadImage(*app.icon, path);
+      app.iconLocal = path;
+    }
+    if (HasText(app.video)) {
+      const std::string path = VideoPath(dir, name);
+      if (!engine::FileExists(path)) downloadImage(*app.video, path);
+      app.videoLocal = path;
+    }
+  }
+  json = JsonHelper::ToJson(data, true);
+  // Replaced atomically: a torn document would leave the catalogue empty
+  // for as long as "crossdate" stays recent.
+  std::string error;
+  if (!SaveCacheFile(CacheDocumentPath(dir), *json, true, &error)) {
+    Log::Error(error);
+    co_return;
+  }
+  engine::PlayerPrefs::SetString("crossdate", engine::LocalClock::Format(engine::LocalClock::Now()));
+  StartCoroutine(LoadCrosspromos());
+}
+
+engine::Routine Crosspromotion::LoadCrosspromos() {
+  co_await engine::WaitForSeconds(3);
+  if (!json) {
+    StartCoroutine(GetFile(false));
+    co_return;
+  }
+  try {
+    data = JsonHelper::FromJson<AppData>(*json);
+  } catch (const JsonError& e) {
+    Log::Error(e.what());
+    co_return;
+  }
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    links.push_back(data[i].link.value_or(""));
+    names.push_back(data[i].name.value_or(""));
+    sprites.emplace_back();
+    ConvertTexture(static_cast<int>(i), data[i].iconLocal.value_or(""));
+  }
+  if (CrossPromoPopulate* builder = CrossPromoPopulate::instance.Get())
+    builder->StartCoroutine(builder->GetItems());
+}
+
+engine::Routine Crosspromotion::RetryLoadCrossPromo() {
+  sprites.clear();
+  links.clear();
+  names.clear();
+  co_await engine::WaitForSeconds(10);
+  StartCoroutine(LoadCrosspromos());
+}
+
+void Crosspromotion::ConvertTexture(int index, std::string path) {
+  const std::optional<std::string> bytes = loadImage(path);
+  if (!bytes) {
+    Log::Warning("IMG IS NULL");
+    return;
+  }
+  std::string error;
+  auto texture = engine::DecodeImage(*bytes, &error);
+  if (!texture) {
+    // Downloaded bytes that are no sane picture: the entry keeps no image.
+    Log::Warning("Cannot decode " + ForLog(path) + ": " + error);
+    return;
+  }
+  sprites[static_cast<std::size_t>(index)] = SpriteFromTexture2D(std::move(texture));
+}
+
+engine::Sprite Crosspromotion::SpriteFromTexture2D(std::shared_ptr<const engine::PixelImage> texture) {
+  const auto w = static_cast<float>(texture->width), h = static_cast<float>(texture->height);
+  return engine::SpriteCreate("icon", std::move(texture), 0, 0, w, h, 0.5f, 0.5f, 100);
+}
+
+void Crosspromotion::downloadImage(std::string url, std::string pathToSaveImage) {
+  StartCoroutine(_downloadImage(std::move(url), std::move(pathToSaveImage)));
+}
+
+engine::Routine Crosspromotion::_downloadImage(std::string url, std::string savePath) {
+  auto request = engine::WebRequest::Get(url);
+  co_await request->Send();
+  if (request->result() == engine::WebResult::ConnectionError || request->result() == engine::WebResult::ProtocolError) {
+    Log::Error(request->error() + "URL: " + ForLog(url));
+  } else {
+    saveImage(savePath, request->bytes());
+  }
+}
+
+void Crosspromotion::saveImage(const std::string& path, const std::string& imageBytes) {
+  std::string error;
+  const std::string folder = FolderOf(path);
+  bool ok = folder.empty() || engine::DirectoryExists(folder) || engine::CreateDirectories(folder, &error);
+  // Replaced atomically too: a kill mid-write leaves no torn icon that
+  // would be taken as cached at the next start.
+  if (ok) ok = SaveCacheFile(path, imageBytes, false, &error);
+  if (!ok) {
+    Log::Warning("Failed To Save Data to: " + ForLog(Backslashed(path)));
+    Log::Warning("Error: " + ForLog(error));
+  }
+}
+
+std::optional<std::string> Crosspromotion::loadImage(const std::string& path) {
+  if (path.empty() || !engine::DirectoryExists(FolderOf(path).empty() ? "." : FolderOf(path))) {
+    Log::Warning("Directory does not exist: " + ForLog(path));
+    return std::nullopt;
+  }
+  if (!engine::FileExists(path)) {
+    Log::Info("File does not exist");
+    return std::nullopt;
+  }
+  std::string bytes, error;
+  if (!engine::ReadFile(path, bytes, &error)) {
+    Log::Warning("Failed To Load Data from: " + ForLog(Backslashed(path)));
+    Log::Warning("Error: " + ForLog(error));
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 void Crosspromotion::Fill(engine::GameObject& target, int r) const {
+  const auto i = static_cast<std::size_t>(r);
   if (engine::GameObject* picture = target.GetChild(0))
-    if (auto* image = picture->GetComponent<engine::Image>()) image->sprite = sprites[static_cast<std::size_t>(r)];
+    if (auto* image = picture->GetComponent<engine::Image>()) image->sprite = i < sprites.size() ? sprites[i] : nullptr;
   if (engine::GameObject* label = target.GetChild(1))
-    if (auto* text = label->GetComponent<engine::Text>())
-      text->text = static_cast<std::size_t>(r) < names.size() ? names[static_cast<std::size_t>(r)] : std::string();
+    if (auto* text = label->GetComponent<engine::Text>()) text->text = i < names.size() ? names[i] : std::string();
 }
 
 void Crosspromotion::ShowBanner() {
   const int n = static_cast<int>(sprites.size());
   if (n < 1) {
-    engine::Log::Warning("NO IMAGE FOR BANNER");
+    Log::Warning("NO IMAGE FOR BANNER");
     return;
   }
   if (!banner) return;
@@ -49,7 +275,7 @@ void Crosspromotion::HideBanner() {
 void Crosspromotion::ShowInterstitial() {
   const int n = static_cast<int>(sprites.size());
   if (n < 1) {
-    engine::Log::Warning("NO IMAGE FOR INTERSTITIAL");
+    Log::Warning("NO IMAGE FOR INTERSTITIAL");
     return;
   }
   if (!interstitial) return;
@@ -71,10 +297,10 @@ void Crosspromotion::ShowInterstitial() {
 
 void Crosspromotion::Open(int index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= data.size()) {
-    engine::Log::Warning("No catalogue entry " + std::to_string(index) + " to open");
+    Log::Warning("No catalogue entry " + std::to_string(index) + " to open");
     return;
   }
-  engine::Application::OpenURL(data[static_cast<std::size_t>(index)].link);
+  engine::Application::OpenURL(data[static_cast<std::size_t>(index)].link.value_or(""));
 }
 
 void Crosspromotion::OpenURLBanner(int index) { Open(index); }
@@ -93,6 +319,18 @@ void Crosspromotion::Reflect(engine::Reflector& r) {
   r.Operation("OpenURLInter", "index", [this](const Args& a) { OpenURLInter(a.Int(0)); });
   r.Operation("OpenURLSettings", "index", [this](const Args& a) { OpenURLSettings(a.Int(0)); });
   r.Operation("OpenURL", "index", [this](const Args& a) { OpenURL(a.Int(0)); });
+  r.Operation("RetryLoadCrossPromo", "", [this](const Args&) { StartCoroutine(RetryLoadCrossPromo()); });
+  r.Value("data", [this] { return std::to_string(data.size()) + " apps"; });
+  r.Value("sprites", [this] {
+    std::string out;
+    for (const auto& s : sprites) out += s ? "I" : "-";
+    return out;
+  });
+  r.Value("names", [this] {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+  });
 }
 
 }  // namespace app

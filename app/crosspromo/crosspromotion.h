@@ -1,11 +1,18 @@
 #pragma once
-// The cross-promotion controller: the maker's catalogue in display lists,
-// the house banner and the house interstitial, and the link openers.
+// The cross-promotion controller: loads the maker's catalogue (from the
+// cache document while it is recent, else from the maker's server), keeps
+// its icons and videos in the media cache, turns the icons into display
+// lists parallel to the catalogue, and has the more-apps panel built. It
+// also shows the house banner and house interstitial and opens the links.
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/crosspromo/app_data.h"
 #include "engine/core/component.h"
+#include "engine/net/web_request.h"
+#include "engine/routine/routine.h"
 #include "engine/ui/sprite.h"
 
 namespace app {
@@ -15,11 +22,17 @@ public:
   CT_COMPONENT(Crosspromotion)
   static inline engine::Ref<Crosspromotion> instance;
 
+  std::vector<AppData> data;             // the catalogue, in document order
+  std::vector<engine::Sprite> sprites;   // sprites[i]: data[i]'s icon, or none
+  std::vector<std::string> links;        // links[i]: data[i]'s link
+  std::vector<std::string> names;        // names[i]: data[i]'s name
   engine::Ref<engine::GameObject> banner;
   engine::Ref<engine::GameObject> interstitial;
-  std::vector<AppData> data;
-  std::vector<engine::Sprite> sprites;
-  std::vector<std::string> names;
+
+  // Empties the lists, waits 10 s and loads the cached icons again.
+  engine::Routine RetryLoadCrossPromo();
+  // Fetches url into the media cache at pathToSaveImage, on its own.
+  void downloadImage(std::string url, std::string pathToSaveImage);
 
   void ShowBanner();
   void HideBanner();
@@ -29,12 +42,28 @@ public:
   void OpenURLSettings(int index);
   void OpenURL(int index);
 
+  // The catalogue's address on the maker's server.
+  static std::string ServerAddress();
+
   void Awake() override;
+  void Start() override;
   void Reflect(engine::Reflector& r) override;
 
 private:
+  engine::Routine GetFile(bool local);
+  engine::Routine LoadCrosspromos();
+  engine::Routine _downloadImage(std::string url, std::string savePath);
+  void ConvertTexture(int index, std::string path);
+  static engine::Sprite SpriteFromTexture2D(std::shared_ptr<const engine::PixelImage> texture);
+  void saveImage(const std::string& path, const std::string& imageBytes);
+  std::optional<std::string> loadImage(const std::string& path);
+  // Applies the freshness rule; true when the cached catalogue is recent.
+  static bool CatalogueIsRecent();
   void Open(int index) const;
   void Fill(engine::GameObject& target, int r) const;
+
+  std::unique_ptr<engine::WebRequest> www;
+  std::optional<std::string> json;
 };
 
 }  // namespace app

@@ -6,6 +6,7 @@
 // featured row) and buttonScrollRect (the featured row's horizontal scroll
 // view). Until its first build the lists hold the four apps the soundboard
 // links to.
+#include "app/crosspromo/cross_promo_populate.h"
 #include "app/crosspromo/crosspromotion.h"
 #include "app/scene/scene_kit.h"
 #include "app/scene/sections.h"
@@ -121,7 +122,7 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
 
   GameObject* templates = Object(world, panel, "Templates", Fill());
   // An icon that could not be loaded keeps the template's picture.
-  AppTile(world, templates, "appbutton", "art/icon_paw_color.png", "");
+  GameObject* appbutton = AppTile(world, templates, "appbutton", "art/icon_paw_color.png", "");
   templates->SetActive(false);
 
   GameObject* close = CloseButton(world, panel);
@@ -130,7 +131,11 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
   panel->SetActive(false);
 
   // The builder's own object: always shown, so it wakes at launch.
-  Object(world, parts.canvas, "CrossPromoPopulate", At(0, 0, 0, 0));
+  auto* builder = Object(world, parts.canvas, "CrossPromoPopulate", At(0, 0, 0, 0))->AddComponent<CrossPromoPopulate>();
+  builder->appbutton = appbutton;
+  builder->panelCrossPromo = grid;
+  builder->panelCrossButton = row;
+  builder->buttonScrollRect = strip;
 
   GameObject* open = SettingsRow(world, parts.settings_content, "MoreAppsButton", "art/icon_more_games.png",
                                  "More apps", true);

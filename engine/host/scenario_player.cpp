@@ -163,6 +163,7 @@ bool ScenarioPlayer::Deliver(const ScenarioEvent& event) {
     case Kind::Network:
       Log::Trace("network " + event.target);
       Application::SetReachabilityOverride(ParseReachability(event.target));
+      WebTransfers::SetNetworkDown(event.target == "none");
       return true;
     case Kind::Latency: {
       const double seconds = std::strtod(event.args.at(0).c_str(), nullptr);

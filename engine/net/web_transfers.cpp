@@ -40,6 +40,7 @@ struct State {
   std::int64_t latency_ns = 0;
   std::vector<std::pair<std::string, std::int64_t>> rules;
   std::string ca_file;
+  bool network_down = false;
   std::uint64_t sequence = 0;
   int running = 0;
 };
@@ -132,17 +133,35 @@ std::int64_t LatencyFor(const std::string& url) {
   return latency;
 }
 
+// Addresses come from downloaded documents: control characters would let
+// one forge trace lines of its own.
+std::string Shown(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void TraceOutcome(const WebRequest::Impl& r) {
   switch (r.result) {
     case WebResult::Success:
-      Log::Trace("web done " + r.url + " " + std::to_string(r.code) + " (" + std::to_string(r.body.size()) + " bytes)");
+      Log::Trace("web done " + Shown(r.url) + " " + std::to_string(r.code) + " (" + std::to_string(r.body.size()) + " bytes)");
       break;
     case WebResult::ProtocolError:
-      Log::Trace("web failed " + r.url + ": protocol error: " + r.error + " (" + std::to_string(r.body.size()) +
+      Log::Trace("web failed " + Shown(r.url) + ": protocol error: " + r.error + " (" + std::to_string(r.body.size()) +
                  " bytes)");
       break;
     default:
-      Log::Trace("web failed " + r.url + ": connection error: " + r.error);
+      Log::Trace("web failed " + Shown(r.url) + ": connection error: " + r.error);
       break;
   }
 }
@@ -153,12 +172,12 @@ namespace transfers {
 
 void Start(WebRequest::Impl& r) {
   State& s = S();
-  std::string line = "web GET " + r.url;
+  std::string line = "web GET " + Shown(r.url);
   if (!r.headers.empty()) {
     line += " (";
     for (std::size_t i = 0; i < r.headers.size(); ++i) {
       if (i) line += "; ";
-      line += r.headers[i].first + ": " + r.headers[i].second;
+      line += Shown(r.headers[i].first) + ": " + Shown(r.headers[i].second);
     }
     line += ")";
   }
@@ -168,6 +187,12 @@ void Start(WebRequest::Impl& r) {
   r.due_ns = Time::timeNs() + (s.virtual_time ? LatencyFor(r.url) : 0);
   s.active.push_back(&r);
 
+  if (s.network_down) {
+    r.result = WebResult::ConnectionError;
+    r.error = "Network is unreachable";
+    r.finished = true;
+    return;
+  }
   r.easy = curl_easy_init();
   if (!r.easy) {
     r.result = WebResult::ConnectionError;
@@ -213,7 +238,7 @@ void Release(WebRequest::Impl& r) {
   const auto it = std::find(s.active.begin(), s.active.end(), &r);
   if (it != s.active.end()) {
     s.active.erase(it);
-    Log::Trace("web cancelled " + r.url);
+    Log::Trace("web cancelled " + Shown(r.url));
   }
   FreeHandle(r);
 }
@@ -268,6 +293,9 @@ void WebTransfers::SetLatencyFor(std::string prefix, std::int64_t latency_ns) {
   if (latency_ns >= 0) rules.emplace_back(std::move(prefix), latency_ns);
 }
 
+void WebTransfers::SetNetworkDown(bool down) { S().network_down = down; }
+bool WebTransfers::network_down() { return S().network_down; }
+
 void WebTransfers::SetCaFile(std::string path) { S().ca_file = std::move(path); }
 const std::string& WebTransfers::ca_file() { return S().ca_file; }
 std::size_t WebTransfers::InFlight() { return S().active.size(); }
@@ -288,6 +316,7 @@ void WebTransfers::Reset() {
   s.latency_ns = 0;
   s.rules.clear();
   s.ca_file.clear();
+  s.network_down = false;
 }
 
 }  // namespace engine

@@ -36,6 +36,12 @@ public:
   // latency removes the rule). Requests already sent keep their charge.
   static void SetLatencyFor(std::string prefix, std::int64_t latency_ns);
 
+  // While the network is down (a scenario's or a setting's "network none"),
+  // requests send nothing and fail as connection errors with the text
+  // "Network is unreachable", at their usual time.
+  static void SetNetworkDown(bool down);
+  static bool network_down();
+
   // HTTPS servers are verified against this PEM file of CA certificates
   // instead of the system's store; empty: the system's store.
   static void SetCaFile(std::string path);
@@ -47,7 +53,8 @@ public:
   // Closes the connections kept for reuse; requests in flight keep theirs.
   static void CloseIdleConnections();
 
-  // Back to the defaults (real time, system store, no latency rules).
+  // Back to the defaults (real time, system store, no latency rules, the
+  // network up).
   // Requests in flight keep running.
   static void Reset();
 };

@@ -119,6 +119,11 @@ bool ReadFile(const std::string& path, std::string& out, std::string* error) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error) {
+  return WriteFileAtomic(path, data, Durability::PowerLoss, error);
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data, Durability durability, std::string* error) {
+  const bool sync = durability == Durability::PowerLoss;
   const std::string folder = ParentFolder(path);
   std::string temp = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -138,7 +143,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
   if (::fchmod(fd, mode) != 0) return fail(errno);
   if (!WriteAll(fd, data)) return fail(errno);
-  if (::fsync(fd) != 0) return fail(errno);
+  if (sync && ::fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
@@ -152,7 +157,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
     return false;
   }
   // Without this the rename itself may not survive a power loss.
-  if (!SyncFolder(folder)) {
+  if (sync && !SyncFolder(folder)) {
     SetError(error, "cannot sync folder of", path, errno);
     return false;
   }

@@ -20,6 +20,19 @@ bool ReadFile(const std::string& path, std::string& out, std::string* error = nu
 // umask; an existing file keeps its mode.
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
 
+// How WriteFileAtomic makes the replacement last.
+enum class Durability {
+  // Synced before and after the rename: the old or the new content also
+  // after a power loss (about a millisecond per write on a disk).
+  PowerLoss,
+  // Renamed without syncing: the old or the new content when the process is
+  // killed at any moment; a power loss may leave the file empty. For caches
+  // whose files can be fetched again.
+  ProcessCrash,
+};
+bool WriteFileAtomic(const std::string& path, std::string_view data, Durability durability,
+                     std::string* error = nullptr);
+
 // Temporary files of WriteFileAtomic start with this prefix.
 inline constexpr std::string_view kTemporaryPrefix = ".ct-tmp-";
 

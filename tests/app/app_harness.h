@@ -42,7 +42,10 @@ public:
     app::AppOptions o;
     o.headless = true;
     o.data_dir = options.data_dir;
-    o.scenario_settings = options.settings;
+    // The catalogue server: a closed loopback port unless the test names one,
+    // so that no test reaches beyond this machine.
+    o.scenario_settings.emplace_back("crosspromo_server", "http://127.0.0.1:1");
+    for (const auto& setting : options.settings) o.scenario_settings.push_back(setting);
     // The app's own paths: unless a test sets them, no test ad ever comes
     // (requests stay unanswered: nothing covers the screen, no load error
     // is logged).

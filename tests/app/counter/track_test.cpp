@@ -46,12 +46,23 @@ std::vector<std::vector<std::string>> AppHeaders(const nlohmann::json& request) 
   return out;
 }
 
+// The counters' requests: every web request sent but the cross-promotion
+// catalogue's, which the app also asks for at start.
+std::vector<std::string> CounterGets(AppHarness& app) {
+  std::vector<std::string> out;
+  for (const std::string& line : app.Traces("web GET "))
+    if (line.find("/crosspromo/") == std::string::npos) out.push_back(line);
+  return out;
+}
+
 // Each connection error the web layer reports is one log line of the app,
 // an ordinary message with the request's error text.
 void ExpectOneLinePerFailure(AppHarness& app, std::size_t failures) {
   std::multiset<std::string> errors;
-  for (const std::string& line : app.Traces("web failed "))
+  for (const std::string& line : app.Traces("web failed ")) {
+    if (line.find("/crosspromo/") != std::string::npos) continue;  // the catalogue's own
     if (const auto at = line.find(": connection error: "); at != std::string::npos) errors.insert(line.substr(at + 20));
+  }
   EXPECT_EQ(errors.size(), failures);
   std::multiset<std::string> logged;
   for (const auto& line : app.log().lines())
@@ -109,10 +120,10 @@ TEST(TrackTest, CountersAreRequestedAtStartWithTheTwoHeadersInOrder) {
     EXPECT_EQ(paths, c.requested);
     EXPECT_EQ(app.log().Count(Channel::Warning, kWarning), c.warnings);
     ExpectOneLinePerFailure(app, c.failures);
-    EXPECT_EQ(app.Traces("web GET ").size(), 2u) << "both requests go out, whatever their address";
+    EXPECT_EQ(CounterGets(app).size(), 2u) << "both requests go out, whatever their address";
     // Nothing more: no retry.
     app.RunUntil(5);
-    EXPECT_EQ(app.Traces("web GET ").size(), 2u);
+    EXPECT_EQ(CounterGets(app).size(), 2u);
     EXPECT_FALSE(server.NextRequest(100ms));
     EXPECT_TRUE(app.Traces("toast").empty());
   }
@@ -121,7 +132,7 @@ TEST(TrackTest, CountersAreRequestedAtStartWithTheTwoHeadersInOrder) {
 TEST(TrackTest, TheShippedAddressesPointAtTheMakerServersCounters) {
   AppHarness app;
   app.RunUntil(0.5);
-  const auto gets = app.Traces("web GET ");
+  const auto gets = CounterGets(app);
   ASSERT_EQ(gets.size(), 2u);
   EXPECT_TRUE(gets[0].starts_with("web GET http://127.0.0.1:8470/stat/cattranslator/android (referer: ")) << gets[0];
   EXPECT_TRUE(gets[1].starts_with("web GET http://127.0.0.1:8470/widget/bellwick (referer: ")) << gets[1];

@@ -15,6 +15,15 @@ namespace {
 
 using engine::Channel;
 using testing_app::AppHarness;
+
+// Preference writes of the soundboard's own keys (the cross-promotion
+// controller stamps "version" and "crossdate" beside them).
+std::vector<std::string> SoundPrefWrites(const AppHarness& app) {
+  std::vector<std::string> out;
+  for (const std::string& line : app.Traces("pref set "))
+    if (!line.starts_with("pref set version ") && !line.starts_with("pref set crossdate ")) out.push_back(line);
+  return out;
+}
 using namespace translator_test;
 
 const std::vector<std::string> kSounds{"Happy", "Hungry", "Purr", "Angry", "Kitten", "Sleepy", "Curious", "Hunter", "Lonely"};
@@ -100,7 +109,7 @@ TEST(SoundboardTest, TheSceneGivesEveryOperationTheStructureItReliesOn) {
 TEST(SoundboardTest, OnAFirstRunOnlyHappyPlaysAndEveryOtherSoundAsksForAnAd) {
   AppHarness app(Options());
   app.RunUntil(0);
-  EXPECT_EQ(app.Traces("pref set "), std::vector<std::string>{"pref set Happy 1"});
+  EXPECT_EQ(SoundPrefWrites(app), std::vector<std::string>{"pref set Happy 1"});
   EXPECT_EQ(engine::PlayerPrefs::GetInt("Happy"), 1);
   for (const std::string& name : kSounds) EXPECT_EQ(SoundLock(name)->activeSelf(), name != "Happy") << name;
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(TrackLock(i)->activeSelf());
@@ -149,7 +158,7 @@ TEST(SoundboardTest, AnUnlockHidesTheMarkerPlaysTheItemAndSurvivesARestart) {
     EXPECT_TRUE(TrackLock(1)->activeSelf());
     EXPECT_TRUE(Translator().IsMusicPlaying());
     app.RunUntil(0.2);
-    EXPECT_EQ(app.Traces("pref set "), (std::vector<std::string>{"pref set Happy 1", "pref set Hungry \"1\"",
+    EXPECT_EQ(SoundPrefWrites(app), (std::vector<std::string>{"pref set Happy 1", "pref set Hungry \"1\"",
                                                                   "pref set music2 \"1\""}));
     EXPECT_EQ(app.Traces("sound play Hungry ").size(), 1u);
     EXPECT_EQ(app.Traces("sound play music2 ").size(), 1u);
@@ -157,7 +166,7 @@ TEST(SoundboardTest, AnUnlockHidesTheMarkerPlaysTheItemAndSurvivesARestart) {
   {
     AppHarness app(options);
     app.RunUntil(0);
-    EXPECT_EQ(app.Traces("pref set "), std::vector<std::string>{"pref set Happy 1"});  // at every start
+    EXPECT_EQ(SoundPrefWrites(app), std::vector<std::string>{"pref set Happy 1"});  // at every start
     EXPECT_FALSE(SoundLock("Happy")->activeSelf());
     EXPECT_FALSE(SoundLock("Hungry")->activeSelf());
     EXPECT_TRUE(SoundLock("Purr")->activeSelf());

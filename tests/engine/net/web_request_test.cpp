@@ -160,6 +160,24 @@ TEST_F(WebRequestTest, OutcomesOfAnswersAndFailures) {
   EXPECT_EQ(log_.Count(engine::Channel::Trace, "web failed " + dead + ": connection error: "), 1);
 }
 
+TEST_F(WebRequestTest, WithTheNetworkDownNothingIsSent) {
+  HttpServer server;
+  server.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+  ASSERT_TRUE(server.Start()) << server.why_not();
+  WebTransfers::SetNetworkDown(true);
+  loop_.Step();
+  Fetch(server.Url("/ok"));
+  RunUntilSettled();
+  EXPECT_EQ(outcome().result, WebResult::ConnectionError);
+  EXPECT_EQ(outcome().error, "Network is unreachable");
+  EXPECT_EQ(outcome().resumed_frame, 6) << "at its usual time";
+  EXPECT_EQ(server.requests(), 0);
+  WebTransfers::SetNetworkDown(false);
+  Fetch(server.Url("/ok"));
+  RunUntilSettled();
+  EXPECT_EQ(outcome().result, WebResult::Success);
+}
+
 TEST_F(WebRequestTest, SendsItsHeadersAndTracesThem) {
   HttpServer server;
   std::mutex mutex;

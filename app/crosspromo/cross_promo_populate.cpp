@@ -1,0 +1,107 @@
+#include "app/crosspromo/cross_promo_populate.h"
+
+#include <numeric>
+#include <vector>
+
+#include "app/crosspromo/crosspromotion.h"
+#include "app/shell/singleton.h"
+#include "engine/base/log.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/ui/widgets.h"
+
+namespace app {
+namespace {
+
+void DestroyChildren(engine::World& world, engine::GameObject* parent) {
+  if (!parent) return;
+  for (const auto& child : parent->children()) world.Destroy(child.get());
+}
+
+// The first label of the object itself, then of its descendants in order.
+engine::Text* FirstText(engine::GameObject& object) {
+  if (auto* text = object.GetComponent<engine::Text>()) return text;
+  for (const auto& child : object.children())
+    if (engine::Text* text = FirstText(*child)) return text;
+  return nullptr;
+}
+
+}  // namespace
+
+void CrossPromoPopulate::Awake() { RegisterInstance(instance, *this); }
+
+bool CrossPromoPopulate::MakeButton(engine::GameObject& parent, int i, bool settings_list) {
+  Crosspromotion& promo = *Crosspromotion::instance;
+  engine::GameObject* copy = world().Instantiate(*appbutton, &parent);
+  const auto index = static_cast<std::size_t>(i);
+  bool has_icon = index < promo.sprites.size() && promo.sprites[index];
+  if (has_icon) {
+    engine::GameObject* frame = copy->GetChild(0);
+    engine::GameObject* picture = frame ? frame->GetChild(0) : nullptr;
+    if (auto* image = picture ? picture->GetComponent<engine::Image>() : nullptr) image->sprite = promo.sprites[index];
+  }
+  if (auto* button = copy->GetComponent<engine::Button>()) {
+    engine::Ref<Crosspromotion> target = Crosspromotion::instance;
+    if (settings_list)
+      button->onClick.AddListener([target, i] {
+        if (target) target->OpenURLSettings(i);
+      });
+    else
+      button->onClick.AddListener([target, i] {
+        if (target) target->OpenURL(i);
+      });
+  }
+  if (engine::Text* label = FirstText(*copy)) label->text = promo.data[index].name.value_or("");
+  return has_icon;
+}
+
+engine::Routine CrossPromoPopulate::GetItems() {
+  co_await engine::WaitForSeconds(0.1);
+  engine::World& w = world();
+  DestroyChildren(w, panelCrossPromo.Get());
+  DestroyChildren(w, panelCrossButton.Get());
+  DestroyChildren(w, w.FindWithTag("cp_panel"));
+
+  Crosspromotion* promo = Crosspromotion::instance.Get();
+  if (!promo || promo->data.empty() || !promo->data.front().icon) {
+    // No catalogue entries, or a first entry without any icon value.
+    engine::Log::Warning("DATA NULL");
+  } else if (appbutton && panelCrossPromo && panelCrossButton) {
+    const int n = static_cast<int>(promo->data.size());
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    for (int k = 0; k < n; ++k) {
+      const int j = engine::Random::Range(k, n);
+      std::swap(order[static_cast<std::size_t>(k)], order[static_cast<std::size_t>(j)]);
+    }
+    bool missing = false;
+    for (const int i : order) {
+      if (!MakeButton(*panelCrossPromo, i, true)) missing = true;
+      if (!MakeButton(*panelCrossButton, i, false)) missing = true;
+    }
+    if (missing) {
+      engine::Log::Warning("RETRY CROSSPROMO");
+      promo->StartCoroutine(promo->RetryLoadCrossPromo());
+    } else {
+      engine::Log::Info("CrossPromo Complete");
+    }
+  }
+  StartCoroutine(ScrollToLeft());
+}
+
+engine::Routine CrossPromoPopulate::ScrollToLeft() {
+  co_await engine::WaitForSeconds(0.2);
+  if (buttonScrollRect)
+    if (auto* scroll = buttonScrollRect->GetComponent<engine::ScrollRect>()) scroll->SetHorizontalNormalizedPosition(1);
+}
+
+void CrossPromoPopulate::Reflect(engine::Reflector& r) {
+  r.Object("appbutton", appbutton);
+  r.Object("panelCrossPromo", panelCrossPromo);
+  r.Object("panelCrossButton", panelCrossButton);
+  r.Object("buttonScrollRect", buttonScrollRect);
+  using engine::Args;
+  r.Operation("GetItems", "", [this](const Args&) { StartCoroutine(GetItems()); });
+}
+
+}  // namespace app

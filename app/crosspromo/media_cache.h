@@ -1,0 +1,43 @@
+#pragma once
+// Where the catalogue and its media live below the persistent data folder
+// D, and the rule that decides whether the cached catalogue is recent.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/local_clock.h"
+
+namespace app {
+
+// D + "/crosspromo.json".
+std::string CacheDocumentPath(const std::string& data_dir);
+// D/images/<name><extension of icon_url>.
+std::string IconPath(const std::string& data_dir, std::string_view name, std::string_view icon_url);
+// D/videos/<name>.mp4.
+std::string VideoPath(const std::string& data_dir, std::string_view name);
+
+// The text from the last "." after the last "/", dot included; empty when
+// there is none.
+std::string AddressExtension(std::string_view address);
+
+// name as a file name that stays inside its folder: path separators, control
+// characters and a name of only dots become '_'; an empty name becomes "_".
+// Ordinary names come back unchanged.
+std::string SafeFileName(std::string_view name);
+
+// Writes a cache file whole, by atomic replacement, so that a kill at any
+// moment leaves the old content or the new, never a torn file; traces
+// "cache write PATH (N bytes)". The cache document is made durable through
+// a power loss too (durable true); media files, which a later start fetches
+// again when they are missing, are not synced.
+bool SaveCacheFile(const std::string& path, std::string_view bytes, bool durable, std::string* error);
+
+// path with every "/" replaced by a backslash (for two warnings' texts).
+std::string Backslashed(std::string_view path);
+
+// The freshness rule: a catalogue stamped with crossdate (the stored text,
+// nullopt when absent) is recent at now when it is at most three days old
+// (a date in the future is recent too). An unreadable stamp is stale.
+bool IsRecent(const std::optional<std::string>& crossdate, engine::LocalClock::TimePoint now);
+
+}  // namespace app
