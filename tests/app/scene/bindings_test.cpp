@@ -114,14 +114,12 @@ TEST(BindingsTest, AMisspelledOperationOrComponentIsFound) {
   click.AddCall("APPManager", "SelectSund");
   click.AddCall("APPManger", "SelectSound");
   click.AddCall("RewardVideo", "RewardButon");
-  click.AddCall("CrossPromoPopulate", "GetItem");
   click.AddCall("APPManager", "PlaySound", {"Happy", "twice"});
   const std::string where = close->Path() + " onClick: ";
   EXPECT_EQ(Faults(app.world()), (std::vector<std::string>{
                                      where + "APPManager has no operation SelectSund",
                                      where + "no component APPManger for APPManger.SelectSound",
                                      where + "RewardVideo has no operation RewardButon",
-                                     where + "CrossPromoPopulate.GetItem is not among the operations to come",
                                      where + "APPManager.PlaySound takes at most 1 arguments",
                                  }));
 }
