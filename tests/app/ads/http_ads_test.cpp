@@ -79,6 +79,56 @@ private:
   int port_ = -1;
 };
 
+// The maker server itself (tools/maker-server/maker_server.py, HTTP only),
+// which imports routes_ads.py beside it; stopped with SIGTERM.
+class MakerServer {
+public:
+  explicit MakerServer(const std::string& state_dir) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> words{"/usr/bin/python3", std::string(CT_TEST_DIR) + "/../tools/maker-server/maker_server.py",
+                                   "--state-dir", state_dir, "--no-https"};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+      pid_ = -1;
+      close(out[0]);
+      return;
+    }
+    // "maker-server ready http=URL https=- ca=- root=DIR"
+    FILE* from = fdopen(out[0], "r");
+    char line[4096];
+    while (from && std::fgets(line, sizeof line, from)) {
+      const std::string text(line);
+      if (!text.starts_with("maker-server ready ")) continue;
+      const auto at = text.find("http=");
+      url_ = text.substr(at + 5, text.find(' ', at) - at - 5);
+      break;
+    }
+    if (from) std::fclose(from);
+  }
+  ~MakerServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+  const std::string& url() const { return url_; }
+
+private:
+  pid_t pid_ = -1;
+  std::string url_;
+};
+
 struct ServerCase {
   const char* name;
   const char* mode;  // the ads_mode file; "down": no server listens
@@ -165,6 +215,18 @@ TEST(HttpAdsTest, AFilledRewardedAdShowsTheServersCreativeAndPaysItsReward) {
   // A click opens the server's click-through address.
   app.At(17, "tap TestAd/Creative");
   EXPECT_EQ(app.Traces("open URL https://bellwick.example/ads/click?kind=rewarded").size(), 1u);
+}
+
+TEST(HttpAdsTest, TheMakerServerServesTheAdsOfEveryKind) {
+  ct_test::ScratchDir state;
+  MakerServer server(state.path());
+  ASSERT_FALSE(server.url().empty()) << "the maker server did not start";
+  AppHarness app(Options({{"ads_network", "http"}, {"ads_server", server.url()}}));
+  app.RunUntil(5);
+  for (const char* kind : {"interstitial", "app-open", "rewarded", "banner"})
+    EXPECT_EQ(app.Traces(std::string("ads loaded ") + kind + " ").size(), 1u) << kind;
+  EXPECT_EQ(app.Traces("ads show app-open").size(), 1u);
+  EXPECT_TRUE(app.log().Find(Channel::Error).empty());
 }
 
 TEST(HttpAdsTest, OfflineEveryLoadFailsWithANetworkErrorWithoutAsking) {
