@@ -75,6 +75,32 @@ void ResumeTimers(benchmark::State& state) {
 }
 BENCHMARK(ResumeTimers)->Unit(benchmark::kMicrosecond);
 
+// Waits of 5 to 15 s, beyond the wheel's 4.3 s: they wait in a heap and
+// move into the wheel as their time nears. 1 ms frames; about 10 due per
+// frame.
+void ResumeLongTimers(benchmark::State& state) {
+  engine::World world;
+  auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
+  for (int i = 0; i < kRoutines; ++i) (void)s->StartCoroutine(s->EveryTick(5.0 + 0.0001 * i));
+  std::int64_t frame = 1;
+  for (; frame <= 15'000; ++frame) {  // past the first round of every period
+    world.scheduler().BeginFrame(frame, frame * 1'000'000);
+    world.scheduler().Tick();
+  }
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    world.scheduler().BeginFrame(frame, frame * 1'000'000);
+    world.scheduler().Tick();
+    ++frame;
+    ++frames;
+  }
+  // Periods 5 to 15 s: a mean of kRoutines * mean(1/period) resumes a second.
+  double per_second = 0;
+  for (int i = 0; i < kRoutines; ++i) per_second += 1.0 / (5.0 + 0.0001 * i);
+  state.SetItemsProcessed(static_cast<std::int64_t>(static_cast<double>(frames) / 1000.0 * per_second));
+}
+BENCHMARK(ResumeLongTimers)->Unit(benchmark::kMicrosecond);
+
 void BytesPerWaitingRoutine(benchmark::State& state) {
   for (auto _ : state) {
     engine::World world;

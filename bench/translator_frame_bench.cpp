@@ -4,7 +4,10 @@
 // software renderer into memory at the window's size, 540 x 960.
 //
 //   TranslatorDraw/idle|held   drawing alone (timed by hand around the draw;
-//                              the world's frame runs untimed in between)
+//                              the world's frame runs untimed in between); a
+//                              frame like the last one is not drawn again
+//   TranslatorRedraw/idle      drawing the whole frame all the same (what a
+//                              frame costs when something changed)
 //   TranslatorStep/idle|held   the world's frame alone (audio mixed for it)
 //   TranslatorFrame/idle|held  the world's frame and the draw
 //
@@ -21,6 +24,7 @@
 #include <string>
 
 #include "app/app_runtime.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/host/headless_host.h"
 #include "engine/host/scenario.h"
@@ -64,6 +68,8 @@ public:
 
   void Step() { host_->RunUntil(host_->now_ns() + kFrameNs); }
   void Draw() { view_.Draw(runtime_.world()); }
+  void Redraw() { view_.Redraw(runtime_.world(), engine::Time::timeNs()); }
+  int Culled() const { return view_.CulledDraws(); }
   int DrawCalls() const { return view_.DrawCalls(); }
 
   void MaybeSave(const std::string& name) const {
@@ -97,6 +103,23 @@ void TranslatorDraw(benchmark::State& state, bool held) {
 }
 BENCHMARK_CAPTURE(TranslatorDraw, idle, false)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TranslatorDraw, held, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void TranslatorRedraw(benchmark::State& state, bool held) {
+  TranslatorScreen screen(held);
+  if (!screen.valid()) {
+    state.SkipWithError(screen.error().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    screen.Step();
+    const auto start = std::chrono::steady_clock::now();
+    screen.Redraw();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["draws"] = screen.DrawCalls();
+  state.counters["culled"] = screen.Culled();
+}
+BENCHMARK_CAPTURE(TranslatorRedraw, idle, false)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void TranslatorStep(benchmark::State& state, bool held) {
   TranslatorScreen screen(held);

@@ -1,6 +1,7 @@
 // Frame cost of drawing a screenful of user interface: about 150 images and
 // 40 text labels, with SDL's software renderer into memory and through a
-// window on SDL's offscreen video driver.
+// window on SDL's offscreen video driver (where a frame that changed nothing
+// is neither drawn nor presented).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -114,12 +115,23 @@ void BM_DrawOffscreen(benchmark::State& state) {
     return;
   }
   view.Draw(scene.world, 0);  // first frame loads fonts and textures
-  for (auto _ : state) view.Draw(scene.world, 0);
+  // Drawn all the same: the scene does not change, so a plain Draw would
+  // draw nothing (BM_DrawOffscreenUnchanged).
+  for (auto _ : state) view.Redraw(scene.world, 0);
   state.counters["images"] = scene.images;
   state.counters["draws"] = view.DrawCalls();
   state.counters["labels"] = static_cast<double>(scene.labels.size());
 }
 BENCHMARK(BM_DrawOffscreen)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+
+// The same scene unchanged: its draws are listed and compared, nothing drawn.
+void BM_DrawOffscreenUnchanged(benchmark::State& state) {
+  Scene scene;
+  engine::OffscreenView view(540, 960);
+  view.Draw(scene.world, 0);
+  for (auto _ : state) view.Draw(scene.world, 0);
+}
+BENCHMARK(BM_DrawOffscreenUnchanged)->Unit(benchmark::kMicrosecond);
 
 // The first frame of a fresh view: font loading, text and icon textures.
 void BM_FirstFrame(benchmark::State& state) {

@@ -14,14 +14,16 @@
 #include "engine/ui/widgets.h"
 
 namespace app {
-namespace {
-
-void SetBar(engine::GameObject& bar, const engine::Color& colour, float height) {
-  if (auto* image = bar.GetComponent<engine::Image>()) image->color = colour;
+void AudioViz::SetBar(std::size_t index, engine::GameObject& bar, const engine::Color& colour, float height) {
+  if (images_.size() <= index) images_.resize(index + 1);
+  BarImage& cached = images_[index];
+  if (cached.bar != &bar || !cached.image) {
+    cached.bar = &bar;
+    cached.image.Reset(bar.GetComponent<engine::Image>());
+  }
+  if (engine::Image* image = cached.image.Get()) image->color = colour;
   bar.rect().size.y = height;
 }
-
-}  // namespace
 
 void AudioViz::Update() {
   const bool recording = rec;  // one reading for the whole frame
@@ -36,7 +38,7 @@ void AudioViz::Update() {
     const float wobble = std::sin(engine::Time::time());
     for (std::size_t i = 0; i < count; ++i)
       if (engine::GameObject* bar = bars[i].Get())
-        SetBar(*bar, col2, static_cast<float>(engine::Random::Range(0, 110)) + wobble);
+        SetBar(i, *bar, col2, static_cast<float>(engine::Random::Range(0, 110)) + wobble);
     return;
   }
 
@@ -45,7 +47,7 @@ void AudioViz::Update() {
     mixer->GetSpectrum(std::span<float, engine::kSpectrumBins>(spectrum));
   const float scale = (maxHeight - minHeight) * 5;
   for (std::size_t i = 0; i < count; ++i)
-    if (engine::GameObject* bar = bars[i].Get()) SetBar(*bar, col1, minHeight + spectrum[i] * scale);
+    if (engine::GameObject* bar = bars[i].Get()) SetBar(i, *bar, col1, minHeight + spectrum[i] * scale);
 }
 
 void AudioViz::Reflect(engine::Reflector& r) {

@@ -15,6 +15,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/rect_transform.h"
+#include "engine/ui/widgets.h"
 
 namespace app {
 
@@ -35,6 +36,14 @@ public:
   void Reflect(engine::Reflector& r) override;
 
 private:
+  // The image of each bar, looked up again when the bar or its image changes.
+  struct BarImage {
+    const engine::GameObject* bar = nullptr;
+    engine::Ref<engine::Image> image;
+  };
+  void SetBar(std::size_t index, engine::GameObject& bar, const engine::Color& colour, float height);
+
+  std::vector<BarImage> images_;
   bool reported_too_many_ = false;
 };
 

@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Component::~Component() = default;
+Component::~Component() {
+  if (listed_ || start_queued_) object_->world().Forget(this);
+}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;

@@ -5,6 +5,8 @@
 // active), OnEnable, Start (before the first Update), Update (every frame
 // while active and enabled), OnDisable, OnDestroy (at the end of the frame of
 // the Destroy call), OnApplicationPause(paused).
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -54,6 +56,10 @@ private:
   friend class GameObject;
   friend class World;
   GameObject* object_ = nullptr;
+  std::uint64_t creation_ = 0;  // the world's creation order
+  std::size_t world_slot_ = 0;  // index in the world's component list
+  bool listed_ = false;         // in the world's component list
+  bool start_queued_ = false;   // waits in the world's start list
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

@@ -62,6 +62,7 @@ void GameObject::SetParent(GameObject* parent) {
     auto it = std::find_if(parent_->children_.begin(), parent_->children_.end(),
                            [&](const auto& c) { return c.get() == this; });
     std::rotate(it, it + 1, parent_->children_.end());
+    ++world_->structure_version_;
     return;
   }
   for (const GameObject* o = parent; o; o = o->parent_)
@@ -70,6 +71,7 @@ void GameObject::SetParent(GameObject* parent) {
       return;
     }
   const bool was = activeInHierarchy();
+  ++world_->structure_version_;
   std::unique_ptr<GameObject> self;
   if (parent_) {
     auto& siblings = parent_->children_;

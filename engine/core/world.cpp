@@ -26,11 +26,15 @@ void World::Clear() {
   root_->children_.clear();
   root_->components_.clear();
   components_.clear();
+  compact_ = false;
+  to_start_.clear();
+  starting_.clear();
   scheduler_.StopEverything();
 }
 
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
   if (!parent) parent = root_.get();
+  ++structure_version_;
   auto object = std::make_unique<GameObject>(*this, std::move(name));
   GameObject* raw = object.get();
   raw->parent_ = parent;
@@ -39,7 +43,11 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
 }
 
 void World::OnAttached(Component* component) {
-  components_.push_back(Ref<Component>(component));
+  ++structure_version_;
+  component->creation_ = next_creation_++;
+  component->world_slot_ = components_.size();
+  component->listed_ = true;
+  components_.push_back(component);
   if (!loading_ && component->object_->activeInHierarchy()) {
     Wake(component);
     if (component->enabled_) CallEnable(component);
@@ -55,7 +63,56 @@ void World::Wake(Component* component) {
 void World::CallEnable(Component* component) {
   if (component->on_enable_called_ || component->destroying_) return;
   component->on_enable_called_ = true;
+  QueueStart(component);
   component->OnEnable();
+}
+
+void World::QueueStart(Component* component) {
+  if (component->started_ || component->start_queued_) return;
+  component->start_queued_ = true;
+  to_start_.push_back(component);
+}
+
+void World::Forget(Component* component) {
+  ++structure_version_;
+  if (component->listed_) {
+    components_[component->world_slot_] = nullptr;
+    component->listed_ = false;
+    compact_ = true;
+  }
+  if (component->start_queued_) {
+    std::erase(to_start_, component);
+    std::replace(starting_.begin(), starting_.end(), component, static_cast<Component*>(nullptr));
+    component->start_queued_ = false;
+  }
+}
+
+void World::RunStarts() {
+  if (to_start_.empty()) return;
+  // Components made during this step start next frame.
+  const std::uint64_t limit = next_creation_;
+  starting_.swap(to_start_);
+  std::sort(starting_.begin(), starting_.end(), EarlierCreated);
+  for (std::size_t i = 0; i < starting_.size(); ++i) {
+    Component* c = starting_[i];
+    if (!c) continue;
+    c->start_queued_ = false;
+    if (c->started_ || !c->awoken_ || c->destroying_ || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->Start();
+    if (to_start_.empty()) continue;
+    // Those it made startable that come later in creation order start in
+    // this step, as a walk in creation order would reach them.
+    const std::uint64_t after = c->creation_;
+    auto later = std::stable_partition(to_start_.begin(), to_start_.end(), [&](const Component* e) {
+      return e->creation_ <= after || e->creation_ >= limit;
+    });
+    if (later == to_start_.end()) continue;
+    starting_.insert(starting_.end(), later, to_start_.end());
+    to_start_.erase(later, to_start_.end());
+    std::sort(starting_.begin() + static_cast<std::ptrdiff_t>(i) + 1, starting_.end(), EarlierCreated);
+  }
+  starting_.clear();
 }
 
 void World::CallDisable(Component* component) {
@@ -72,7 +129,7 @@ void World::EndLoad() {
   // Components added while waking are woken by OnAttached itself.
   const std::size_t count = components_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i].Get();
+    Component* c = components_[i];
     if (!c || c->awoken_ || !c->object_->activeInHierarchy()) continue;
     Wake(c);
     if (c->enabled_ && c->object_->activeInHierarchy()) CallEnable(c);
@@ -100,8 +157,8 @@ private:
 }  // namespace
 
 void World::LabelTracedObjects() {
-  for (const auto& ref : components_)
-    if (Component* c = ref.Get()) {
+  for (Component* c : components_)
+    if (c) {
       TraceLabeler labeler(c->TypeName());
       c->Reflect(labeler);
     }
@@ -109,6 +166,7 @@ void World::LabelTracedObjects() {
 
 GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
   if (!parent) parent = root_.get();
+  ++structure_version_;
   std::unique_ptr<GameObject> copy = CloneTree(original);
   copy->name_ += "(Clone)";
   GameObject* raw = copy.get();
@@ -208,13 +266,17 @@ void World::DestroyNow(GameObject* object) {
   auto& siblings = parent->children_;
   auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == object; });
   if (it == siblings.end()) return;
+  ++structure_version_;
   std::unique_ptr<GameObject> doomed = std::move(*it);
   siblings.erase(it);
   doomed.reset();
 }
 
 void World::CompactComponents() {
-  std::erase_if(components_, [](const Ref<Component>& r) { return !r; });
+  if (!compact_) return;
+  compact_ = false;
+  std::erase(components_, nullptr);
+  for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->world_slot_ = i;
 }
 
 GameObject* World::FindPath(std::string_view path) const { return root_->Find(path); }
@@ -240,8 +302,8 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) con
 }
 
 Component* World::FindComponent(std::string_view type_name) const {
-  for (const auto& ref : components_)
-    if (Component* c = ref.Get())
+  for (Component* c : components_)
+    if (c)
       if (!c->destroying_ && c->TypeName() == type_name) return c;
   return nullptr;
 }
@@ -256,19 +318,15 @@ void World::RunFrame() {
   MainThread::Drain();
   for (auto& step : event_steps_) step();
 
-  // Start, in creation order, for components that have not started.
-  const std::size_t count = components_.size();
-  for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
-    Component* c = components_[i].Get();
-    if (!c || c->started_ || !c->awoken_ || c->destroying_ || !c->isActiveAndEnabled()) continue;
-    c->started_ = true;
-    c->Start();
-  }
+  RunStarts();
+  // Update, in creation order. A started component is active and enabled
+  // exactly while its OnEnable stands (one being destroyed may be enabled
+  // again without it).
   const std::size_t update_count = components_.size();
   for (std::size_t i = 0; i < update_count && i < components_.size(); ++i) {
-    Component* c = components_[i].Get();
-    if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
-    c->Update();
+    Component* c = components_[i];
+    if (!c || !c->started_) continue;
+    if (c->on_enable_called_ || (c->destroying_ && c->isActiveAndEnabled())) c->Update();
   }
   scheduler_.Tick();
   for (auto& step : late_steps_) step();
@@ -280,10 +338,16 @@ void World::RunFrame() {
 void World::SetPaused(bool paused) {
   const std::size_t count = components_.size();
   for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
-    Component* c = components_[i].Get();
+    Component* c = components_[i];
     if (c && c->awoken_ && !c->destroying_ && c->isActiveAndEnabled()) c->OnApplicationPause(paused);
   }
   for (auto& listener : pause_listeners_) listener(paused);
+}
+
+bool World::EarlierCreated(const Component* a, const Component* b) {
+  // Emptied entries (destroyed while waiting) sort last.
+  if (!a || !b) return a && !b;
+  return a->creation_ < b->creation_;
 }
 
 }  // namespace engine

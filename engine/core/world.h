@@ -49,8 +49,8 @@ public:
   Component* FindComponent(std::string_view type_name) const;
   template <typename T>
   T* FindObjectOfType() const {
-    for (const auto& ref : components_)
-      if (Component* c = ref.Get())
+    for (Component* c : components_)
+      if (c)
         if (!c->destroying_)
           if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
@@ -67,6 +67,9 @@ public:
   void BeginFrame(std::int64_t frame, std::int64_t now_ns, std::int64_t delta_ns);
   void RunFrame();
   std::int64_t frame() const { return frame_; }
+  // Changes whenever objects or components are added, removed or moved in
+  // the tree (caches of the tree's shape compare it).
+  std::uint64_t structure_version() const { return structure_version_; }
 
   using Step = std::function<void()>;
   // Event steps run at the start of the frame, after posted work and before
@@ -88,6 +91,11 @@ private:
   friend class GameObject;
   friend class Component;
   void OnAttached(Component* component);
+  // A component is going away: it leaves the world's lists.
+  void Forget(Component* component);
+  void QueueStart(Component* component);
+  void RunStarts();
+  static bool EarlierCreated(const Component* a, const Component* b);
   void Wake(Component* component);
   void CallEnable(Component* component);
   void CallDisable(Component* component);
@@ -100,7 +108,16 @@ private:
 
   std::unique_ptr<GameObject> root_;
   Scheduler scheduler_;
-  std::vector<Ref<Component>> components_;  // creation order
+  // Creation order; a destroyed component leaves a null until the next
+  // compaction, which runs only after a destroy.
+  std::vector<Component*> components_;
+  bool compact_ = false;
+  std::uint64_t structure_version_ = 0;
+  std::uint64_t next_creation_ = 0;
+  // Components that are awake, enabled and active but have not started,
+  // queued as they became so; started in creation order.
+  std::vector<Component*> to_start_;
+  std::vector<Component*> starting_;  // the start step's batch
   std::vector<Ref<GameObject>> pending_objects_;
   std::vector<Ref<Component>> pending_components_;
   std::vector<Step> event_steps_;

@@ -1,5 +1,7 @@
 #include "engine/host/frame_steps.h"
 
+#include <memory>
+
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
@@ -10,7 +12,8 @@ namespace engine {
 void InstallFrameSteps(World& world) {
   World* w = &world;
   world.AddLateStep([w] { Tween::AdvanceAll(*w, static_cast<double>(Time::deltaNs()) / 1e9); });
-  world.AddLateStep([w] { ApplyLayouts(w->root()); });
+  auto layouts = std::make_shared<LayoutPass>(world);
+  world.AddLateStep([layouts] { layouts->Run(); });
 }
 
 }  // namespace engine

@@ -42,6 +42,7 @@ OffscreenView::OffscreenView(int width, int height)
     return;
   }
   impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
+  impl_->ui->SetOutputKept(true);  // a surface of its own
 }
 
 OffscreenView::~OffscreenView() = default;
@@ -54,7 +55,12 @@ void OffscreenView::Draw(World& world) { Draw(world, Time::timeNs()); }
 
 void OffscreenView::Draw(World& world, std::int64_t time_ns) {
   if (!impl_->ui) return;
-  impl_->ui->Draw(world.root(), width_, height_, time_ns);
+  if (impl_->ui->Draw(world.root(), width_, height_, time_ns)) SDL_RenderFlush(impl_->renderer);
+}
+
+void OffscreenView::Redraw(World& world, std::int64_t time_ns) {
+  if (!impl_->ui) return;
+  impl_->ui->Draw(world.root(), width_, height_, time_ns, true);
   SDL_RenderFlush(impl_->renderer);
 }
 
@@ -73,6 +79,14 @@ PixelImage OffscreenView::Pixels() const {
 }
 
 int OffscreenView::DrawCalls() const { return impl_->ui ? impl_->ui->stats().draw_calls : 0; }
+
+int OffscreenView::RedrawnPixels() const { return impl_->ui ? impl_->ui->stats().redrawn_pixels : 0; }
+
+int OffscreenView::CulledDraws() const { return impl_->ui ? impl_->ui->stats().culled : 0; }
+
+bool OffscreenView::LastDrew() const { return impl_->ui && impl_->ui->stats().drew; }
+
+int OffscreenView::CachedTextures() const { return impl_->ui ? impl_->ui->stats().cached_textures : 0; }
 
 bool OffscreenView::SavePng(const std::string& path, std::string* error) const {
   if (!impl_->ui) {

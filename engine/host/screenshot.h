@@ -32,14 +32,24 @@ public:
   int height() const { return height_; }
 
   // Draws the world's UI; time_ns paces the caret blink (the frame's time
-  // when omitted).
+  // when omitted). A frame like the last one drawn is not drawn again (the
+  // pixels are already that frame); Redraw draws it all the same.
   void Draw(World& world);
   void Draw(World& world, std::int64_t time_ns);
+  void Redraw(World& world, std::int64_t time_ns);
   // The last drawn frame, RGBA, rows top to bottom (empty when not valid).
   PixelImage Pixels() const;
   bool SavePng(const std::string& path, std::string* error) const;
-  // Textures drawn by the last Draw.
+  // Draws of the last frame drawn, and those of it skipped as covered by an
+  // opaque draw above them.
   int DrawCalls() const;
+  int CulledDraws() const;
+  // Whether the last Draw drew (false: nothing had changed), and the area
+  // it drew in pixels (only what changed, when that is exact).
+  bool LastDrew() const;
+  int RedrawnPixels() const;
+  // Textures held: pictures, decoded pixels and text.
+  int CachedTextures() const;
 
 private:
   struct Impl;

@@ -139,8 +139,33 @@ bool Scheduler::IsRunning(RoutineId routine) const {
 }
 
 void Scheduler::WaitUntil(std::uint32_t slot, std::int64_t deadline_ns) {
-  timers_.push_back({deadline_ns, seq_++, frame_, slot, slots_[slot].generation});
-  std::push_heap(timers_.begin(), timers_.end(), Later{});
+  AddTimer({deadline_ns, seq_++, frame_, slot, slots_[slot].generation});
+}
+
+void Scheduler::AddTimer(const Wake& wake) {
+  // A bucket already passed (a deadline before the frame's own time) is
+  // the oldest one still looked at.
+  const std::int64_t tick = std::max(BucketOf(wake.deadline_ns), wheel_base_);
+  if (tick - wheel_base_ < kBuckets) {
+    wheel_[static_cast<std::size_t>(tick % kBuckets)].push_back(wake);
+    return;
+  }
+  overflow_.push_back(wake);
+  std::push_heap(overflow_.begin(), overflow_.end(), Later{});
+}
+
+void Scheduler::DrainBucket(std::int64_t tick) {
+  std::vector<Wake>& bucket = wheel_[static_cast<std::size_t>(tick % kBuckets)];
+  if (bucket.empty()) return;
+  // Waits started in this frame, or due later than now, stay.
+  std::size_t kept = 0;
+  for (const Wake& w : bucket) {
+    if (w.deadline_ns <= now_ns_ && w.frame < frame_)
+      due_.push_back(w);
+    else
+      bucket[kept++] = w;
+  }
+  bucket.resize(kept);
 }
 
 void Scheduler::WaitFrame(std::uint32_t slot) {
@@ -170,20 +195,38 @@ void Scheduler::BeginFrame(std::int64_t frame, std::int64_t now_ns) {
 
 void Scheduler::Tick() {
   due_.clear();
-  // Frame waits from earlier frames; those added in this frame stay.
-  auto keep = std::stable_partition(next_frame_.begin(), next_frame_.end(),
-                                    [&](const Wake& w) { return w.frame >= frame_; });
-  due_.insert(due_.end(), keep, next_frame_.end());
-  next_frame_.erase(keep, next_frame_.end());
-  while (!timers_.empty() && timers_.front().deadline_ns <= now_ns_ && timers_.front().frame < frame_) {
-    std::pop_heap(timers_.begin(), timers_.end(), Later{});
-    due_.push_back(timers_.back());
-    timers_.pop_back();
+  // Frame waits from earlier frames; those added in this frame (the list is
+  // in the order of suspension, so they are its tail) stay.
+  std::size_t old = next_frame_.size();
+  while (old > 0 && next_frame_[old - 1].frame >= frame_) --old;
+  if (old > 0) {
+    due_.insert(due_.end(), next_frame_.begin(), next_frame_.begin() + static_cast<std::ptrdiff_t>(old));
+    next_frame_.erase(next_frame_.begin(), next_frame_.begin() + static_cast<std::ptrdiff_t>(old));
   }
-  std::sort(due_.begin(), due_.end(), [](const Wake& a, const Wake& b) {
+  // The buckets up to now's; a clock that jumped far visits each once.
+  const std::int64_t now_tick = BucketOf(now_ns_);
+  if (now_tick >= wheel_base_) {
+    const std::int64_t last = std::min(now_tick, wheel_base_ + kBuckets - 1);
+    for (std::int64_t t = wheel_base_; t <= last; ++t) DrainBucket(t);
+    wheel_base_ = now_tick;
+  }
+  // Deadlines that the wheel now reaches move into it (or are due).
+  while (!overflow_.empty() && BucketOf(overflow_.front().deadline_ns) - wheel_base_ < kBuckets) {
+    std::pop_heap(overflow_.begin(), overflow_.end(), Later{});
+    const Wake w = overflow_.back();
+    overflow_.pop_back();
+    if (w.deadline_ns <= now_ns_ && w.frame < frame_)
+      due_.push_back(w);
+    else
+      AddTimer(w);
+  }
+  const auto earlier = [](const Wake& a, const Wake& b) {
     return a.deadline_ns != b.deadline_ns ? a.deadline_ns < b.deadline_ns : a.seq < b.seq;
-  });
-  // Resuming may add waits (to timers_/next_frame_) but never to due_.
+  };
+  // Usually in order already: buckets are visited in time order and filled
+  // in order of suspension.
+  if (!std::is_sorted(due_.begin(), due_.end(), earlier)) std::sort(due_.begin(), due_.end(), earlier);
+  // Resuming may add waits (to the wheel or next_frame_) but never to due_.
   for (std::size_t i = 0; i < due_.size(); ++i) {
     const Wake wake = due_[i];
     if (Valid(wake)) Resume(wake.slot);

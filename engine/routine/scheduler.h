@@ -2,6 +2,11 @@
 // The frame scheduler of timed routines. Routines live in slots with a
 // generation number; a stopped routine's stale timer entries are skipped.
 //
+// Seconds waits sit in a timing wheel of about 1 ms buckets (4.3 s ahead;
+// later deadlines wait in a heap and move into the wheel as it nears them),
+// so a wait costs an append and a frame looks only at the buckets its time
+// has passed. Frame waits are a flat list.
+//
 // Tick rules: routines due in a frame resume in order of deadline, then of
 // suspension (a frame wait's deadline is the time it suspended); a routine
 // that suspends during the pass resumes in a later frame; stopping a routine
@@ -67,6 +72,12 @@ private:
       return a.deadline_ns != b.deadline_ns ? a.deadline_ns > b.deadline_ns : a.seq > b.seq;
     }
   };
+  static constexpr int kBucketShift = 20;  // 2^20 ns, about 1 ms
+  static constexpr std::int64_t kBuckets = 4096;
+  static std::int64_t BucketOf(std::int64_t deadline_ns) { return deadline_ns >> kBucketShift; }
+  void AddTimer(const Wake& wake);
+  // Due entries of the wheel's bucket for `tick` go to due_; the rest stay.
+  void DrainBucket(std::int64_t tick);
 
   void Resume(std::uint32_t slot);
   void Destroy(std::uint32_t slot);
@@ -76,7 +87,11 @@ private:
 
   std::vector<Slot> slots_{1};  // slot 0 unused
   std::vector<std::uint32_t> free_;
-  std::vector<Wake> timers_;       // a heap ordered by Later
+  // wheel_[t % kBuckets] holds the waits whose deadline falls in bucket t,
+  // for t from wheel_base_ on, in the order they were added.
+  std::vector<std::vector<Wake>> wheel_ = std::vector<std::vector<Wake>>(kBuckets);
+  std::int64_t wheel_base_ = 0;   // the oldest bucket that may hold waits
+  std::vector<Wake> overflow_;    // beyond the wheel: a heap ordered by Later
   std::vector<Wake> next_frame_;   // frame waits and completed operations
   std::vector<Wake> due_;          // scratch for Tick
   std::uint64_t seq_ = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/base/log.h"
+#include "engine/core/world.h"
 #include "engine/ui/layout_math.h"
 
 namespace engine {
@@ -131,6 +132,24 @@ void LayoutGroup::Apply() {
     extent = padding_top + padding_bottom + rows * cell_size.y + std::max(0, rows - 1) * spacing;
     if (fit_content) self.rect().size.y = extent;
   }
+}
+
+void LayoutPass::Run() {
+  if (!found_ || seen_version_ != world_.structure_version()) {
+    found_ = true;
+    seen_version_ = world_.structure_version();
+    groups_.clear();
+    struct Collect {
+      static void Run(const GameObject& o, std::vector<Ref<LayoutGroup>>& out) {
+        if (auto* group = o.GetComponent<LayoutGroup>()) out.emplace_back(group);
+        for (const auto& child : o.children()) Run(*child, out);
+      }
+    };
+    Collect::Run(world_.root(), groups_);
+  }
+  for (const Ref<LayoutGroup>& ref : groups_)
+    if (LayoutGroup* group = ref.Get())
+      if (group->enabled() && group->gameObject().activeInHierarchy()) group->Apply();
 }
 
 void ApplyLayouts(GameObject& root) {

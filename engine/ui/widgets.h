@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class World;
+
 class Image : public Component {
 public:
   CT_COMPONENT_COPYABLE(Image)
@@ -130,5 +132,19 @@ public:
 
 // Applies every active layout group of the world, parents before children.
 void ApplyLayouts(GameObject& root);
+
+// ApplyLayouts for a world's frames without walking the whole tree: the
+// groups are looked up again only after the tree changed shape.
+class LayoutPass {
+public:
+  explicit LayoutPass(World& world) : world_(world) {}
+  void Run();
+
+private:
+  World& world_;
+  std::uint64_t seen_version_ = 0;
+  bool found_ = false;
+  std::vector<Ref<LayoutGroup>> groups_;  // parents before children
+};
 
 }  // namespace engine

@@ -111,6 +111,9 @@ struct WindowHost::Impl {
   std::unique_ptr<SdlUiRenderer> ui;
   std::string renderer_name;
   bool minimized = false;
+  bool redraw = true;  // the next frame is drawn even if nothing changed
+  std::optional<Rect> drawn_ring;  // the focus ring on screen
+  std::int64_t presented = 0;
   bool text_input = false;
   WindowBox windowed;  // the last size and position out of full screen
   enum class Pointer { None, Mouse, Finger } pointer = Pointer::None;
@@ -240,6 +243,9 @@ bool WindowHost::Open(std::string* error) {
   SDL_GetRendererInfo(impl_->renderer, &info);
   impl_->renderer_name = info.name ? info.name : "";
   impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
+  // The software renderer draws into the window's own surface, which keeps
+  // its pixels between presents.
+  impl_->ui->SetOutputKept(impl_->renderer_name == "software");
   // Desktop SDL starts with text input on; it follows the focused field.
   SDL_StopTextInput();
   impl_->text_input = false;
@@ -387,14 +393,18 @@ void WindowHost::HandleEvents(World& world) {
             impl_->minimized = true;
             break;
           case SDL_WINDOWEVENT_MOVED:
+            RememberWindowed();
+            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             RememberWindowed();
+            impl_->redraw = true;
             break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_MAXIMIZED:
             impl_->minimized = false;
+            impl_->redraw = true;  // the system may have lost what the window showed
             break;
           default:
             break;
@@ -470,8 +480,12 @@ void WindowHost::HandleEvents(World& world) {
         router.TypeText(e.text.text);
         break;
       case SDL_RENDER_DEVICE_RESET:
-        // Every texture is gone with the device; the caches are refilled.
+      case SDL_RENDER_TARGETS_RESET:
+        // Every texture (or the pictures scaled on the device) is gone; the
+        // caches are refilled.
         impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
+        impl_->ui->SetOutputKept(impl_->renderer_name == "software");
+        impl_->redraw = true;
         break;
       default:
         break;
@@ -498,13 +512,34 @@ void WindowHost::UpdateTextInput() {
 void WindowHost::DrawFrame(World& world, bool present) {
   int ow = 1, oh = 1;
   SDL_GetRendererOutputSize(impl_->renderer, &ow, &oh);
-  impl_->ui->Draw(world.root(), ow, oh, Time::timeNs());
+  std::optional<Rect> ring;
   if (keys_) {
     keys_->Validate();
-    if (const std::optional<Rect> ring = keys_->RingRect()) DrawFocusRing(impl_->renderer, FitCanvas(ow, oh), *ring);
+    ring = keys_->RingRect();
   }
-  if (present) SDL_RenderPresent(impl_->renderer);
+  const auto same_ring = [](const std::optional<Rect>& a, const std::optional<Rect>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->x == b->x && a->y == b->y && a->w == b->w && a->h == b->h);
+  };
+  // A frame like the one on screen (the same draws, the focus ring where it
+  // was) is neither drawn nor presented; a capture always draws (it reads
+  // the frame back).
+  const bool force = impl_->redraw || !present || !same_ring(ring, impl_->drawn_ring);
+  // The ring is drawn over the whole frame: with one showing, a change
+  // redraws the whole frame rather than its rectangle (the ring would
+  // otherwise be blended twice outside it).
+  impl_->ui->SetOutputKept(impl_->renderer_name == "software" && !ring);
+  const bool drew = impl_->ui->Draw(world.root(), ow, oh, Time::timeNs(), force);
+  impl_->redraw = false;
+  if (!drew) return;
+  if (ring) DrawFocusRing(impl_->renderer, FitCanvas(ow, oh), *ring);
+  impl_->drawn_ring = ring;
+  if (!present) return;
+  SDL_RenderPresent(impl_->renderer);
+  ++impl_->presented;
 }
+
+std::int64_t WindowHost::presented_frames() const { return impl_->presented; }
 
 std::optional<PixelImage> WindowHost::Capture() {
   if (!IsOpen() || !world_) return std::nullopt;
@@ -516,6 +551,7 @@ std::optional<PixelImage> WindowHost::Capture() {
   const int rc = SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
                                       image.width * 4);
   SDL_RenderPresent(impl_->renderer);
+  ++impl_->presented;
   if (rc != 0) {
     Log::Warning(std::string("window: cannot read the frame back: ") + SDL_GetError());
     return std::nullopt;

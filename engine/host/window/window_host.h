@@ -1,7 +1,8 @@
 #pragma once
 // The window host: an SDL2 window in portrait that draws the world's user
-// interface every frame and turns mouse, touch, keys and window events into
-// the engine's input.
+// interface (a frame in which nothing visible changed is neither drawn nor
+// presented) and turns mouse, touch, keys and window events into the
+// engine's input.
 //
 //  - left mouse button and the first finger: presses, moves and releases
 //    through a PointerRouter (canvas letterboxed into the window); the wheel
@@ -97,6 +98,10 @@ public:
                    std::function<bool()> should_quit = {});
   // Ends the running loop after the current frame.
   void RequestQuit();
+
+  // Frames presented so far (a frame in which nothing visible changed
+  // presents nothing).
+  std::int64_t presented_frames() const;
 
   // Draws the world of the current (or last) run as it stands, reads the
   // frame back before presenting it and returns it (nullopt: no window or

@@ -21,6 +21,20 @@
 // Scale and rotation of objects and their ancestors apply (clip rectangles
 // ignore rotation). The canvas is letterboxed into the output; the bars are
 // black and nothing is drawn outside the canvas.
+//
+// Each Draw first lists what it would draw and compares the list with the
+// last frame drawn: when nothing differs, nothing is drawn (the output still
+// holds that frame); on an output that keeps its pixels, only the rectangle
+// of what changed is drawn again when that gives the same pixels. Draws
+// lying under an opaque picture or rectangle drawn later are skipped, and
+// opaque ones are drawn without blending. An asset picture drawn straight at
+// one size smaller than its own is kept at that size in output pixels
+// (scaled once by the renderer, then copied pixel for pixel); one drawn at
+// several sizes, turned or mirrored is kept at its own. A picture is decoded
+// only when it is drawn uncovered (its PNG header gives its size before
+// that), so the screen under an opaque one costs nothing. Pictures not
+// drawn for 30 s of frame time are let go and decoded again when next
+// drawn.
 #include <cstdint>
 #include <memory>
 
@@ -40,12 +54,22 @@ public:
   SdlUiRenderer& operator=(const SdlUiRenderer&) = delete;
 
   // Clears the output of output_w x output_h pixels and draws the canvas
-  // below `root` into it. time_ns paces the caret blink. Never throws;
-  // missing assets are logged once each.
-  void Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns);
+  // below `root` into it, unless the frame would be the one drawn last and
+  // `force` is false. Returns whether it drew. time_ns paces the caret blink
+  // and ages the pictures. Never throws; missing assets are logged once
+  // each.
+  bool Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns, bool force = false);
+
+  // Whether the output keeps its pixels from one Draw to the next (a
+  // software renderer's surface does; a GPU's back buffer does not). Then a
+  // change redraws only its rectangle when that gives the same pixels.
+  void SetOutputKept(bool kept);
 
   struct Stats {
-    int draw_calls = 0;      // last Draw
+    int draw_calls = 0;       // the last frame drawn
+    int culled = 0;           // draws of it skipped as covered
+    bool drew = false;        // whether the last Draw drew
+    int redrawn_pixels = 0;   // the area it drew (0 when it drew nothing)
     int cached_textures = 0;  // sprites, pixels and text
   };
   Stats stats() const;

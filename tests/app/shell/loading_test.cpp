@@ -3,6 +3,7 @@
 #include "app/app_harness.h"
 #include "app/shell/bellwick_manager.h"
 #include "app/shell/loading.h"
+#include "engine/host/screenshot.h"
 #include "engine/ui/widgets.h"
 
 namespace {
@@ -31,6 +32,21 @@ TEST(LoadingTest, TheMenuComesAtFiveSecondsAndTheOverlayGoesAtTen) {
   app.RunUntil(10.0);
   EXPECT_FALSE(BellwickManager::Instance->LoadingCanvas->activeSelf());
   EXPECT_NEAR(slider->value(), 10, 0.01);
+}
+
+// The opaque splash hides the main screen built under it: none of that is
+// drawn, and the frame is the splash all the same.
+TEST(LoadingTest, TheMainScreenUnderTheSplashIsNotDrawn) {
+  AppHarness app;
+  engine::OffscreenView view(540, 960);
+  ASSERT_TRUE(view.IsValid()) << view.error();
+  app.RunUntil(2);
+  view.Redraw(app.world(), 0);
+  const int under_splash = view.CulledDraws();
+  EXPECT_GT(under_splash, 20) << "the main screen's pictures and labels are drawn under the splash";
+  app.RunUntil(10.5);
+  view.Redraw(app.world(), 0);
+  EXPECT_EQ(view.CulledDraws(), 0) << "drawn over nothing opaque, nothing is hidden";
 }
 
 TEST(LoadingTest, WithoutTheSplashTheLoadingObjectHidesAndTheStateStaysSplash) {

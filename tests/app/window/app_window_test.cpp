@@ -247,6 +247,52 @@ TEST_F(AppWindowTest, AHeldPressInCatToHumanJumpsTheBarsAndShowsTheAnswer5Point2
   EXPECT_TRUE(button->interactable);
 }
 
+// Nothing moves on the translator screen at rest: no frame is presented for
+// a second, though the world keeps stepping. Held, the record button jumps
+// the bars, and every frame is presented.
+TEST_F(AppWindowTest, AnIdleWindowPresentsNothingNewWhileAHeldRecordButtonRedrawsEveryFrame) {
+  GameObject* rec = app::APPManager::instance->recbutton.Get();
+  const int rest = kAfterSplash + 5, press = rest + FramesOf(1) + 1, held_from = press + 2,
+            held_to = held_from + FramesOf(1), release = held_to + 1;
+  std::int64_t at_rest = -1, after_rest = -1, at_hold = -1, after_hold = -1;
+  std::int64_t world_frames_at_rest = -1, world_frames_after_rest = -1;
+  Script script;
+  script.drawn[rest] = {[&] {
+    at_rest = host_->presented_frames();
+    world_frames_at_rest = world().frame();
+  }};
+  script.drawn[rest + FramesOf(1)] = {[&] {
+    after_rest = host_->presented_frames();
+    world_frames_after_rest = world().frame();
+  }};
+  script.input[press] = {[&] { Push(rec, true); }};
+  script.drawn[held_from] = {[&] { at_hold = host_->presented_frames(); }};
+  script.drawn[held_to] = {[&] { after_hold = host_->presented_frames(); }};
+  script.input[release] = {[&] { Push(rec, false); }};
+  script.drawn[release + 1] = {};
+  Run(script);
+
+  EXPECT_EQ(world_frames_after_rest - world_frames_at_rest, FramesOf(1)) << "the world stops stepping at rest";
+  EXPECT_GT(at_rest, 0);
+  EXPECT_EQ(after_rest, at_rest) << "frames presented though nothing on the screen changed";
+  EXPECT_EQ(after_hold - at_hold, held_to - held_from) << "a frame of the held button was not presented";
+}
+
+// The focus ring is drawn over the frame: Tab on a screen at rest brings
+// it, and that frame is presented though the scene itself did not change.
+TEST_F(AppWindowTest, TheFocusRingThatTabBringsIsPresentedOnAScreenAtRest) {
+  const int rest = kAfterSplash + 5, tab = rest + 2;
+  std::int64_t before = -1, after = -1, later = -1;
+  Script script;
+  script.drawn[rest] = {[&] { before = host_->presented_frames(); }};
+  script.input[tab] = {[&] { host_->PushKey("Tab"); }};
+  script.drawn[tab + 2] = {[&] { after = host_->presented_frames(); }};
+  script.drawn[tab + 2 + FramesOf(0.5)] = {[&] { later = host_->presented_frames(); }};
+  Run(script);
+  EXPECT_GT(after, before) << "the ring's frame was not presented";
+  EXPECT_EQ(later, after) << "frames presented while the ring stayed where it was";
+}
+
 TEST_F(AppWindowTest, EscapeClosesTheSettingsScreenThatAClickOpened) {
   GameObject* settings_button = Find("Canvas/MainScreen/SettingsButton");
   const Rect card = engine::WorldRect(*Find("Canvas/SettingsMenu/Panel"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@ public:
   explicit Recorder(std::string id = "r") : id_(std::move(id)) {}
   void Awake() override { Note("Awake"); }
   void OnEnable() override { Note("OnEnable"); }
-  void Start() override { Note("Start"); }
+  void Start() override {
+    Note("Start");
+    if (on_start) on_start();
+  }
   void Update() override {
     if (log_updates) Note("Update");
   }
@@ -29,6 +33,7 @@ public:
   void OnApplicationPause(bool paused) override { Note(paused ? "Pause" : "Resume"); }
   bool log_updates = false;
   int value = 0;
+  std::function<void()> on_start;
 
   void Reflect(engine::Reflector& r) override {
     r.Operation("Add", "n", [this](const engine::Args& a) { value += a.Int(0); });
@@ -74,6 +79,46 @@ TEST_F(WorldTest, AComponentOnAnInactiveObjectWakesWhenItIsFirstShown) {
   loop_.Step();
   o->SetActive(false);
   EXPECT_EQ(events_, (std::vector<std::string>{"c.Awake", "c.OnEnable", "c.Start", "c.OnDisable"}));
+}
+
+// Start runs in creation order whatever order the components became ready
+// in, including those a Start makes ready further along.
+TEST_F(WorldTest, StartsFollowCreationOrderNotTheOrderObjectsWereShown) {
+  std::vector<engine::GameObject*> o;
+  std::vector<Recorder*> r;
+  for (const char* id : {"a", "b", "c", "d", "e", "x"}) {
+    o.push_back(world_.CreateObject(id));
+    r.push_back(o.back()->AddComponent<Recorder>(id));
+  }
+  for (int i : {1, 2, 3, 5}) o[static_cast<std::size_t>(i)]->SetActive(false);
+  loop_.Step();  // a and e start
+  events_.clear();
+  Recorder* late = nullptr;
+  r[1]->on_start = [&] {
+    o[2]->SetActive(true);  // c: later in creation order, starts in this step
+    o[0]->SetActive(false);
+    o[0]->SetActive(true);  // a: started already, only enabled again
+    late = world_.CreateObject("f")->AddComponent<Recorder>("f");  // made now: starts next frame
+  };
+  loop_.Step([&] {
+    o[3]->SetActive(true);
+    o[1]->SetActive(true);
+    o[5]->SetActive(true);
+    world_.Destroy(o[5]);  // shown and destroyed in one frame: never starts
+  });
+  EXPECT_EQ(events_, (std::vector<std::string>{"d.OnEnable", "b.OnEnable", "x.OnEnable", "b.Start", "c.OnEnable",
+                                               "a.OnDisable", "a.OnEnable", "f.Awake", "f.OnEnable", "c.Start",
+                                               "d.Start", "x.OnDisable", "x.OnDestroy"}));
+  events_.clear();
+  for (Recorder* each : {r[0], r[2], r[3], r[4]}) each->log_updates = true;
+  late->log_updates = true;
+  world_.Destroy(o[1]);
+  loop_.Step();
+  loop_.Step();
+  // The destroyed one leaves the order of the others as it was.
+  EXPECT_EQ(events_, (std::vector<std::string>{"f.Start", "a.Update", "c.Update", "d.Update", "e.Update",
+                                               "f.Update", "b.OnDisable", "b.OnDestroy", "a.Update", "c.Update",
+                                               "d.Update", "e.Update", "f.Update"}));
 }
 
 TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrameAndReferencesNoticeIt) {

@@ -66,6 +66,11 @@ public:
     co_await WaitForSeconds(s);
     order->push_back(tag);
   }
+  Routine RecordFrame(int tag, double s, std::vector<int>* order, std::vector<std::int64_t>* frames) {
+    co_await WaitForSeconds(s);
+    order->push_back(tag);
+    (*frames)[static_cast<std::size_t>(tag)] = world().frame();
+  }
   Routine NeverWaits() {
     FrameCounter counter;
     ++steps;
@@ -264,6 +269,58 @@ TEST_F(RoutineTest, DueRoutinesResumeByDeadlineThenBySuspensionOrder) {
   probe_->StartCoroutine(probe_->Record(4, 0.0, &order));
   loop_->RunFor(1);  // 2 and 1 and 3 are all due in the frame at 0.3 s
   EXPECT_EQ(order, (std::vector<int>{4, 2, 1, 3}));
+}
+
+// Waits from a frame to minutes, so some sit beyond the scheduler's near
+// horizon of a few seconds and have to move closer as time passes.
+TEST_F(RoutineTest, LongAndShortWaitsResumeInTheirFirstFrameAndInDeadlineOrder) {
+  Use(60);
+  struct Tagged {
+    int tag;
+    double seconds;
+    std::int64_t frame;  // first frame at or past the deadline
+  };
+  const std::vector<Tagged> waits{{1, 100.0, 6000}, {2, 4.5, 270},  {3, 4.25, 255}, {4, 0.3, 18},
+                                  {5, 10.0, 600},   {6, 4.3, 258},  {7, 4.3, 258},  {8, 65.5, 3930},
+                                  {9, 4.26, 256},   {10, 0.0, 1}, {11, 9.99, 600}};
+  std::vector<int> order;
+  std::vector<std::int64_t> frames(waits.size() + 1, -1);
+  loop_->Step([&] {
+    for (const Tagged& w : waits) (void)probe_->StartCoroutine(probe_->RecordFrame(w.tag, w.seconds, &order, &frames));
+  });
+  loop_->RunFor(101);
+  for (const Tagged& w : waits) EXPECT_EQ(frames[static_cast<std::size_t>(w.tag)], w.frame) << "wait of " << w.seconds << " s";
+  EXPECT_EQ(order, (std::vector<int>{10, 4, 3, 9, 6, 7, 2, 11, 5, 8, 1}));
+}
+
+// A clock that stalls (a machine waking from sleep) and jumps far ahead.
+class ListClock final : public engine::Clock {
+public:
+  explicit ListClock(std::vector<std::int64_t> times) : times_(std::move(times)) {}
+  std::int64_t NextFrameTime() override { return times_.at(next_++); }
+
+private:
+  std::vector<std::int64_t> times_;
+  std::size_t next_ = 0;
+};
+
+TEST_F(RoutineTest, AJumpOfTheClockResumesEverythingPassedInDeadlineOrder) {
+  Use(60);
+  ListClock clock({0, 20'000'000'000, 20'001'000'000, 29'000'000'000, 40'000'000'000});
+  engine::FrameLoop loop(world_, clock);
+  std::vector<int> order;
+  std::vector<std::int64_t> frames(8, -1);
+  loop.Step([&] {
+    for (auto [tag, s] : std::vector<std::pair<int, double>>{{1, 15}, {2, 0.5}, {3, 30}, {4, 7}, {5, 3}, {6, 19.9999}})
+      (void)probe_->StartCoroutine(probe_->RecordFrame(tag, s, &order, &frames));
+  });
+  loop.Step();
+  EXPECT_EQ(order, (std::vector<int>{2, 5, 4, 1, 6}));
+  loop.Step();
+  loop.Step();
+  EXPECT_EQ(frames[3], -1);
+  loop.Step();
+  EXPECT_EQ(frames[3], 4);
 }
 
 TEST_F(RoutineTest, StartingOnAnInactiveObjectRunsNothing) {

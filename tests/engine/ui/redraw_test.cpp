@@ -1,0 +1,283 @@
+// Drawing only what changed: a frame like the one shown is not drawn again,
+// draws covered by an opaque one above are skipped without changing the
+// picture, and asset pictures are kept at the size they are drawn and let go
+// once unseen. Checked on pixels of SDL's software renderer in memory.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/log.h"
+#include "engine/core/world.h"
+#include "engine/host/screenshot.h"
+#include "engine/platform/application.h"
+#include "engine/ui/widgets.h"
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::PixelImage;
+using engine::Rect;
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb At(const PixelImage& image, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 4;
+  return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
+}
+
+::testing::AssertionResult Near(Rgb actual, Rgb expected, int tolerance = 3) {
+  if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+      std::abs(actual.b - expected.b) <= tolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << actual.r << "," << actual.g << "," << actual.b << "), expected ("
+                                       << expected.r << "," << expected.g << "," << expected.b << ")";
+}
+
+class RedrawTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
+    ASSERT_TRUE(view.IsValid()) << view.error();
+  }
+  void TearDown() override { engine::Application::Reset(); }
+
+  GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
+    GameObject* o = world.CreateObject(name, parent);
+    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
+    o->rect().pivot = {0, 0};
+    o->rect().position = {r.x, r.y};
+    o->rect().size = {r.w, r.h};
+    return o;
+  }
+  engine::Image* Panel(const char* name, Rect r, Color color, GameObject* parent = nullptr) {
+    auto* image = Box(name, r, parent)->AddComponent<engine::Image>();
+    image->color = color;
+    return image;
+  }
+  // Pixel at a canvas point (the view is half the canvas' units).
+  Rgb Canvas(float x, float y) const { return At(frame, static_cast<int>(x / 2), static_cast<int>(y / 2)); }
+  void Draw(std::int64_t time_ns = 0) {
+    view.Draw(world, time_ns);
+    frame = view.Pixels();
+  }
+  PixelImage Redrawn(std::int64_t time_ns = 0) {
+    view.Redraw(world, time_ns);
+    return view.Pixels();
+  }
+
+  engine::World world;
+  engine::OffscreenView view{540, 960};
+  PixelImage frame;
+};
+
+// Every kind of change the screen can show makes a new frame; after it, the
+// same scene again draws nothing.
+TEST_F(RedrawTest, AnyVisibleChangeIsDrawnAndAnUnchangedSceneIsNot) {
+  Panel("Back", {0, 0, 1080, 1920}, Color::Rgba(20, 20, 20));
+  engine::Image* box = Panel("Box", {100, 100, 200, 200}, Color::Rgba(255, 0, 0));
+  GameObject* label = Box("Label", {100, 400, 600, 120});
+  auto* text = label->AddComponent<engine::Text>();
+  text->text = "Hello";
+  auto pixels = std::make_shared<PixelImage>();
+  pixels->width = pixels->height = 1;
+  pixels->rgba = {0, 255, 0, 255};
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Change> changes{
+      {"colour", [&] { box->color = Color::Rgba(0, 0, 255); }},
+      {"position", [&] { box->gameObject().rect().position.x = 300; }},
+      {"size", [&] { box->gameObject().rect().size.y = 300; }},
+      {"hidden", [&] { box->gameObject().SetActive(false); }},
+      {"shown", [&] { box->gameObject().SetActive(true); }},
+      {"text", [&] { text->text = "World"; }},
+      {"text colour", [&] { text->color = Color::Rgba(255, 255, 0); }},
+      {"picture", [&] { box->sprite = engine::SpriteFromPixels("green", pixels); }},
+      {"fill", [&] {
+         box->fill = engine::Image::Fill::Horizontal;
+         box->fill_amount = 0.5f;
+       }},
+      {"scale", [&] { box->gameObject().rect().scale = {2, 2}; }},
+      {"rotation", [&] { box->gameObject().rect().rotation = 30; }},
+  };
+  Draw();
+  ASSERT_TRUE(view.LastDrew());
+  for (const Change& change : changes) {
+    change.make();
+    Draw();
+    EXPECT_TRUE(view.LastDrew()) << change.what << " was not drawn";
+    const PixelImage shown = frame;
+    Draw();
+    EXPECT_FALSE(view.LastDrew()) << "unchanged after " << change.what << ", yet drawn again";
+    EXPECT_EQ(view.Pixels().rgba, shown.rgba) << change.what;
+    EXPECT_EQ(Redrawn().rgba, shown.rgba) << "the frame kept after " << change.what << " is not the scene";
+  }
+}
+
+TEST_F(RedrawTest, DrawsCoveredByAnOpaqueOneAreSkippedAndThePictureIsTheSame) {
+  struct Case {
+    const char* what;
+    Color cover;
+    Rect cover_rect;
+    int culled;  // of the two small panels below
+  };
+  const Case cases[] = {
+      {"opaque over both", Color::Rgba(0, 0, 255), {0, 0, 1080, 1000}, 2},
+      {"opaque over one", Color::Rgba(0, 0, 255), {0, 0, 1080, 480}, 1},
+      {"translucent over both", Color{0, 0, 1, 0.5f}, {0, 0, 1080, 1000}, 0},
+  };
+  for (const Case& c : cases) {
+    engine::World scene;
+    auto panel = [&](const char* name, Rect r, Color color) {
+      GameObject* o = scene.CreateObject(name);
+      o->rect().anchor_min = o->rect().anchor_max = {0, 0};
+      o->rect().pivot = {0, 0};
+      o->rect().position = {r.x, r.y};
+      o->rect().size = {r.w, r.h};
+      o->AddComponent<engine::Image>()->color = color;
+    };
+    panel("Red", {100, 100, 200, 200}, Color::Rgba(255, 0, 0));
+    panel("Green", {100, 600, 200, 200}, Color::Rgba(0, 255, 0));
+    panel("Cover", c.cover_rect, c.cover);
+    engine::OffscreenView v(540, 960);
+    v.Redraw(scene, 0);
+    EXPECT_EQ(v.CulledDraws(), c.culled) << c.what;
+    const PixelImage shot = v.Pixels();
+    const Rgb red = At(shot, 100, 100), green = At(shot, 100, 350);
+    if (c.culled == 2) {
+      EXPECT_TRUE(Near(red, {0, 0, 255})) << c.what;
+      EXPECT_TRUE(Near(green, {0, 0, 255})) << c.what;
+    } else if (c.culled == 1) {
+      EXPECT_TRUE(Near(red, {0, 0, 255})) << c.what;
+      EXPECT_TRUE(Near(green, {0, 255, 0})) << c.what;
+    } else {
+      EXPECT_TRUE(Near(red, {128, 0, 127})) << c.what;  // blended over what lies below
+      EXPECT_TRUE(Near(green, {0, 128, 127})) << c.what;
+    }
+  }
+}
+
+class TempDir {
+public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ct_redraw_XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
+// A 540 x 960 picture of four coloured quarters: red, green / blue, white.
+void WriteQuarters(const std::string& path) {
+  engine::World art;
+  auto quarter = [&](const char* name, Rect r, Color color) {
+    GameObject* o = art.CreateObject(name);
+    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
+    o->rect().pivot = {0, 0};
+    o->rect().position = {r.x, r.y};
+    o->rect().size = {r.w, r.h};
+    o->AddComponent<engine::Image>()->color = color;
+  };
+  quarter("TopLeft", {0, 0, 540, 960}, Color::Rgba(255, 0, 0));
+  quarter("TopRight", {540, 0, 540, 960}, Color::Rgba(0, 255, 0));
+  quarter("BottomLeft", {0, 960, 540, 960}, Color::Rgba(0, 0, 255));
+  quarter("BottomRight", {540, 960, 540, 960}, Color::Rgba(255, 255, 255));
+  std::string error;
+  ASSERT_TRUE(engine::RenderToPng(art, 540, 960, path, &error)) << error;
+}
+
+// Drawn smaller than it is, at two sizes, and after it has been let go.
+TEST_F(RedrawTest, PicturesDrawnSmallerLookTheSameAndComeBackAfterBeingLetGo) {
+  TempDir dir;
+  WriteQuarters(dir.path() + "/quarters.png");
+  engine::Application::SetAssetsDir(dir.path());
+  engine::Image* small = Panel("Small", {0, 0, 400, 400}, Color{});
+  small->sprite = engine::SpriteFromAsset("quarters.png");
+  engine::Image* large = Panel("Large", {400, 800, 600, 600}, Color{});
+  large->sprite = small->sprite;
+  auto check = [&](const char* when) {
+    // Quarter centres of each copy: 100 and 300 of the small one's 400.
+    EXPECT_TRUE(Near(Canvas(100, 100), {255, 0, 0})) << when;
+    EXPECT_TRUE(Near(Canvas(300, 100), {0, 255, 0})) << when;
+    EXPECT_TRUE(Near(Canvas(100, 300), {0, 0, 255})) << when;
+    EXPECT_TRUE(Near(Canvas(300, 300), {255, 255, 255})) << when;
+    EXPECT_TRUE(Near(Canvas(550, 950), {255, 0, 0})) << when;
+    EXPECT_TRUE(Near(Canvas(850, 1250), {255, 255, 255})) << when;
+  };
+  large->gameObject().SetActive(false);
+  Draw(0);
+  EXPECT_TRUE(Near(Canvas(100, 100), {255, 0, 0}));
+  EXPECT_TRUE(Near(Canvas(300, 300), {255, 255, 255}));
+  large->gameObject().SetActive(true);  // the same picture at a second size
+  Draw(1'000'000'000);
+  check("at two sizes");
+
+  // Unseen for longer than the pictures are kept, then shown again.
+  small->gameObject().SetActive(false);
+  large->gameObject().SetActive(false);
+  Draw(2'000'000'000);
+  const int held = view.CachedTextures();
+  for (std::int64_t t = 2'500'000'000; t <= 70'000'000'000; t += 500'000'000) Draw(t);
+  EXPECT_LT(view.CachedTextures(), held) << "a picture unseen for a minute is still held";
+  small->gameObject().SetActive(true);
+  large->gameObject().SetActive(true);
+  Draw(71'000'000'000);
+  check("decoded again");
+}
+
+// A picture under an opaque one is not decoded while covered (only its
+// header is read, for its size); once uncovered it is drawn as it is.
+TEST_F(RedrawTest, APictureUnderAnOpaqueOneIsDecodedOnlyOnceUncovered) {
+  TempDir dir;
+  WriteQuarters(dir.path() + "/quarters.png");
+  WriteQuarters(dir.path() + "/hidden.png");
+  engine::Application::SetAssetsDir(dir.path());
+  engine::Image* shown = Panel("Shown", {0, 0, 400, 400}, Color{});
+  shown->sprite = engine::SpriteFromAsset("quarters.png");
+  engine::Image* under = Panel("Under", {0, 800, 400, 400}, Color{});
+  under->sprite = engine::SpriteFromAsset("hidden.png");
+  engine::Image* cover = Panel("Cover", {0, 700, 1080, 600}, Color::Rgba(0, 128, 0));
+  Draw();
+  EXPECT_TRUE(Near(Canvas(100, 900), {0, 128, 0}));
+  EXPECT_TRUE(Near(Canvas(100, 100), {255, 0, 0}));
+  cover->gameObject().SetActive(false);
+  Draw();
+  EXPECT_TRUE(Near(Canvas(100, 900), {255, 0, 0}));
+  EXPECT_TRUE(Near(Canvas(300, 1100), {255, 255, 255}));
+
+  // Covered again with a new picture under it; its file goes before it is
+  // uncovered, so only a read while covered would draw it.
+  engine::LogCapture log;
+  under->sprite = engine::SpriteFromAsset("gone.png");
+  WriteQuarters(dir.path() + "/gone.png");
+  cover->gameObject().SetActive(true);
+  Draw();
+  std::filesystem::remove(dir.path() + "/gone.png");
+  cover->gameObject().SetActive(false);
+  Draw();
+  bool missed = false;
+  for (const auto& line : log.Find(engine::Channel::Warning, "image "))
+    missed |= line.text.find("gone.png") != std::string::npos;
+  EXPECT_TRUE(missed) << "the covered picture was read while covered";
+  EXPECT_TRUE(Near(Canvas(100, 900), {0, 0, 0}));
+}
+
+}  // namespace
