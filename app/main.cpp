@@ -21,6 +21,7 @@
 #include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
+#include "sdk/host/sdk_host.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ int RunHeadless(const CommandLine& cl, const std::string& script, const std::str
     std::fprintf(stderr, "cattranslator: --screenshots: %s\n", error.c_str());
     return app::kExitCannotStart;
   }
+  sdk::RegisterSdkScenarioCommands();
   auto scenario = engine::LoadScenario(script, &error);
   if (!scenario) {
     std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
@@ -111,6 +113,7 @@ int RunTour(const CommandLine& cl, const std::string& why) {
 // A scenario in the window: the same trace as headless, on standard output.
 int RunScriptInWindow(const CommandLine& cl) {
   std::string error;
+  sdk::RegisterSdkScenarioCommands();
   auto scenario = engine::LoadScenario(cl.script, &error);
   if (!scenario) {
     std::fprintf(stderr, "cattranslator: %s\n", error.c_str());

@@ -3,8 +3,9 @@
 # (try --help).
 #
 # The maker server (tools/maker-server/) starts first on loopback and the
-# app is pointed at it (crosspromo_server and ca_file), so the house ads
-# and the more-apps panel work offline. NO_MAKER_SERVER=1 skips it and
+# app is pointed at it (crosspromo_server and ca_file; ads_server for the
+# test ads), so the house ads, the more-apps panel and the test ads work
+# offline. NO_MAKER_SERVER=1 skips it and
 # leaves the app on the server its settings name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +31,7 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 [ -s "$state/ports.json" ] || { echo "run: the maker server did not start in time" >&2; exit 1; }
-read -r https ca < <(/usr/bin/python3 -c 'import json,sys; f=json.load(open(sys.argv[1])); print(f["https"], f["ca_file"])' \
-  "$state/ports.json")
+read -r https ca http < <(/usr/bin/python3 -c \
+  'import json,sys; f=json.load(open(sys.argv[1])); print(f["https"], f["ca_file"], f["http"])' "$state/ports.json")
 echo "run: maker server at $https (catalogue and icons from $state/site)"
-build/app/cattranslator --set "crosspromo_server=$https" --set "ca_file=$ca" "$@"
+build/app/cattranslator --set "crosspromo_server=$https" --set "ca_file=$ca" --set "ads_server=$http" "$@"

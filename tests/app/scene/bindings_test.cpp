@@ -24,7 +24,6 @@ using engine::PersistentCall;
 // the public operations they will declare. Once a component joins the
 // scene its own declarations are checked instead; then its entry goes.
 const std::map<std::string, std::set<std::string>> kStillToCome = {
-    {"RewardVideo", {"ContinueButton", "RewardButton"}},
     {"CrossPromoPopulate", {"GetItems"}},
 };
 
@@ -120,7 +119,7 @@ TEST(BindingsTest, AMisspelledOperationOrComponentIsFound) {
   EXPECT_EQ(Faults(app.world()), (std::vector<std::string>{
                                      where + "APPManager has no operation SelectSund",
                                      where + "no component APPManger for APPManger.SelectSound",
-                                     where + "RewardVideo.RewardButon is not among the operations to come",
+                                     where + "RewardVideo has no operation RewardButon",
                                      where + "APPManager.PlaySound takes at most 1 arguments",
                                  }));
 }
