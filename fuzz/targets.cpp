@@ -17,6 +17,7 @@
 #include "engine/host/scenario.h"
 #include "engine/platform/settings.h"
 #include "engine/ui/image_decoder.h"
+#include "sdk/ads/http_network.h"
 
 namespace ct_fuzz {
 namespace {
@@ -166,6 +167,21 @@ void Catalogue(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+void AdDecision(const std::uint8_t* data, std::size_t size) {
+  const std::string server = "http://127.0.0.1:8470";
+  const auto decision = sdk::ads::HttpAdNetwork::ReadDecision(server, std::string(Bytes(data, size)));
+  if (decision.ad.has_value() == decision.error.has_value()) Broken("a decision is an ad or an error, not both or neither");
+  if (decision.error && decision.error->message.empty()) Broken("an ad error says why");
+  if (decision.ad) {
+    const std::string& url = decision.creative_url;
+    if (!url.starts_with("http://") && !url.starts_with("https://")) Broken("a creative is fetched from the web only");
+    const std::string& click = decision.ad->click_url;
+    if (!click.empty() && !click.starts_with("http://") && !click.starts_with("https://"))
+      Broken("a click opens a web address only");
+    if (decision.ad->duration_seconds < 0 || decision.ad->duration_seconds > 600) Broken("a duration is 0 to 600 s");
+  }
+}
+
 const std::vector<NamedTarget>& Targets() {
   static const std::vector<NamedTarget> targets = {
       {"settings", SettingsFile},
@@ -173,6 +189,7 @@ const std::vector<NamedTarget>& Targets() {
       {"scenario", ScenarioFile},
       {"picture", Picture},
       {"catalogue", Catalogue},
+      {"ad_decision", AdDecision},
   };
   return targets;
 }

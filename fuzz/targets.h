@@ -28,6 +28,8 @@ void Picture(const std::uint8_t* data, std::size_t size);
 // the cache document; it must read back from the cache document it makes,
 // and the cache file names it yields stay in their folders.
 void Catalogue(const std::uint8_t* data, std::size_t size);
+// An ad server's decision (the test ad network over HTTP).
+void AdDecision(const std::uint8_t* data, std::size_t size);
 
 struct NamedTarget {
   const char* name;  // also the corpus folder's name under fuzz/corpus/

@@ -9,7 +9,7 @@
 # Usage: tools/fuzz.sh [--seconds N] [--jobs N] [TARGET...]
 #   --seconds N  how long each target runs (default 20; FUZZ_SECONDS too)
 #   --jobs N     targets fuzzed at once (default 2)
-#   TARGET       settings, config, scenario, picture, catalogue (default: all)
+#   TARGET       settings, config, scenario, picture, catalogue, ad_decision (default: all)
 # A long run by hand: tools/fuzz.sh --seconds 3600 picture
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +26,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(settings config scenario picture catalogue)
+[ ${#targets[@]} -gt 0 ] || targets=(settings config scenario picture catalogue ad_decision)
 
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is not installed (tools/setup.sh)"; exit 1; }
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCT_FUZZ=ON \
@@ -45,7 +45,7 @@ run_one() {
   log=$findings/$t.log
   cp -r "fuzz/corpus/$t/." "$work/"
   [ -d "fuzz/regressions/$t" ] && cp -r "fuzz/regressions/$t/." "$work/"
-  case $t in settings|config|catalogue) dict=(-dict=fuzz/dicts/json.dict) ;; scenario) dict=(-dict=fuzz/dicts/scenario.dict) ;; esac
+  case $t in settings|config|catalogue|ad_decision) dict=(-dict=fuzz/dicts/json.dict) ;; scenario) dict=(-dict=fuzz/dicts/scenario.dict) ;; esac
   local status=0
   "build-fuzz/fuzz/fuzz_$t" "$work" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/$t-" >"$log" 2>&1 || status=$?
