@@ -2,7 +2,8 @@
 // holds of the record button, taps on whatever control is showing, Back,
 // typing, network changes, pause and resume, with a real mail server for
 // the feedback mails that goes down half way and the maker's server for the
-// catalogue, which is down for the middle third. Nothing may log an error,
+// catalogue, which is down for the middle third. Nothing may log an error
+// the behaviour does not name (an ad that fails to show is named),
 // and at the end the preference store holds exactly what the run's
 // committed writes said and the cache document reads back whole. Resident memory is sampled as the virtual hours pass.
 //
@@ -62,9 +63,9 @@ class SoakSink final : public engine::LogSink {
 public:
   void Write(std::int64_t time_ns, engine::Channel channel, std::string_view text) override {
     using engine::Channel;
-    if (channel == Channel::Error && !StillToCome(text) && errors.size() < 20)
+    if (channel == Channel::Error && Named(text)) named_errors.insert(std::string(text.substr(0, 100)));
+    if (channel == Channel::Error && !Named(text) && errors.size() < 20)
       errors.push_back(engine::FormatLine(time_ns, channel, text));
-    if (channel == Channel::Error && StillToCome(text)) to_come.insert(std::string(text));
     if (channel == Channel::Warning) warnings.insert(std::string(text.substr(0, 80)));
     if (channel != Channel::Trace) return;
     ++traces;
@@ -87,15 +88,20 @@ public:
       written.erase(std::string(text.substr(12)));
     }
   }
-  // Controls bound to components that are not built yet report so when
-  // used; the list shrinks as they land.
-  static bool StillToCome(std::string_view text) {
-    for (const char* component : {"RewardVideo"})
-      if (text.starts_with(std::string("Missing target ") + component + " for ")) return true;
+  // Error lines the behaviour names: an ad that fails to load or to show
+  // is logged with a fixed prefix and the SDK's text (random taps do ask
+  // for an ad while another is on screen).
+  static bool Named(std::string_view text) {
+    for (const char* prefix :
+         {"App open ad failed to open full screen content with error : ", "App open error : ",
+          "Banner view failed to load an ad with error : ", "Interstitial ad failed to open full screen content with error : ",
+          "Rewarded ad failed to load an ad with error: ", "Rewarded ad failed to open full screen content with error : ",
+          "interstitial ad failed to load an ad with error: "})
+      if (text.starts_with(prefix)) return true;
     return false;
   }
   std::vector<std::string> errors;
-  std::set<std::string> to_come;
+  std::set<std::string> named_errors;
   std::set<std::string> warnings;
   std::map<std::string, std::string> written;  // key -> display form, as Dump shows it
   long traces = 0;
@@ -278,7 +284,7 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
     std::printf("soak: hour %6.2f resident %ld KiB, %ld objects, %ld components\n", m.hour, m.kib, m.objects,
                 m.components);
   for (const std::string& w : sink.warnings) std::printf("soak: warning seen: %s\n", w.c_str());
-  for (const std::string& e : sink.to_come) std::printf("soak: still to come: %s\n", e.c_str());
+  for (const std::string& e : sink.named_errors) std::printf("soak: named error seen: %s\n", e.c_str());
   for (const auto& [reason, hour] : sink.mail_failures)
     std::printf("soak: mail failed, first at hour %.2f: %s\n", hour, reason.c_str());
 
