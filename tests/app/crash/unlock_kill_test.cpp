@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +46,7 @@ std::string IntegrityCheck(const std::string& path) {
 struct Round {
   std::vector<std::string> committed;  // keys whose "pref set" line came out
   bool killed = false;
-  std::string tail;  // the last lines, for a failure message
+  std::string tail;  // the last line, or why there is none, for a failure message
 };
 
 // Runs the app on `script` and kills it once `kill_after` lines of unlocks
@@ -53,7 +54,10 @@ struct Round {
 Round RunAndKill(const std::string& data, const std::string& script, const std::string& prefix, int kill_after) {
   Round round;
   int fds[2];
-  if (::pipe(fds) != 0) return round;
+  if (::pipe(fds) != 0) {
+    round.tail = "no pipe";
+    return round;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -68,6 +72,7 @@ Round RunAndKill(const std::string& data, const std::string& script, const std::
   ::close(fds[1]);
   if (spawned != 0) {
     ::close(fds[0]);
+    round.tail = std::string("cannot start the app: ") + std::strerror(spawned);
     return round;
   }
   FILE* out = ::fdopen(fds[0], "r");
@@ -94,6 +99,8 @@ Round RunAndKill(const std::string& data, const std::string& script, const std::
   int status = 0;
   ::waitpid(pid, &status, 0);
   round.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  if (!round.killed)
+    round.tail += " (exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
   return round;
 }
 
