@@ -23,9 +23,7 @@ using engine::PersistentCall;
 // Components still being written, which the scene binds to already, with
 // the public operations they will declare. Once a component joins the
 // scene its own declarations are checked instead; then its entry goes.
-const std::map<std::string, std::set<std::string>> kStillToCome = {
-    {"CrossPromoPopulate", {"GetItems"}},
-};
+const std::map<std::string, std::set<std::string>> kStillToCome = {};
 
 struct Binding {
   std::string where;  // the object's path and the event
