@@ -19,29 +19,17 @@ fi
 
 state="${XDG_STATE_HOME:-$HOME/.local/state}/cattranslator/maker-server"
 mkdir -p "$state"
-# start_server [ARG...]: starts the maker server and waits until it listens;
-# fails when it ends first.
-start_server() {
-  rm -f "$state/ports.json"
-  /usr/bin/python3 tools/maker-server/maker_server.py --state-dir "$state" --port-file "$state/ports.json" "$@" \
-    >"$state/server.log" 2>&1 &
-  server=$!
-  for _ in $(seq 600); do
-    [ -s "$state/ports.json" ] && return 0
-    kill -0 "$server" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  echo "run: the maker server did not start in time" >&2
-  exit 1
-}
+rm -f "$state/ports.json"
+/usr/bin/python3 tools/maker-server/maker_server.py --state-dir "$state" --port-file "$state/ports.json" \
+  >"$state/server.log" 2>&1 &
+server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
-# Plain HTTP on 8470, where the app's visitor counters point by default
-# (URL_COUNTER and the configuration record's android_stat); another port
-# when that one is taken.
-if ! start_server --http-port 8470; then
-  start_server || { echo "run: the maker server did not start (see $state/server.log)" >&2; exit 1; }
-  echo "run: port 8470 is taken, so the visitor counters will not reach the maker server" >&2
-fi
+for _ in $(seq 600); do
+  [ -s "$state/ports.json" ] && break
+  kill -0 "$server" 2>/dev/null || { echo "run: the maker server did not start (see $state/server.log)" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$state/ports.json" ] || { echo "run: the maker server did not start in time" >&2; exit 1; }
 read -r https ca < <(/usr/bin/python3 -c 'import json,sys; f=json.load(open(sys.argv[1])); print(f["https"], f["ca_file"])' \
   "$state/ports.json")
 echo "run: maker server at $https (catalogue and icons from $state/site)"
