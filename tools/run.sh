@@ -33,4 +33,9 @@ done
 read -r https ca < <(/usr/bin/python3 -c 'import json,sys; f=json.load(open(sys.argv[1])); print(f["https"], f["ca_file"])' \
   "$state/ports.json")
 echo "run: maker server at $https (catalogue and icons from $state/site)"
+# The visitor-counter widget counts there too (its address is a setting;
+# the configuration record's counter still points at port 8470). Before the
+# arguments, so that a --set of the caller's wins.
+http=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["http"])' "$state/ports.json")
+set -- --set "URL_COUNTER=$http/widget/bellwick" "$@"
 build/app/cattranslator --set "crosspromo_server=$https" --set "ca_file=$ca" "$@"
