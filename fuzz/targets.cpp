@@ -172,6 +172,14 @@ void AdDecision(const std::uint8_t* data, std::size_t size) {
   const auto decision = sdk::ads::HttpAdNetwork::ReadDecision(server, std::string(Bytes(data, size)));
   if (decision.ad.has_value() == decision.error.has_value()) Broken("a decision is an ad or an error, not both or neither");
   if (decision.error && decision.error->message.empty()) Broken("an ad error says why");
+  auto one_line = [](const std::string& text) {
+    for (const char c : text)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    return true;
+  };
+  // The error text and the reward's type reach log lines.
+  if (decision.error && !one_line(decision.error->message)) Broken("an ad error is one line");
+  if (decision.ad && !one_line(decision.ad->reward.Type)) Broken("a reward type is one line");
   if (decision.ad) {
     const std::string& url = decision.creative_url;
     if (!url.starts_with("http://") && !url.starts_with("https://")) Broken("a creative is fetched from the web only");

@@ -6,6 +6,7 @@
 #include "app/shell/bellwick_manager.h"
 #include "app/shell/singleton.h"
 #include "engine/base/log.h"
+#include "engine/base/log_text.h"
 #include "engine/core/local_clock.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
@@ -19,6 +20,7 @@
 namespace app {
 namespace {
 
+using engine::EscapeForLog;
 using engine::Log;
 
 std::string FolderOf(const std::string& path) {
@@ -26,26 +28,6 @@ std::string FolderOf(const std::string& path) {
   if (slash == std::string::npos) return {};
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
-
-// Addresses and names come from the downloaded catalogue: a control
-// character in a log line would let it forge lines of its own.
-std::string ForLog(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) {
-      static const char* hex = "0123456789abcdef";
-      out += "\\x";
-      out += hex[u >> 4];
-      out += hex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 
 }  // namespace
 
@@ -184,7 +166,7 @@ void Crosspromotion::ConvertTexture(int index, std::string path) {
   auto texture = engine::DecodeImage(*bytes, &error);
   if (!texture) {
     // Downloaded bytes that are no sane picture: the entry keeps no image.
-    Log::Warning("Cannot decode " + ForLog(path) + ": " + error);
+    Log::Warning("Cannot decode " + EscapeForLog(path) + ": " + error);
     return;
   }
   sprites[static_cast<std::size_t>(index)] = SpriteFromTexture2D(std::move(texture));
@@ -203,7 +185,7 @@ engine::Routine Crosspromotion::_downloadImage(std::string url, std::string save
   auto request = engine::WebRequest::Get(url);
   co_await request->Send();
   if (request->result() == engine::WebResult::ConnectionError || request->result() == engine::WebResult::ProtocolError) {
-    Log::Error(request->error() + "URL: " + ForLog(url));
+    Log::Error(request->error() + "URL: " + EscapeForLog(url));
   } else {
     saveImage(savePath, request->bytes());
   }
@@ -217,14 +199,14 @@ void Crosspromotion::saveImage(const std::string& path, const std::string& image
   // would be taken as cached at the next start.
   if (ok) ok = SaveCacheFile(path, imageBytes, false, &error);
   if (!ok) {
-    Log::Warning("Failed To Save Data to: " + ForLog(Backslashed(path)));
-    Log::Warning("Error: " + ForLog(error));
+    Log::Warning("Failed To Save Data to: " + EscapeForLog(Backslashed(path)));
+    Log::Warning("Error: " + EscapeForLog(error));
   }
 }
 
 std::optional<std::string> Crosspromotion::loadImage(const std::string& path) {
   if (path.empty() || !engine::DirectoryExists(FolderOf(path).empty() ? "." : FolderOf(path))) {
-    Log::Warning("Directory does not exist: " + ForLog(path));
+    Log::Warning("Directory does not exist: " + EscapeForLog(path));
     return std::nullopt;
   }
   if (!engine::FileExists(path)) {
@@ -233,8 +215,8 @@ std::optional<std::string> Crosspromotion::loadImage(const std::string& path) {
   }
   std::string bytes, error;
   if (!engine::ReadFile(path, bytes, &error)) {
-    Log::Warning("Failed To Load Data from: " + ForLog(Backslashed(path)));
-    Log::Warning("Error: " + ForLog(error));
+    Log::Warning("Failed To Load Data from: " + EscapeForLog(Backslashed(path)));
+    Log::Warning("Error: " + EscapeForLog(error));
     return std::nullopt;
   }
   return bytes;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/base/log_text.h"
 #include "engine/net/web_request.h"
 #include "engine/ui/image_decoder.h"
 #include "sdk/common/dispatcher.h"
@@ -33,11 +34,12 @@ bool IsWebAddress(const std::string& url) { return url.starts_with("http://") ||
 
 AdError Internal(std::string what) { return AdError{kErrorInternal, "Internal error: " + std::move(what)}; }
 
-// Failures of a web request as load errors.
+// Failures of a web request as load errors. The error may quote the
+// server's status line.
 AdError FailureOf(const engine::WebRequest& www, const char* what) {
-  if (www.result() == engine::WebResult::ConnectionError)
-    return AdError{kErrorNetwork, "Network error: " + www.error()};
-  return Internal(std::string("the ad server's ") + what + " failed: " + www.error());
+  const std::string error = engine::EscapeForLog(www.error());
+  if (www.result() == engine::WebResult::ConnectionError) return AdError{kErrorNetwork, "Network error: " + error};
+  return Internal(std::string("the ad server's ") + what + " failed: " + error);
 }
 
 // One request: the decision, then the creative. Polled once a frame until
@@ -123,10 +125,13 @@ HttpAdNetwork::Decision HttpAdNetwork::ReadDecision(const std::string& server, c
   if (!doc.is_object()) return bad("is not a JSON object");
   const auto fill = doc.find("fill");
   if (fill == doc.end() || !fill->is_boolean()) return bad("has no \"fill\" true or false");
+  // The texts the app logs (the no-fill reason, the reward's type in the
+  // reward trace) come from the server: control characters are escaped
+  // here so none of them can forge a log line.
   if (!fill->get<bool>()) {
     const auto reason = doc.find("reason");
     out.error = AdError{kErrorNoFill, reason != doc.end() && reason->is_string() && !reason->get<std::string>().empty()
-                                          ? reason->get<std::string>()
+                                          ? engine::EscapeForLog(reason->get<std::string>())
                                           : std::string("No fill.")};
     return out;
   }
@@ -155,7 +160,7 @@ HttpAdNetwork::Decision HttpAdNetwork::ReadDecision(const std::string& server, c
     if (type == reward->end() || !type->is_string() || amount == reward->end() || !amount->is_number() ||
         amount->get<double>() < 0)
       return bad("has a \"reward\" without a type and an amount");
-    creative.reward = Reward{type->get<std::string>(), amount->get<double>()};
+    creative.reward = Reward{engine::EscapeForLog(type->get<std::string>()), amount->get<double>()};
   }
   if (const auto duration = doc.find("duration"); duration != doc.end()) {
     if (!duration->is_number_integer() || duration->get<long long>() < 0 || duration->get<long long>() > 600)

@@ -10,17 +10,23 @@
 What a decision says is chosen, in this order, by a unit identifier that
 contains "nofill", "garbage", "badcreative" or "error", or else by the mode
 file "ads_mode" in the state folder (one word: fill, nofill, garbage,
-badcreative, error), or else it fills. "garbage" answers text that is not a
-decision, "badcreative" names a creative whose bytes are not a picture,
-"error" answers HTTP 500.
+badcreative, error, forged, cut, cutcreative, trickle), or else it fills.
+"garbage" answers text that is not a decision, "badcreative" names a
+creative whose bytes are not a picture, "error" answers HTTP 500. The
+hostile ones, for the app's fault tests: "forged" gives a no-fill reason
+holding a newline and a made-up log line, "cut" closes the connection half
+way through the decision's body, "cutcreative" half way through the
+creative's, and "trickle" sends the decision one byte a second, then
+closes after two bytes (so a test stays a few seconds long).
 """
 import json
 import os
 import struct
+import time
 import zlib
 
 KINDS = ("banner", "interstitial", "rewarded", "app-open")
-MODES = ("fill", "nofill", "garbage", "badcreative", "error")
+MODES = ("fill", "nofill", "garbage", "badcreative", "error", "forged", "cut", "cutcreative", "trickle")
 
 # Colours of each kind's creative (RGB top and bottom of the gradient).
 COLOURS = {
@@ -92,6 +98,8 @@ def decision(kind, unit):
         return 200, "application/json", b"<html>not a decision</html>"
     if mode == "nofill":
         body = {"fill": False, "reason": "No fill."}
+    elif mode == "forged":
+        body = {"fill": False, "reason": "No fill.\n0.0000 error forged by the ad server"}
     else:
         body = {
             "fill": True,
@@ -105,14 +113,28 @@ def decision(kind, unit):
     return 200, "application/json", json.dumps(body).encode("utf-8")
 
 
-def _answer(req, status, content_type, body):
+def _answer(req, status, content_type, body, cut=False, trickle=False):
+    """cut: half the body, then the connection closes; trickle: a byte, a
+    second later another, then the connection closes."""
     req.send_response(status)
     req.send_header("Content-Type", content_type)
     req.send_header("Content-Length", str(len(body)))
     req.send_header("Cache-Control", "no-store")
     req.end_headers()
-    if req.command != "HEAD":
+    if req.command == "HEAD":
+        return
+    if trickle:
+        req.wfile.write(body[:1])
+        req.wfile.flush()
+        time.sleep(1)
+        req.wfile.write(body[1:2])
+    elif cut:
+        req.wfile.write(body[: len(body) // 2])
+    else:
         req.wfile.write(body)
+    if cut or trickle:
+        req.wfile.flush()
+        req.close_connection = True
 
 
 def handle(req, method, path, query):
@@ -124,13 +146,14 @@ def handle(req, method, path, query):
         if kind not in KINDS:
             _answer(req, 400, "text/plain", b"unknown kind\n")
             return True
-        _answer(req, *decision(kind, unit))
+        mode = _mode(unit)
+        _answer(req, *decision(kind, unit), cut=mode == "cut", trickle=mode == "trickle")
         return True
     if path.startswith("/ads/creative/"):
         name = path[len("/ads/creative/"):]
         stem, _, ext = name.rpartition(".")
         if stem in KINDS and ext == "png":
-            _answer(req, 200, "image/png", creative(stem))
+            _answer(req, 200, "image/png", creative(stem), cut=_mode("") == "cutcreative")
             return True
         if stem in KINDS and ext == "bin":
             _answer(req, 200, "image/png", b"\x89PNG\r\n\x1a\nthese bytes are not a picture")

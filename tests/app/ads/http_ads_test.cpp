@@ -177,9 +177,22 @@ TEST_P(HttpAdServer, EachAnswerGivesItsLogLinesAndTheAppRunsOn) {
   EXPECT_EQ(app.log().Count(Channel::Info, "Interstitial is not ready yet"), fill ? 0 : 1);
 }
 
-std::vector<std::string> Failures(const std::string& text) {
-  return {"interstitial ad failed to load an ad with error: " + text, "App open error : " + text,
-          "Rewarded ad failed to load an ad with error: " + text, "Banner view failed to load an ad with error : " + text};
+// The four loads' error lines, in the order they fail, with the text of each.
+std::vector<std::string> Failures(const std::string& interstitial, const std::string& app_open,
+                                  const std::string& rewarded, const std::string& banner) {
+  return {"interstitial ad failed to load an ad with error: " + interstitial, "App open error : " + app_open,
+          "Rewarded ad failed to load an ad with error: " + rewarded,
+          "Banner view failed to load an ad with error : " + banner};
+}
+std::vector<std::string> Failures(const std::string& text) { return Failures(text, text, text, text); }
+
+// A connection closed early, with this many bytes of each answer unread
+// (the decisions and creatives differ in length from kind to kind).
+std::vector<std::string> Cut(int interstitial, int app_open, int rewarded, int banner) {
+  auto text = [](int left) {
+    return "Network error: transfer closed with " + std::to_string(left) + " bytes remaining to read";
+  };
+  return Failures(text(interstitial), text(app_open), text(rewarded), text(banner));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,7 +204,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerCase{"GarbageDecision", "garbage",
                                  Failures("Internal error: the ad server's decision is not JSON")},
                       ServerCase{"UndecodableCreative", "badcreative",
-                                 Failures("Internal error: the creative could not be decoded: not a PNG or JPEG picture")}),
+                                 Failures("Internal error: the creative could not be decoded: not a PNG or JPEG picture")},
+                      // The reason is logged as the server gave it, its
+                      // newline escaped: one line, nothing forged.
+                      ServerCase{"NoFillReasonWithANewline", "forged",
+                                 Failures("No fill.\\x0a0.0000 error forged by the ad server")},
+                      ServerCase{"DecisionCutMidBody", "cut", Cut(81, 75, 104, 72)},
+                      ServerCase{"CreativeCutMidBody", "cutcreative", Cut(2028, 2244, 1902, 569)},
+                      // Two bytes a second apart, then the server closes: the
+                      // virtual clock stands still while the frame waits, so
+                      // the lines are those of any cut answer.
+                      ServerCase{"DecisionTrickledThenCut", "trickle", Cut(159, 147, 205, 141)}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(HttpAdsTest, AFilledRewardedAdShowsTheServersCreativeAndPaysItsReward) {

@@ -1,0 +1,14 @@
+#pragma once
+// Text from outside (a downloaded catalogue, an ad server's answer) made
+// safe for a log line.
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// text with each control character (below 0x20, and 0x7f) written as \xNN,
+// so a newline in it cannot start a forged line of its own. Everything else,
+// UTF-8 included, is kept as it is.
+std::string EscapeForLog(std::string_view text);
+
+}  // namespace engine
