@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Crash safety by hand: the app killed with SIGKILL while it unlocks, ROUNDS
-# times (default 300) on one data folder; see docs/reliability.md.
+# times (default 300) on one data folder, and ROUNDS times while it writes
+# the consent answer; see docs/reliability.md.
 # Usage: tools/crash.sh [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."

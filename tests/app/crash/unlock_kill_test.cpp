@@ -6,14 +6,10 @@
 // The test run does CT_CRASH_ROUNDS rounds (default 40); tools/crash.sh
 // does hundreds.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,9 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app_run.h"
 #include "engine/storage/preference_store.h"
-
-extern char** environ;
 
 namespace {
 
@@ -53,35 +48,8 @@ struct Round {
 // (keys starting with `prefix`) have come out (or at the first line when 0).
 Round RunAndKill(const std::string& data, const std::string& script, const std::string& prefix, int kill_after) {
   Round round;
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    round.tail = "no pipe";
-    return round;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::string binary = CT_BINARY, headless = "--headless", script_flag = "--script", data_flag = "--data-dir";
-  std::string script_path = script, data_path = data;
-  char* argv[] = {binary.data(), headless.data(), script_flag.data(), script_path.data(),
-                  data_flag.data(), data_path.data(), nullptr};
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  if (spawned != 0) {
-    ::close(fds[0]);
-    round.tail = std::string("cannot start the app: ") + std::strerror(spawned);
-    return round;
-  }
-  FILE* out = ::fdopen(fds[0], "r");
-  char line[4096];
   int seen = 0;
-  bool sent = false;
-  while (std::fgets(line, sizeof line, out)) {
-    const std::string text = line;
-    round.tail = text;
+  const crash_test::AppRun run = crash_test::RunApp(script, data, {}, [&](const std::string& text) {
     // "<time> trace pref set r<round>_<i> "1"": the unlocks (the app's own
     // writes at start are not counted).
     const std::size_t at = text.find(" trace pref set ");
@@ -90,17 +58,10 @@ Round RunAndKill(const std::string& data, const std::string& script, const std::
       round.committed.push_back(rest.substr(0, rest.find(' ')));
       ++seen;
     }
-    if (!sent && (seen >= kill_after)) {
-      ::kill(pid, SIGKILL);
-      sent = true;
-    }
-  }
-  std::fclose(out);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  round.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  if (!round.killed)
-    round.tail += " (exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+    return seen >= kill_after;
+  });
+  round.killed = run.killed;
+  round.tail = run.tail;
   return round;
 }
 
