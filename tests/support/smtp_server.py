@@ -64,6 +64,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--user", default="sender@bellwick.test")
     parser.add_argument("--password", default="")
+    parser.add_argument("--port", type=int, default=0, help="0: a free one")
     options = parser.parse_args()
 
     tls = None
@@ -85,7 +86,7 @@ def main():
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    server = loop.run_until_complete(loop.create_server(factory, host="127.0.0.1", port=0))
+    server = loop.run_until_complete(loop.create_server(factory, host="127.0.0.1", port=options.port))
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
     # The test holds our stdin; when it goes, so do we.
     loop.add_reader(sys.stdin.fileno(), lambda: loop.stop() if not sys.stdin.buffer.read1(4096) else None)

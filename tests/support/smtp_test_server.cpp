@@ -45,7 +45,7 @@ const TestCertificates& Certificates() {
 
 SmtpTestServer::SmtpTestServer(SmtpServerOptions options) {
   std::vector<std::string> args{kPython, Script("smtp_server.py"), "--dir", dir_.path(), "--user", options.user,
-                                "--password", options.password};
+                                "--password", options.password, "--port", std::to_string(options.port)};
   if (options.tls) {
     const TestCertificates& certs = Certificates();
     if (!certs.why_not.empty()) {

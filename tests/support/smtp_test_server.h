@@ -27,6 +27,7 @@ struct SmtpServerOptions {
   std::string cert, key;  // empty: the good server certificate
   std::string user = "sender@bellwick.test";
   std::string password = "s3cret-Pa55";
+  int port = 0;  // 0: a free one; else this one (a server back where it was)
 };
 
 class SmtpTestServer {

@@ -82,6 +82,10 @@ def load_plugins(folders):
 def make_handler(root, plugins):
     class Handler(SimpleHTTPRequestHandler):
         protocol_version = "HTTP/1.1"  # keep-alive, so clients reuse connections
+        # Headers and body go out in two writes; with Nagle's algorithm the
+        # body of each answer on a kept-alive connection waits for the
+        # client's delayed ACK (some 40 ms).
+        disable_nagle_algorithm = True
 
         def __init__(self, *args, **kwargs):
             super().__init__(*args, directory=root, **kwargs)

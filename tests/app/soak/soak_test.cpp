@@ -1,8 +1,10 @@
 // Random but valid use of every screen on the virtual clock: presses and
 // holds of the record button, taps on whatever control is showing, Back,
 // typing, network changes, pause and resume, with a real mail server for
-// the feedback mails that goes down half way and the maker's server for the
-// catalogue, which is down for the middle third. Nothing may log an error
+// the feedback mails that is down for the third quarter, and the maker's
+// server for the catalogue and the ads (the HTTP ad network), which is down
+// for the middle third and, while up, changes its ad answers now and then
+// (fills, no fill, garbage, errors, answers cut short). Nothing may log an error
 // the behaviour does not name (an ad that fails to show is named),
 // and at the end the preference store holds exactly what the run's
 // committed writes said and the cache document reads back whole. Resident memory is sampled as the virtual hours pass.
@@ -70,6 +72,7 @@ public:
     if (channel != Channel::Trace) return;
     ++traces;
     if (text.starts_with("mail sent ")) ++mails_sent;
+    if (text.starts_with("web ") && text.find("/ads/") != std::string_view::npos) ++ad_requests;
     if (text.starts_with("mail failed ")) {
       ++mails_failed;
       // mail failed "TOKEN": REASON
@@ -107,6 +110,7 @@ public:
   long traces = 0;
   long mails_sent = 0;
   long mails_failed = 0;
+  long ad_requests = 0;  // web lines of the ad server's decisions and creatives
   std::map<std::string, double> mail_failures;  // each reason, with the hour it first came
 };
 
@@ -162,11 +166,15 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
   };
   std::vector<Sample> memory;
   long actions = 0;
-  // The mail server: up for the first half of the run, then gone.
+  // The mail server: up for the first half of the run, gone for the third
+  // quarter, then back on the same port.
   const auto& certificates = testing_support::Certificates();
   std::optional<testing_support::SmtpTestServer> mail;
   if (certificates.why_not.empty()) mail.emplace();
   const bool with_mail = mail && mail->ok();
+  const int mail_port = with_mail ? mail->port() : 0;
+  int mail_phase = 0;
+  long mails_sent_before_back = 0;
   if (!with_mail) std::printf("soak: no mail server (%s)\n", mail ? mail->why_not().c_str() : certificates.why_not.c_str());
   ::setenv("CATTRANSLATOR_MAILFROMPASSWORD", testing_support::SmtpServerOptions{}.password.c_str(), 1);
   // The maker's server: up, down for the middle third, up again on the same
@@ -185,6 +193,15 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
   const std::string maker_url = maker->http();
   const std::string maker_port = maker_url.substr(maker_url.rfind(':') + 1);
   int maker_phase = 0;
+  // What the ad routes answer, changed now and then (not "trickle": its
+  // real seconds would dominate the soak).
+  const char* ad_modes[] = {"fill", "fill", "fill", "nofill", "garbage", "error", "cut", "cutcreative", "forged", "badcreative"};
+  const auto set_ad_mode = [&](const std::string& mode) {
+    for (const char* name : {"maker1", "maker2"}) {
+      const fs::path state = data.parent_path() / (data.filename().string() + "-" + name);
+      if (fs::is_directory(state)) std::ofstream(state / "ads_mode") << mode << "\n";
+    }
+  };
   {
     app::AppRuntime runtime;
     app::AppOptions options;
@@ -192,9 +209,11 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
     options.data_dir = data.string();
     options.load_user_settings = false;
     options.seed = seed;
-    options.scenario_settings = {{"crosspromo_server", maker_url}};
+    options.scenario_settings = {{"crosspromo_server", maker_url}, {"ads_network", "http"}, {"ads_server", maker_url}};
     if (with_mail)
       options.scenario_settings = {{"crosspromo_server", maker_url},
+                                   {"ads_network", "http"},
+                                   {"ads_server", maker_url},
                                    {"mailServer", "localhost"},
                                    {"mail_port", std::to_string(mail->port())},
                                    {"ca_file", certificates.ca},
@@ -252,6 +271,7 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
         deliver(t, "pause");
         paused = true;
       }
+      if (pick(0, 1) < 0.01) set_ad_mode(ad_modes[static_cast<int>(pick(0, 10)) % 10]);
       if (HasFatalFailure()) return;
       if (maker_phase == 0 && host.now_ns() >= end_ns / 3) {
         maker.reset();
@@ -263,9 +283,18 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
         maker_phase = 2;
         std::printf("soak: the maker server is back at hour %.2f\n", static_cast<double>(host.now_ns()) / 3600e9);
       }
-      if (mail && host.now_ns() >= end_ns / 2) {
+      if (mail_phase == 0 && mail && host.now_ns() >= end_ns / 2) {
         mail.reset();
+        mail_phase = 1;
         std::printf("soak: the mail server goes down at hour %.2f\n", static_cast<double>(host.now_ns()) / 3600e9);
+      } else if (mail_phase == 1 && host.now_ns() >= 3 * end_ns / 4) {
+        testing_support::SmtpServerOptions back;
+        back.port = mail_port;
+        mail.emplace(back);
+        ASSERT_TRUE(mail->ok()) << "the mail server did not come back on port " << mail_port << ": " << mail->why_not();
+        mail_phase = 2;
+        mails_sent_before_back = sink.mails_sent;
+        std::printf("soak: the mail server is back at hour %.2f\n", static_cast<double>(host.now_ns()) / 3600e9);
       }
       if (host.now_ns() >= next_sample) {
         memory.push_back({static_cast<double>(host.now_ns()) / 3600e9, ResidentKiB(), ObjectCount(runtime.world().root()),
@@ -287,6 +316,9 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
   for (const std::string& e : sink.named_errors) std::printf("soak: named error seen: %s\n", e.c_str());
   for (const auto& [reason, hour] : sink.mail_failures)
     std::printf("soak: mail failed, first at hour %.2f: %s\n", hour, reason.c_str());
+  std::printf("soak: %ld web lines for the ad server\n", sink.ad_requests);
+  if (mail_phase == 2)
+    std::printf("soak: %ld mails sent after the mail server came back\n", sink.mails_sent - mails_sent_before_back);
 
   EXPECT_FALSE(engine::Application::QuitRequested()) << "the soak ended the app";
   EXPECT_TRUE(sink.errors.empty()) << sink.errors.front();
