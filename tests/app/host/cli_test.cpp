@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -271,6 +272,38 @@ TEST_F(CliTest, AnUnreachableDisplayIsRefusedRatherThanRunningWithNoWindow) {
   const Result asked = RunApp("--data-dir " + (dir_ / "data").string() + " --quit-after-frames 3",
                               env + "SDL_VIDEODRIVER=offscreen ");
   EXPECT_EQ(asked.status, 0) << asked.out;
+}
+
+// The app in its window (the off-screen driver, asked for by name) on a
+// machine without sound: it runs, silent, and says so once on standard
+// error and in the log file; ALSA's own probe lines stay out of sight.
+TEST_F(CliTest, WithoutAnAudioDeviceTheWindowAppRunsSilentAndSaysSo) {
+  struct Case {
+    const char* name;
+    const char* env;     // how the device is missing
+    const char* reason;  // the driver's reason, in the warning
+  } cases[] = {
+      {"no-driver", "SDL_AUDIODRIVER=no-such-driver", "Audio target 'no-such-driver' not available"},
+      {"no-card", "SDL_AUDIODRIVER=alsa AUDIODEV=hw:99,0", "ALSA: Couldn't open audio device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / c.name;
+    const std::string env = "env -u WAYLAND_DISPLAY DISPLAY=" + DeadDisplay() + " SDL_VIDEODRIVER=offscreen XDG_STATE_HOME=" +
+                            (dir / "state").string() + " " + c.env + " ";
+    const Result r = RunApp("--data-dir " + (dir / "data").string() + " --quit-after-frames 30", env);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string device = std::string("warning audio: no audio device (") + c.reason;
+    const std::string silent = "warning No sound card: the app runs silent\n";
+    EXPECT_NE(r.out.find(device), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("); continuing silently\n"), std::string::npos) << r.out;
+    EXPECT_LT(r.out.find(device), r.out.find(silent)) << r.out;
+    EXPECT_EQ(r.out.find("ALSA lib"), std::string::npos) << r.out;
+    std::ifstream in(dir / "state" / "cattranslator" / "cattranslator.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find(device), std::string::npos) << log;
+    EXPECT_NE(log.find(silent), std::string::npos) << log;
+  }
 }
 
 TEST_F(CliTest, StartUpFailuresOfTheWindowAppGoToTheLogFileToo) {
