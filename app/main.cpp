@@ -160,6 +160,8 @@ int RunInWindow(const CommandLine& cl, std::string* why_not) {
   engine::WindowOptions window_options;
   window_options.icon_path = engine::Application::AssetsDir() + "/icons/cattranslator-256.png";
   window_options.state_file = engine::DefaultWindowStateFile();
+  if (const std::string cache = engine::XdgDir(engine::XdgKind::Cache); !cache.empty())
+    window_options.picture_cache = cache + "/cattranslator/pictures";
   engine::WindowHost window(window_options);
   if (!window.Open(why_not)) return 2;
   runtime.BuildScene();

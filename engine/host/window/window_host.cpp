@@ -244,6 +244,7 @@ bool WindowHost::Open(std::string* error) {
   SDL_GetRendererInfo(impl_->renderer, &info);
   impl_->renderer_name = info.name ? info.name : "";
   impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
+  impl_->ui->SetPictureCache(options_.picture_cache);
   // The software renderer draws into the window's own surface, which keeps
   // its pixels between presents.
   impl_->ui->SetOutputKept(impl_->renderer_name == "software");
@@ -504,6 +505,7 @@ void WindowHost::HandleEvents(World& world) {
         // Every texture (or the pictures scaled on the device) is gone; the
         // caches are refilled.
         impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
+        impl_->ui->SetPictureCache(options_.picture_cache);
         impl_->ui->SetOutputKept(impl_->renderer_name == "software");
         impl_->redraw = true;
         break;

@@ -66,6 +66,9 @@ struct WindowOptions {
   // app asks for 300 steps a second; drawing each would keep a core busy
   // for nothing a display can show). 0: draw every frame.
   int max_draw_rate = 60;
+  // Where pictures drawn smaller than their files are kept at that size
+  // between runs (SdlUiRenderer::SetPictureCache); empty: nowhere.
+  std::string picture_cache;
 };
 
 class WindowHost {
