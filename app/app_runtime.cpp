@@ -26,6 +26,7 @@
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
 #include "engine/storage/preference_store.h"
+#include "sdk/host/sdk_host.h"
 
 namespace app {
 
@@ -47,6 +48,7 @@ struct AppRuntime::Impl {
       engine::MailClient::Install(nullptr);
       mail.reset();
     }
+    sdk::StopSdks();
     engine::AudioSource::InstallMixer(nullptr);
     mixer.reset();
     engine::PlayerPrefs::Install(nullptr);
@@ -120,6 +122,9 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   // left the frame clock later), which the device clock anchors to.
   engine::Time::Set(0, 0, 0);
   // The device's wall clock: headless runs start at a fixed moment unless told.
+  // The anchor counts from the new run's frame clock, which starts at 0
+  // (a previous run in this process left it at its last frame).
+  engine::Time::Set(0, 0, 0);
   const std::string device_time = settings.Get("device_time");
   engine::LocalClock::UseSystemTime();
   if (!device_time.empty()) {
@@ -185,6 +190,10 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   if (!s.config) return false;
   s.world = std::make_unique<engine::World>();
   engine::InstallFrameSteps(*s.world);
+  sdk::SdkHostOptions sdk_options;
+  sdk_options.headless = options.headless;
+  sdk_options.data_dir = s.data_dir;
+  if (!sdk::StartSdks(*s.world, sdk_options, error)) return false;
   return true;
 }
 

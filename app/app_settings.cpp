@@ -1,6 +1,7 @@
 #include "app/app_settings.h"
 
 #include "engine/platform/settings.h"
+#include "sdk/host/sdk_host.h"
 
 namespace app {
 
@@ -33,6 +34,10 @@ void DeclareAppSettings(engine::Settings& s) {
             "sender address of feedback mails and user name at the mail server");
   s.Declare("mailFromPassword", "[Password to mailFrom]", "password of mailFrom at the mail server", true);
   s.Declare("mailTo", "[Your feedback mail]", "the address that receives feedback mails");
+  s.Declare("ads_keywords", "cats", "the one keyword of every ad request");
+  s.Declare("test_device_id", "5D3A9C17E2B84F60A1C7D9E03B6F2A48...",
+            "the hashed id of the test device the consent SDK's debug settings name");
+  sdk::DeclareSdkSettings(s);
 }
 
 }  // namespace app

@@ -17,6 +17,7 @@
 #include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
+#include "sdk/host/sdk_host.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ int RunHeadless(const CommandLine& cl, const std::string& script, const std::str
     std::fprintf(stderr, "cattranslator: --dt: %s\n", error.c_str());
     return 2;
   }
+  sdk::RegisterSdkScenarioCommands();
   auto scenario = engine::LoadScenario(script, &error);
   if (!scenario) {
     std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
@@ -101,6 +103,7 @@ int RunTour(const CommandLine& cl, const std::string& why) {
 // A scenario in the window: the same trace as headless, on standard output.
 int RunScriptInWindow(const CommandLine& cl) {
   std::string error;
+  sdk::RegisterSdkScenarioCommands();
   auto scenario = engine::LoadScenario(cl.script, &error);
   if (!scenario) {
     std::fprintf(stderr, "cattranslator: %s\n", error.c_str());

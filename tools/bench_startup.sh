@@ -86,7 +86,7 @@ trap cleanup EXIT
 
 # One X server for every run; it writes its display number when ready.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 600x1000x24 -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 600x1000x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>/dev/null &
 xvfb_pid=$!
 display=""
 read -r -t 20 display <"$work/displayfd" || true

@@ -3,8 +3,9 @@
 # (try --help).
 #
 # The maker server (tools/maker-server/) starts first on loopback and the
-# app is pointed at it (crosspromo_server and ca_file), so the house ads
-# and the more-apps panel work offline. NO_MAKER_SERVER=1 skips it and
+# app is pointed at it (crosspromo_server and ca_file; ads_server for the
+# test ads), so the house ads, the more-apps panel and the test ads work
+# offline. NO_MAKER_SERVER=1 skips it and
 # leaves the app on the server its settings name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,18 +20,27 @@ fi
 
 state="${XDG_STATE_HOME:-$HOME/.local/state}/cattranslator/maker-server"
 mkdir -p "$state"
-rm -f "$state/ports.json"
-/usr/bin/python3 tools/maker-server/maker_server.py --state-dir "$state" --port-file "$state/ports.json" \
-  >"$state/server.log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null || true' EXIT
-for _ in $(seq 600); do
-  [ -s "$state/ports.json" ] && break
-  kill -0 "$server" 2>/dev/null || { echo "run: the maker server did not start (see $state/server.log)" >&2; exit 1; }
-  sleep 0.1
-done
-[ -s "$state/ports.json" ] || { echo "run: the maker server did not start in time" >&2; exit 1; }
-read -r https ca < <(/usr/bin/python3 -c 'import json,sys; f=json.load(open(sys.argv[1])); print(f["https"], f["ca_file"])' \
-  "$state/ports.json")
+# The configuration record's visitor counter names port 8470: the server
+# listens there when it can, else on a free port.
+start_server() {
+  rm -f "$state/ports.json"
+  /usr/bin/python3 tools/maker-server/maker_server.py --state-dir "$state" --port-file "$state/ports.json" \
+    --http-port "$1" >"$state/server.log" 2>&1 &
+  server=$!
+  for _ in $(seq 600); do
+    [ -s "$state/ports.json" ] && return 0
+    kill -0 "$server" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+trap 'kill "${server:-}" 2>/dev/null || true' EXIT
+if ! start_server "${MAKER_HTTP_PORT:-8470}"; then
+  kill "$server" 2>/dev/null || true
+  start_server 0 || { echo "run: the maker server did not start (see $state/server.log)" >&2; exit 1; }
+fi
+read -r https ca http < <(/usr/bin/python3 -c \
+  'import json,sys; f=json.load(open(sys.argv[1])); print(f["https"], f["ca_file"], f["http"])' "$state/ports.json")
 echo "run: maker server at $https (catalogue and icons from $state/site)"
-build/app/cattranslator --set "crosspromo_server=$https" --set "ca_file=$ca" "$@"
+build/app/cattranslator --set "crosspromo_server=$https" --set "ca_file=$ca" --set "ads_server=$http" \
+  --set "URL_COUNTER=$http/widget/bellwick" "$@"

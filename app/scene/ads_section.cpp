@@ -2,6 +2,7 @@
 // goes on the panel's own object and binds to slider, nothanks and
 // continueBT) and the overlay of the second before an interstitial
 // (AdmobManager's ADLOAD).
+#include "app/ads/reward_video.h"
 #include "app/scene/scene_kit.h"
 #include "app/scene/sections.h"
 
@@ -55,6 +56,10 @@ GameObject* BuildRewardPanel(World& world, const SceneParts& parts) {
   Leave(no_thanks, panel);
   no_thanks->SetActive(false);
 
+  auto* offer = panel->AddComponent<RewardVideo>();
+  offer->slider = bar;
+  offer->nothanks = no_thanks;
+  offer->continueBT = watch;
   panel->SetActive(false);
   return panel;
 }

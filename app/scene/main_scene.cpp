@@ -8,6 +8,7 @@
 #include "app/shell/panel_settings.h"
 #include "app/shell/pop_message.h"
 #include "engine/platform/application.h"
+#include "engine/platform/settings.h"
 
 namespace app::scene {
 namespace {
@@ -157,6 +158,7 @@ void BuildMainScene(World& world, const SceneOptions& options) {
   manager->bellwickConfig = options.config;
   manager->SPLASH_BUILD = options.splash_build;
   manager->set_interstitial_frequency(5);
+  ads->keywords = engine::Settings::Current().Get("ads_keywords");
 
   GameObject* canvas = Object(world, nullptr, "Canvas", Fill());
   Passive(AddImage(canvas, "art/bg_main.png", kWhite));

@@ -316,6 +316,7 @@ void World::BeginFrame(std::int64_t frame, std::int64_t now_ns, std::int64_t del
 
 void World::RunFrame() {
   MainThread::Drain();
+  for (auto& step : event_steps_) step();
 
   RunStarts();
   // Update, in creation order. A started component is active and enabled
@@ -340,6 +341,7 @@ void World::SetPaused(bool paused) {
     Component* c = components_[i];
     if (c && c->awoken_ && !c->destroying_ && c->isActiveAndEnabled()) c->OnApplicationPause(paused);
   }
+  for (auto& listener : pause_listeners_) listener(paused);
 }
 
 bool World::EarlierCreated(const Component* a, const Component* b) {

@@ -3,7 +3,8 @@
 // scheduler and the frame's steps.
 //
 // A frame, in order: platform events and input (the host, between
-// BeginFrame and RunFrame); posted main-thread work; Start of components not
+// BeginFrame and RunFrame); posted main-thread work; event steps (SDK
+// callbacks due in this frame); Start of components not
 // yet started; Update; due routines; late steps (tweens, layout); render
 // steps (audio, drawing); deferred destroys.
 #include <cstdint>
@@ -71,12 +72,17 @@ public:
   std::uint64_t structure_version() const { return structure_version_; }
 
   using Step = std::function<void()>;
+  // Event steps run at the start of the frame, after posted work and before
+  // Start and Update (callbacks of the SDK stand-ins that are due).
+  void AddEventStep(Step step) { event_steps_.push_back(std::move(step)); }
   // Late steps run after routines (tweens, layout); render steps after them.
   void AddLateStep(Step step) { late_steps_.push_back(std::move(step)); }
   void AddRenderStep(Step step) { render_steps_.push_back(std::move(step)); }
 
-  // The app goes to the background (true) or returns.
+  // The app goes to the background (true) or returns: every active
+  // component's OnApplicationPause, then the pause listeners.
   void SetPaused(bool paused);
+  void AddPauseListener(std::function<void(bool paused)> listener) { pause_listeners_.push_back(std::move(listener)); }
 
   // Destroys everything now (shutdown): routines first, then objects.
   void Clear();
@@ -114,7 +120,9 @@ private:
   std::vector<Component*> starting_;  // the start step's batch
   std::vector<Ref<GameObject>> pending_objects_;
   std::vector<Ref<Component>> pending_components_;
+  std::vector<Step> event_steps_;
   std::vector<Step> late_steps_;
+  std::vector<std::function<void(bool)>> pause_listeners_;
   std::vector<Step> render_steps_;
   bool loading_ = false;
   std::int64_t frame_ = 0;

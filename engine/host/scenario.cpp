@@ -83,7 +83,27 @@ constexpr Verb kVerbs[] = {
     {"quit", Kind::Quit, 0, 0, "quit"},
 };
 
+std::vector<ScenarioCommand>& Commands() {
+  static std::vector<ScenarioCommand> commands;
+  return commands;
+}
+
 }  // namespace
+
+void RegisterScenarioCommand(ScenarioCommand command) {
+  for (ScenarioCommand& c : Commands())
+    if (c.verb == command.verb) {
+      c = std::move(command);
+      return;
+    }
+  Commands().push_back(std::move(command));
+}
+
+const ScenarioCommand* FindScenarioCommand(std::string_view verb) {
+  for (const ScenarioCommand& c : Commands())
+    if (c.verb == verb) return &c;
+  return nullptr;
+}
 
 std::optional<Scenario> ParseScenario(std::string_view text, const std::string& file, std::string* error) {
   Scenario scenario;
@@ -131,7 +151,25 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
       const Verb* verb = nullptr;
       for (const Verb& v : kVerbs)
         if (w[2] == v.name) verb = &v;
-      if (!verb) return fail("unknown action \"" + w[2] + "\"");
+      if (!verb) {
+        const ScenarioCommand* command = FindScenarioCommand(w[2]);
+        if (!command) return fail("unknown action \"" + w[2] + "\"");
+        const int n = static_cast<int>(w.size()) - 3;
+        if (n < command->min_args || (command->max_args >= 0 && n > command->max_args))
+          return fail("expected: at SECONDS " + command->usage);
+        ScenarioEvent event;
+        event.line = line_no;
+        event.time_ns = std::llround(seconds * 1e9);
+        event.kind = Kind::Command;
+        event.target = w[2];
+        event.args.assign(w.begin() + 3, w.end());
+        std::string why;
+        if (command->check && !command->check(event.args, &why)) return fail(why + " (expected: " + command->usage + ")");
+        seen_event = true;
+        scenario.events.push_back(std::move(event));
+        if (end == text.size()) break;
+        continue;
+      }
       const int n = static_cast<int>(w.size()) - 3;
       if (n < verb->min_args || (verb->max_args >= 0 && n > verb->max_args))
         return fail(std::string("expected: at SECONDS ") + verb->usage);

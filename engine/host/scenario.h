@@ -18,10 +18,13 @@
 //   at SECONDS dump prefs | dump tree
 //   at SECONDS screenshot FILE
 //   at SECONDS quit
+//   at SECONDS VERB [ARG...]       a command registered by a layer above
+//                                  the engine (RegisterScenarioCommand)
 //
 // Words split as a shell splits them: quotes keep spaces, a backslash
 // escapes the next character.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,12 +34,12 @@
 namespace engine {
 
 struct ScenarioEvent {
-  enum class Kind { Press, Release, Tap, Back, Type, Key, Network, Latency, Pause, Resume, Clock, Call, DumpPrefs, DumpTree, Screenshot, Quit };
+  enum class Kind { Press, Release, Tap, Back, Type, Key, Network, Latency, Pause, Resume, Clock, Call, DumpPrefs, DumpTree, Screenshot, Quit, Command };
   int line = 0;
   std::int64_t time_ns = 0;
   Kind kind = Kind::Quit;
-  std::string target;             // object target, network name, address prefix, COMPONENT.OPERATION, file, date and time
-  std::vector<std::string> args;  // TEXT, down|up, or the call's arguments
+  std::string target;             // object target, network name, address prefix, COMPONENT.OPERATION, file, date and time, VERB
+  std::vector<std::string> args;  // TEXT, down|up, the call's arguments, or a command's words after VERB
 };
 
 struct Scenario {
@@ -51,6 +54,24 @@ struct Scenario {
 // "End", "Backspace"), "Shift", "Escape", "F11", or one printable ASCII
 // character (typed into the focused input field).
 bool IsScenarioKey(std::string_view name);
+
+// A command that a layer above the engine adds to the language (the SDK
+// stand-ins script their outcomes this way). `check` runs when a file is
+// parsed: false with a message makes it a parse error. `deliver` runs in
+// the input step of the event's frame: false with a message is a failing
+// event.
+struct ScenarioCommand {
+  using Handler = std::function<bool(const std::vector<std::string>& args, std::string* error)>;
+  std::string verb;
+  int min_args = 0;
+  int max_args = -1;  // -1: any
+  std::string usage;  // "ad next KIND fill|nofill [TEXT]"
+  Handler check;      // may be empty
+  Handler deliver;
+};
+// Adds a command, or replaces the one of the same verb. Main thread only.
+void RegisterScenarioCommand(ScenarioCommand command);
+const ScenarioCommand* FindScenarioCommand(std::string_view verb);
 
 // Splits a line into words as a shell does. nullopt: an unclosed quote.
 [[nodiscard]] std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::string* error);

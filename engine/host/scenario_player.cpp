@@ -205,6 +205,13 @@ bool ScenarioPlayer::Deliver(const ScenarioEvent& event) {
     case Kind::Quit:
       hand_.Quit();
       return true;
+    case Kind::Command: {
+      const ScenarioCommand* command = FindScenarioCommand(event.target);
+      if (!command || !command->deliver) return fail("no command " + event.target + " in this build");
+      std::string error;
+      if (!command->deliver(event.args, &error)) return fail(event.target + ": " + error);
+      return true;
+    }
   }
   return false;
 }

@@ -46,6 +46,15 @@ public:
     // so that no test reaches beyond this machine.
     o.scenario_settings.emplace_back("crosspromo_server", "http://127.0.0.1:1");
     for (const auto& setting : options.settings) o.scenario_settings.push_back(setting);
+    // The app's own paths: unless a test sets them, no test ad ever comes
+    // (requests stay unanswered: nothing covers the screen, no load error
+    // is logged).
+    bool ads_set = false;
+    for (const auto& [key, value] : options.settings) ads_set |= key == "ads_fill" || key == "ads_latency";
+    if (!ads_set) {
+      o.scenario_settings.emplace_back("ads_fill", "false");
+      o.scenario_settings.emplace_back("ads_latency", "3600");
+    }
     o.seed = options.seed;
     o.load_user_settings = false;
     o.config_file = options.config_file;

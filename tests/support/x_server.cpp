@@ -41,9 +41,12 @@ XServer::XServer(int width, int height, int dpi) {
     return;
   }
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  // -noreset: by default the server resets when its last client leaves, and
+  // a window opened again at once (the next run of a test) is then refused
+  // ("x11 not available") while the reset is still going on under load.
   std::vector<std::string> args{xvfb,  "-displayfd", std::to_string(fds[1]),
                                 "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                "-dpi", std::to_string(dpi), "-nolisten", "tcp"};
+                                "-dpi", std::to_string(dpi), "-nolisten", "tcp", "-noreset"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -22,7 +22,8 @@ using ::testing::ElementsAreArray;
 
 HarnessOptions English() {
   HarnessOptions o;
-  o.settings = {{"system_language", "English"}, {"language", "English"}};
+  // The app's own controls: no test ad covers them.
+  o.settings = {{"system_language", "English"}, {"language", "English"}, {"ads_fill", "false"}};
   return o;
 }
 

@@ -23,10 +23,7 @@ using engine::PersistentCall;
 // Components still being written, which the scene binds to already, with
 // the public operations they will declare. Once a component joins the
 // scene its own declarations are checked instead; then its entry goes.
-const std::map<std::string, std::set<std::string>> kStillToCome = {
-    {"RewardVideo", {"ContinueButton", "RewardButton"}},
-    {"CrossPromoPopulate", {"GetItems"}},
-};
+const std::map<std::string, std::set<std::string>> kStillToCome = {};
 
 struct Binding {
   std::string where;  // the object's path and the event
@@ -120,7 +117,7 @@ TEST(BindingsTest, AMisspelledOperationOrComponentIsFound) {
   EXPECT_EQ(Faults(app.world()), (std::vector<std::string>{
                                      where + "APPManager has no operation SelectSund",
                                      where + "no component APPManger for APPManger.SelectSound",
-                                     where + "RewardVideo.RewardButon is not among the operations to come",
+                                     where + "RewardVideo has no operation RewardButon",
                                      where + "APPManager.PlaySound takes at most 1 arguments",
                                  }));
 }

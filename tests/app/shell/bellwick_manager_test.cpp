@@ -74,8 +74,15 @@ TEST(BellwickManagerTest, StartShowsTheOverlayEntersSplashAndAsksFor300Fps) {
   EXPECT_EQ(Manager().ads.Get(), app::AdmobManager::Instance.Get());
 }
 
+// The coordinator's own paths: no interstitial ever loads.
+testing_app::HarnessOptions NoFill() {
+  testing_app::HarnessOptions o;
+  o.settings = {{"ads_fill", "false"}};
+  return o;
+}
+
 TEST(BellwickManagerTest, PacingOpensAnOpportunityEverySixSecondsAndRequestsAtFive) {
-  AppHarness app;
+  AppHarness app(NoFill());
   app.RunUntil(0);
   EXPECT_EQ(app.Traces("ads request interstitial").size(), 1u);  // at once
   Manager().interOK = false;
@@ -88,14 +95,14 @@ TEST(BellwickManagerTest, PacingOpensAnOpportunityEverySixSecondsAndRequestsAtFi
   }
   EXPECT_EQ(timers, (std::vector<int>{1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0}));
   EXPECT_EQ(opened, (std::vector<bool>{false, false, false, false, false, true, true, true, true, true, true, true}));
-  // Requests: at start, then at every counter value 5 (no interstitial loads
-  // without an ads SDK).
-  EXPECT_EQ(app.TimesOf(Channel::Trace, "ads request interstitial test-interstitial-android"),
+  // Requests: at start, then at every counter value 5 (no interstitial
+  // loads on a network without fill).
+  EXPECT_EQ(app.TimesOf(Channel::Trace, "ads request interstitial test-interstitial-android keywords cats"),
             (std::vector<double>{0, 5, 11}));
 }
 
 TEST(BellwickManagerTest, OnlyTheFirstCallInAPacingPeriodCanShowAnInterstitial) {
-  AppHarness app;
+  AppHarness app(NoFill());
   app.At(0.5, "call BellwickManager.CallInterstitial");
   app.At(1.5, "call BellwickManager.CallInterstitial");
   EXPECT_EQ(app.InterstitialShows().size(), 1u);

@@ -12,7 +12,9 @@ using app::BellwickManager;
 using testing_app::AppHarness;
 
 TEST(LoadingTest, TheMenuComesAtFiveSecondsAndTheOverlayGoesAtTen) {
-  AppHarness app;
+  testing_app::HarnessOptions no_fill;
+  no_fill.settings = {{"ads_fill", "false"}};
+  AppHarness app(no_fill);
   auto* loading = app.world().FindObjectOfType<app::Loading>();
   ASSERT_NE(loading, nullptr);
   auto* slider = loading->slide->GetComponent<engine::Slider>();
@@ -21,7 +23,7 @@ TEST(LoadingTest, TheMenuComesAtFiveSecondsAndTheOverlayGoesAtTen) {
   app.RunUntil(5.0);
   EXPECT_EQ(BellwickManager::Instance->State, "MENU");
   EXPECT_NEAR(slider->value(), 5, 0.01);
-  // The launch opportunity was used (no app-open ad without the ads SDK).
+  // The launch opportunity was used (no app-open ad fills).
   EXPECT_EQ(app.InterstitialShows(), std::vector<double>{5.0});
   EXPECT_FALSE(BellwickManager::Instance->interOK);
   EXPECT_TRUE(BellwickManager::Instance->LoadingCanvas->activeSelf());

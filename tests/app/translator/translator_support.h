@@ -25,6 +25,10 @@ inline testing_app::HarnessOptions Options(std::vector<std::pair<std::string, st
   bool has_system_language = false;
   for (const auto& [key, value] : settings) has_system_language |= key == "system_language";
   if (!has_system_language) settings.emplace_back("system_language", "English");
+  // No ad ever fills unless a test says so: the translator's own paths.
+  bool has_fill = false;
+  for (const auto& [key, value] : settings) has_fill |= key == "ads_fill";
+  if (!has_fill) settings.emplace_back("ads_fill", "false");
   o.settings = std::move(settings);
   return o;
 }

@@ -94,7 +94,9 @@ protected:
     app::AppOptions options;
     options.headless = true;  // a fresh data folder
     options.load_user_settings = false;
-    options.scenario_settings = {{"system_language", "English"}, {"language", "English"}};
+    // The app's own screens: no test ad covers them.
+    options.scenario_settings = {{"system_language", "English"}, {"language", "English"}, {"ads_network", "scripted"},
+                                 {"ads_fill", "false"}};
     std::string error;
     ASSERT_TRUE(runtime_.Init(options, &error)) << error;
     ASSERT_TRUE(OpenWindow());

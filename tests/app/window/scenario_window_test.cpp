@@ -55,6 +55,9 @@ std::vector<Line> Traces(const std::string& environment, const std::string& args
 // Away from the pacing timer's whole seconds, so that a timer's line and a
 // tap's keep their order on a slow real clock.
 constexpr const char* kScenario =
+    // No test ad covers the app in either run.
+    "set ads_network scripted\n"
+    "set ads_fill false\n"
     "at 10.5 tap Canvas/MainScreen/SettingsButton\n"
     "at 11.3 tap Canvas/SettingsMenu/Panel/Scroll/Content/RateButton\n"
     "at 11.6 tap Canvas/MainScreen/SettingsButton\n"

@@ -229,7 +229,8 @@ TEST_P(SceneLayout, EveryScreenAndPanelFitsTheCanvasWithNothingOverlapping) {
   TextProbe probe;  // made before the app's world, so that world stays current
   if (!probe.ok()) GTEST_SKIP() << "no software renderer: " << probe.error();
   testing_app::HarnessOptions options;
-  options.settings = {{"language", language}, {"system_language", language}};
+  // The screens themselves: no test ad covers them.
+  options.settings = {{"language", language}, {"system_language", language}, {"ads_fill", "false"}};
   AppHarness app(options);
   ASSERT_TRUE(app.ok());
 

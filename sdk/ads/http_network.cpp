@@ -1,0 +1,181 @@
+#include "sdk/ads/http_network.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+#include "engine/net/web_request.h"
+#include "engine/ui/image_decoder.h"
+#include "sdk/common/dispatcher.h"
+
+namespace sdk::ads {
+namespace {
+
+// A decision is a few hundred bytes; anything far larger is not one.
+constexpr std::size_t kMaxDecisionBytes = 64 * 1024;
+
+std::string Escape(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool IsWebAddress(const std::string& url) { return url.starts_with("http://") || url.starts_with("https://"); }
+
+AdError Internal(std::string what) { return AdError{kErrorInternal, "Internal error: " + std::move(what)}; }
+
+// Failures of a web request as load errors.
+AdError FailureOf(const engine::WebRequest& www, const char* what) {
+  if (www.result() == engine::WebResult::ConnectionError)
+    return AdError{kErrorNetwork, "Network error: " + www.error()};
+  return Internal(std::string("the ad server's ") + what + " failed: " + www.error());
+}
+
+// One request: the decision, then the creative. Polled once a frame until
+// its web request is done.
+struct Load : std::enable_shared_from_this<Load> {
+  std::function<void(AdResponse)> done;
+  std::unique_ptr<engine::WebRequest> www;
+  HttpAdNetwork::Decision decision;
+  std::string server;
+  bool fetching_creative = false;
+
+  void Start(std::string url) {
+    www = engine::WebRequest::Get(std::move(url));
+    (void)www->Send();
+    Poll();
+  }
+  void Poll() {
+    auto self = shared_from_this();
+    Dispatcher::Post([self] { self->Step(); });
+  }
+  void Finish(AdResponse response) {
+    www.reset();
+    auto callback = std::move(done);
+    callback(std::move(response));
+  }
+  void Step() {
+    if (!www->isDone()) return Poll();
+    AdResponse response;
+    if (!fetching_creative) {
+      if (www->result() != engine::WebResult::Success) {
+        response.error = FailureOf(*www, "decision");
+        return Finish(std::move(response));
+      }
+      if (www->bytes().size() > kMaxDecisionBytes) {
+        response.error = Internal("the ad server's decision is too large");
+        return Finish(std::move(response));
+      }
+      decision = HttpAdNetwork::ReadDecision(server, www->text());
+      if (!decision.ad || decision.creative_url.empty()) {
+        response.ad = std::move(decision.ad);
+        response.error = std::move(decision.error);
+        return Finish(std::move(response));
+      }
+      fetching_creative = true;
+      return Start(decision.creative_url);
+    }
+    if (www->result() != engine::WebResult::Success) {
+      response.error = FailureOf(*www, "creative");
+      return Finish(std::move(response));
+    }
+    std::string why;
+    auto pixels = engine::DecodeImage(www->bytes(), &why);
+    if (!pixels) {
+      response.error = Internal("the creative could not be decoded: " + why);
+      return Finish(std::move(response));
+    }
+    decision.ad->image = engine::SpriteFromPixels("creative", std::move(pixels));
+    response.ad = std::move(decision.ad);
+    Finish(std::move(response));
+  }
+};
+
+}  // namespace
+
+HttpAdNetwork::HttpAdNetwork(std::string server) : server_(std::move(server)) {
+  while (!server_.empty() && server_.back() == '/') server_.pop_back();
+}
+
+HttpAdNetwork::Decision HttpAdNetwork::ReadDecision(const std::string& server, const std::string& text) {
+  using Json = nlohmann::json;
+  Decision out;
+  auto bad = [&](const std::string& why) {
+    out.ad.reset();
+    out.error = Internal("the ad server's decision " + why);
+    return out;
+  };
+  Json doc;
+  try {
+    doc = Json::parse(text);
+  } catch (const Json::exception&) {
+    return bad("is not JSON");
+  }
+  if (!doc.is_object()) return bad("is not a JSON object");
+  const auto fill = doc.find("fill");
+  if (fill == doc.end() || !fill->is_boolean()) return bad("has no \"fill\" true or false");
+  if (!fill->get<bool>()) {
+    const auto reason = doc.find("reason");
+    out.error = AdError{kErrorNoFill, reason != doc.end() && reason->is_string() && !reason->get<std::string>().empty()
+                                          ? reason->get<std::string>()
+                                          : std::string("No fill.")};
+    return out;
+  }
+  auto text_field = [&](const char* key, std::string* value) {
+    const auto it = doc.find(key);
+    if (it == doc.end()) return true;
+    if (!it->is_string()) return false;
+    *value = it->get<std::string>();
+    return true;
+  };
+  AdCreative creative;
+  std::string address;
+  if (!text_field("creative", &address) || address.empty()) return bad("names no creative");
+  if (address.starts_with("/"))
+    address = server + address;
+  else if (!IsWebAddress(address))
+    return bad("names a creative that is not a web address");
+  if (!text_field("click", &creative.click_url)) return bad("has a \"click\" that is not text");
+  if (!creative.click_url.empty() && !IsWebAddress(creative.click_url))
+    return bad("has a \"click\" that is not a web address");
+  if (!text_field("headline", &creative.headline)) return bad("has a \"headline\" that is not text");
+  if (const auto reward = doc.find("reward"); reward != doc.end()) {
+    if (!reward->is_object()) return bad("has a \"reward\" that is not an object");
+    const auto type = reward->find("type");
+    const auto amount = reward->find("amount");
+    if (type == reward->end() || !type->is_string() || amount == reward->end() || !amount->is_number() ||
+        amount->get<double>() < 0)
+      return bad("has a \"reward\" without a type and an amount");
+    creative.reward = Reward{type->get<std::string>(), amount->get<double>()};
+  }
+  if (const auto duration = doc.find("duration"); duration != doc.end()) {
+    if (!duration->is_number_integer() || duration->get<long long>() < 0 || duration->get<long long>() > 600)
+      return bad("has a \"duration\" that is not 0 to 600 seconds");
+    creative.duration_seconds = static_cast<int>(duration->get<long long>());
+  }
+  out.ad = std::move(creative);
+  out.creative_url = std::move(address);
+  return out;
+}
+
+void HttpAdNetwork::Request(AdKind kind, const std::string& unit, const AdRequest& request,
+                            std::function<void(AdResponse)> done) {
+  std::string keywords;
+  for (const std::string& k : request.Keywords) keywords += (keywords.empty() ? "" : ",") + k;
+  auto load = std::make_shared<Load>();
+  load->done = std::move(done);
+  load->server = server_;
+  load->Start(server_ + "/ads/decision?kind=" + KindName(kind) + "&unit=" + Escape(unit) +
+              "&keywords=" + Escape(keywords));
+}
+
+}  // namespace sdk::ads

@@ -1,0 +1,102 @@
+#include "sdk/ads/test_ad_view.h"
+
+#include "sdk/common/overlay_kit.h"
+
+namespace sdk::ads {
+namespace {
+
+using engine::Color;
+using namespace sdk::overlay;
+
+constexpr Color kShade = Color::Rgba(12, 14, 24);
+constexpr Color kCard = Color::Rgba(236, 240, 247);
+constexpr Color kInk = Color::Rgba(30, 36, 52);
+constexpr Color kBadge = Color::Rgba(255, 196, 0);
+constexpr Color kAccent = Color::Rgba(26, 115, 232);
+constexpr Color kWhite = Color::Rgba(255, 255, 255);
+
+}  // namespace
+
+TestAdView::TestAdView(AdKind kind, const std::string& unit, const AdCreative& creative,
+                       std::function<void()> clicked, std::function<void()> close) {
+  engine::GameObject* root = Root("TestAd", Whole());
+  if (!root) return;
+  root_ = root;
+  Fill(root, kShade);  // covers the app and takes every press
+
+  engine::GameObject* badge = Child(root, "Badge", At(0.5f, 0, 460, 90));
+  badge->rect().position = {0, 120};
+  Fill(badge, kBadge, false);
+  Caption(Child(badge, "Label", Whole()), "TEST AD", 52, kInk, true);
+
+  engine::GameObject* card = Child(root, "Creative", At(0.5f, 0.5f, 900, 1180));
+  auto* picture = Fill(card, kCard);
+  if (creative.image) {
+    picture->sprite = creative.image;
+    picture->color = kWhite;
+    picture->preserve_aspect = true;
+  } else {
+    engine::GameObject* title = Child(card, "Title", Band(380, 120, 40));
+    Caption(title, creative.headline.empty() ? std::string("Test ad") : creative.headline, 64, kInk, true);
+    engine::GameObject* kind_line = Child(card, "Kind", Band(520, 80, 40));
+    Caption(kind_line, std::string("Kind: ") + KindName(kind), 44, kAccent);
+    engine::GameObject* unit_line = Child(card, "Unit", Band(610, 80, 40));
+    Caption(unit_line, "Unit: " + unit, 40, kInk);
+  }
+  auto* button = card->AddComponent<engine::Button>();
+  button->onClick.AddListener(std::move(clicked));
+
+  engine::GameObject* status = Child(root, "Status", Band(1640, 90, 60));
+  Caption(status, "", 48, kWhite, true);
+  status_ = status;
+
+  engine::GameObject* close_button =
+      ButtonBox(root, "Close", At(1, 0, 220, 110), Color::Rgba(60, 64, 78), "Close", 44, std::move(close));
+  close_button->rect().position = {-150, 120};
+  close_label_ = close_button->GetChild(0);
+}
+
+TestAdView::~TestAdView() { Remove(root_); }
+
+void TestAdView::SetStatus(const std::string& text) {
+  if (status_)
+    if (auto* label = status_->GetComponent<engine::Text>()) label->text = text;
+}
+
+void TestAdView::SetCloseCaption(const std::string& text) {
+  if (close_label_)
+    if (auto* label = close_label_->GetComponent<engine::Text>()) label->text = text;
+}
+
+TestBannerStrip::TestBannerStrip(const std::string& unit, AdSize size, AdPosition position,
+                                 const AdCreative& creative, std::function<void()> clicked) {
+  const float height = static_cast<float>(size.height) * kUnitsPerDp;
+  const float y = position == AdPosition::Bottom ? 1.0f : 0.0f;
+  Place place{{0, y}, {1, y}, {0, 0}, {0, height}, {0.5f, y}};
+  engine::GameObject* root = Root("TestBanner", place);
+  if (!root) return;
+  root_ = root;
+  auto* picture = Fill(root, kCard);
+  if (creative.image) {
+    picture->sprite = creative.image;
+    picture->color = kWhite;
+  } else {
+    engine::GameObject* badge = Child(root, "Badge", {{0, 0}, {0, 1}, {20, 0}, {150, -40}, {0, 0.5f}});
+    Fill(badge, kBadge, false);
+    Caption(Child(badge, "Label", Whole()), "TEST AD", 34, kInk, true);
+    engine::GameObject* label = Child(root, "Label", {{0, 0}, {1, 1}, {90, 0}, {-200, 0}});
+    Caption(label, "Test banner ad  " + unit, 40, kInk, true);
+  }
+  root->AddComponent<engine::Button>()->onClick.AddListener(std::move(clicked));
+  root->SetActive(false);
+  // A full-screen ad or the consent form on screen stays over the banner.
+  RaiseToTop({"TestAd", "ConsentForm"});
+}
+
+TestBannerStrip::~TestBannerStrip() { Remove(root_); }
+
+void TestBannerStrip::SetVisible(bool visible) {
+  if (root_) root_->SetActive(visible);
+}
+
+}  // namespace sdk::ads

@@ -1,0 +1,50 @@
+#pragma once
+// What a shown test ad looks like: a full-screen layer, clearly labelled as
+// a test ad, with the creative (or a plain card), a status line (a rewarded
+// ad's countdown) and a close control in the top-right corner; and the
+// banner strip along the bottom edge.
+//
+// Objects (scenario targets): "TestAd" with "TestAd/Close" and
+// "TestAd/Creative"; "TestBanner".
+#include <functional>
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "sdk/ads/ad_network.h"
+
+namespace sdk::ads {
+
+// Canvas units per density-independent pixel (1080 units are 360 dp).
+inline constexpr float kUnitsPerDp = 3.0f;
+
+class TestAdView {
+public:
+  TestAdView(AdKind kind, const std::string& unit, const AdCreative& creative, std::function<void()> clicked,
+             std::function<void()> close);
+  ~TestAdView();
+  TestAdView(const TestAdView&) = delete;
+  TestAdView& operator=(const TestAdView&) = delete;
+
+  void SetStatus(const std::string& text);
+  void SetCloseCaption(const std::string& text);
+
+private:
+  engine::Ref<engine::GameObject> root_;
+  engine::Ref<engine::GameObject> status_;
+  engine::Ref<engine::GameObject> close_label_;
+};
+
+class TestBannerStrip {
+public:
+  TestBannerStrip(const std::string& unit, AdSize size, AdPosition position, const AdCreative& creative,
+                  std::function<void()> clicked);
+  ~TestBannerStrip();
+  TestBannerStrip(const TestBannerStrip&) = delete;
+  TestBannerStrip& operator=(const TestBannerStrip&) = delete;
+  void SetVisible(bool visible);
+
+private:
+  engine::Ref<engine::GameObject> root_;
+};
+
+}  // namespace sdk::ads

@@ -1,0 +1,81 @@
+#include "sdk/common/overlay_kit.h"
+
+#include "engine/core/world.h"
+
+namespace sdk::overlay {
+
+namespace {
+engine::World* g_world = nullptr;
+
+void Placed(engine::GameObject* o, const Place& place) {
+  engine::RectTransform& r = o->rect();
+  r.anchor_min = place.anchor_min;
+  r.anchor_max = place.anchor_max;
+  r.position = place.position;
+  r.size = place.size;
+  r.pivot = place.pivot;
+}
+}  // namespace
+
+void UseWorld(engine::World* world) { g_world = world; }
+
+engine::GameObject* Root(const std::string& name, const Place& place) {
+  engine::World* world = g_world;
+  if (!world) return nullptr;
+  engine::GameObject* o = world->CreateObject(name, nullptr);
+  Placed(o, place);
+  return o;
+}
+
+engine::GameObject* Child(engine::GameObject* parent, const std::string& name, const Place& place) {
+  engine::GameObject* o = parent->world().CreateObject(name, parent);
+  Placed(o, place);
+  return o;
+}
+
+engine::Image* Fill(engine::GameObject* object, engine::Color color, bool takes_presses) {
+  auto* image = object->AddComponent<engine::Image>();
+  image->color = color;
+  image->raycast_target = takes_presses;
+  return image;
+}
+
+engine::Text* Caption(engine::GameObject* object, std::string text, float size, engine::Color color, bool bold) {
+  auto* label = object->AddComponent<engine::Text>();
+  label->text = std::move(text);
+  label->font_size = size;
+  label->color = color;
+  label->bold = bold;
+  label->align = engine::Text::Align::Center;
+  return label;
+}
+
+engine::GameObject* ButtonBox(engine::GameObject* parent, const std::string& name, const Place& place,
+                              engine::Color color, const std::string& caption, float size,
+                              std::function<void()> click) {
+  engine::GameObject* o = Child(parent, name, place);
+  Fill(o, color);
+  auto* button = o->AddComponent<engine::Button>();
+  button->onClick.AddListener(std::move(click));
+  Caption(Child(o, "Label", Whole()), caption, size, engine::Color::Rgba(255, 255, 255), true);
+  return o;
+}
+
+void RaiseToTop(std::initializer_list<const char*> names) {
+  engine::World* world = g_world;
+  if (!world) return;
+  for (const char* name : names)
+    for (const auto& child : world->root().children())
+      if (child->name() == name && !child->IsDestroying()) {
+        child->SetParent(nullptr);
+        break;
+      }
+}
+
+void Remove(engine::Ref<engine::GameObject>& object) {
+  if (engine::GameObject* o = object.Get())
+    if (!o->IsDestroying()) o->world().Destroy(o);
+  object.Reset();
+}
+
+}  // namespace sdk::overlay

@@ -1,0 +1,22 @@
+#pragma once
+// The consent form on screen: a small overlay card with a short text and
+// two choices. Objects (scenario targets): "ConsentForm",
+// "ConsentForm/Card/Accept", "ConsentForm/Card/Decline".
+#include <functional>
+
+#include "engine/core/game_object.h"
+
+namespace sdk::consent {
+
+class ConsentFormView {
+public:
+  ConsentFormView(std::function<void()> accept, std::function<void()> decline);
+  ~ConsentFormView();
+  ConsentFormView(const ConsentFormView&) = delete;
+  ConsentFormView& operator=(const ConsentFormView&) = delete;
+
+private:
+  engine::Ref<engine::GameObject> root_;
+};
+
+}  // namespace sdk::consent

@@ -1,0 +1,190 @@
+#include "sdk/host/sdk_host.h"
+
+#include <memory>
+
+#include "engine/core/world.h"
+#include "engine/host/scenario.h"
+#include "engine/base/log.h"
+#include "engine/platform/settings.h"
+#include "sdk/ads/app_state_notifier.h"
+#include "sdk/ads/full_screen_ad.h"
+#include "sdk/ads/http_network.h"
+#include "sdk/ads/mobile_ads.h"
+#include "sdk/ads/scripted_network.h"
+#include "sdk/common/dispatcher.h"
+#include "sdk/common/overlay_kit.h"
+#include "sdk/consent/consent_form.h"
+#include "sdk/consent/consent_information.h"
+
+namespace sdk {
+namespace {
+
+using engine::Settings;
+
+bool Number(const Settings& s, const char* key, double min, double max, double* out, std::string* error) {
+  const std::string text = s.Get(key);
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(v >= min && v <= max)) {
+    if (error)
+      *error = std::string("setting ") + key + ": expected a number from " + std::to_string(static_cast<int>(min)) +
+               " to " + std::to_string(static_cast<int>(max)) + ", not \"" + text + "\"";
+    return false;
+  }
+  *out = v;
+  return true;
+}
+
+bool Flag(const Settings& s, const char* key, bool* out, std::string* error) {
+  std::string text = s.Get(key);
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (text == "true" || text == "1" || text == "yes" || text == "on") {
+    *out = true;
+  } else if (text == "false" || text == "0" || text == "no" || text == "off") {
+    *out = false;
+  } else {
+    if (error) *error = std::string("setting ") + key + ": expected true or false, not \"" + s.Get(key) + "\"";
+    return false;
+  }
+  return true;
+}
+
+
+}  // namespace
+
+void DeclareSdkSettings(Settings& s) {
+  s.Declare("ads_network", "auto",
+            "the test ad network: auto (http in a window, scripted headless), scripted or http");
+  s.Declare("ads_server", "http://127.0.0.1:8470", "the test ad server's address (the http network)");
+  s.Declare("ads_latency", "0.5", "scripted network: seconds before a request is answered");
+  s.Declare("ads_fill", "true", "scripted network: requests fill (true) or fail with ads_no_fill_error (false)");
+  s.Declare("ads_no_fill_error", "No fill.", "scripted network: the load error text of an unfilled request");
+  s.Declare("ads_reward_seconds", "5", "a rewarded test ad's countdown before it grants its reward");
+  s.Declare("consent_required", "false", "the consent SDK: this user must be asked for consent");
+  s.Declare("consent_latency", "0.1", "the consent SDK: seconds before each of its answers");
+  s.Declare("consent_error", "", "the consent SDK: the error of every consent-information update (empty: none)");
+  s.Declare("consent_form_error", "", "the consent SDK: the error of every form load (empty: none)");
+}
+
+bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string* error) {
+  StopSdks();
+  const Settings& s = Settings::Current();
+  ads::ScriptedNetworkConfig scripted;
+  ads::AdsConfig ads_config;
+  consent::ConsentConfig consent_config;
+  double reward_seconds = 5;
+  if (!Number(s, "ads_latency", 0, 3600, &scripted.latency_seconds, error)) return false;
+  if (!Flag(s, "ads_fill", &scripted.fill, error)) return false;
+  if (!Number(s, "ads_reward_seconds", 0, 600, &reward_seconds, error)) return false;
+  if (!Flag(s, "consent_required", &consent_config.required, error)) return false;
+  if (!Number(s, "consent_latency", 0, 3600, &consent_config.latency_seconds, error)) return false;
+  scripted.no_fill_error = s.Get("ads_no_fill_error");
+  ads_config.reward_seconds = static_cast<int>(reward_seconds);
+  consent_config.update_error = s.Get("consent_error");
+  consent_config.form_error = s.Get("consent_form_error");
+  if (!options.data_dir.empty()) consent_config.store_path = options.data_dir + "/consent.json";
+
+  const std::string network = s.Get("ads_network");
+  if (network != "auto" && network != "scripted" && network != "http") {
+    if (error) *error = "setting ads_network: expected auto, scripted or http, not \"" + network + "\"";
+    return false;
+  }
+  ads::MobileAds::Configure(ads_config);
+  const bool http = network == "http" || (network == "auto" && !options.headless);
+  if (http) {
+    const std::string server = s.Get("ads_server");
+    if (!server.starts_with("http://") && !server.starts_with("https://")) {
+      if (error) *error = "setting ads_server: expected an http:// or https:// address, not \"" + server + "\"";
+      return false;
+    }
+    ads::MobileAds::UseNetwork(std::make_unique<ads::HttpAdNetwork>(server));
+  } else {
+    ads::MobileAds::UseNetwork(std::make_unique<ads::ScriptedNetwork>(scripted));
+  }
+  consent::ConsentInformation::Configure(consent_config);
+
+  Dispatcher::Install(world);
+  overlay::UseWorld(&world);
+  world.AddPauseListener([](bool paused) {
+    ads::AppStateEventNotifier::Notify(paused ? ads::AppState::Background : ads::AppState::Foreground);
+  });
+  RegisterSdkScenarioCommands();
+  return true;
+}
+
+void StopSdks() {
+  Dispatcher::Reset();
+  overlay::UseWorld(nullptr);
+  ads::MobileAds::Reset();
+  ads::AppStateEventNotifier::Reset();
+  consent::ConsentInformation::Reset();
+}
+
+void RegisterSdkScenarioCommands() {
+  using Words = std::vector<std::string>;
+  engine::ScenarioCommand ad;
+  ad.verb = "ad";
+  ad.min_args = 3;
+  ad.max_args = 4;
+  ad.usage = "ad next KIND fill|nofill|fail-open [TEXT]";
+  ad.check = [](const Words& w, std::string* error) {
+    ads::AdKind kind;
+    if (w[0] != "next") return (*error = "unknown ad command \"" + w[0] + "\"", false);
+    if (!ads::ParseKind(w[1], &kind))
+      return (*error = "KIND is banner, interstitial, rewarded or app-open, not \"" + w[1] + "\"", false);
+    if (w[2] != "fill" && w[2] != "nofill" && w[2] != "fail-open")
+      return (*error = "the outcome is fill, nofill or fail-open, not \"" + w[2] + "\"", false);
+    if (w[2] == "fill" && w.size() > 3) return (*error = "a fill takes no text", false);
+    return true;
+  };
+  ad.deliver = [](const Words& w, std::string* error) {
+    auto* network = dynamic_cast<ads::ScriptedNetwork*>(ads::MobileAds::network());
+    if (!network) return (*error = "ad outcomes are scripted only on the scripted network", false);
+    ads::AdKind kind = ads::AdKind::Banner;
+    ads::ParseKind(w[1], &kind);
+    if (w[2] == "fill") {
+      network->ScriptLoad(kind, std::nullopt);
+    } else if (w[2] == "nofill") {
+      network->ScriptLoad(kind, ads::AdError{ads::kErrorNoFill, w.size() > 3 ? w[3] : std::string("No fill.")});
+    } else {
+      network->ScriptOpenFailure(kind, ads::AdError{0, w.size() > 3 ? w[3] : std::string("The ad failed to show.")});
+    }
+    engine::Log::Trace("script ad next " + w[1] + " " + w[2] + (w.size() > 3 ? " " + w[3] : ""));
+    return true;
+  };
+  engine::RegisterScenarioCommand(std::move(ad));
+
+  engine::ScenarioCommand consent;
+  consent.verb = "consent";
+  consent.min_args = 1;
+  consent.max_args = 3;
+  consent.usage = "consent accept|decline, or consent fail update|load|show TEXT";
+  consent.check = [](const Words& w, std::string* error) {
+    if (w[0] == "accept" || w[0] == "decline") {
+      if (w.size() != 1) return (*error = "accept and decline take nothing more", false);
+      return true;
+    }
+    if (w[0] == "fail") {
+      if (w.size() != 3) return (*error = "consent fail takes a step and a text", false);
+      if (w[1] != "update" && w[1] != "load" && w[1] != "show")
+        return (*error = "the step is update, load or show, not \"" + w[1] + "\"", false);
+      return true;
+    }
+    return (*error = "unknown consent command \"" + w[0] + "\"", false);
+  };
+  consent.deliver = [](const Words& w, std::string* error) {
+    if (w[0] == "fail") {
+      const consent::Step step =
+          w[1] == "update" ? consent::Step::Update : w[1] == "load" ? consent::Step::Load : consent::Step::Show;
+      consent::ConsentInformation::ScriptError(step, w[2]);
+      engine::Log::Trace("script consent fail " + w[1] + " " + w[2]);
+      return true;
+    }
+    if (!consent::ConsentForm::AnswerOnScreen(w[0] == "accept" ? consent::Answer::Accepted : consent::Answer::Declined))
+      return (*error = "no consent form is on screen", false);
+    return true;
+  };
+  engine::RegisterScenarioCommand(std::move(consent));
+}
+
+}  // namespace sdk

@@ -1,0 +1,85 @@
+// The reward offer panel: its countdown bar, its buttons and its reopening.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ads_support.h"
+#include "app/ads/reward_video.h"
+#include "engine/ui/widgets.h"
+
+namespace {
+
+using ads_test::Options;
+using engine::Channel;
+using testing::DoubleNear;
+using testing::ElementsAre;
+using testing_app::AppHarness;
+
+// One countdown step: a 0.033 s wait ends on the 10th frame at 300 fps.
+constexpr double kStep = 10.0 / 300;
+constexpr const char* kOpener = "tap Canvas/MainScreen/Translator/TranslatorPanel/RewardOfferButton";
+
+app::RewardVideo& Offer(AppHarness& app) { return *app.world().FindObjectOfType<app::RewardVideo>(); }
+engine::Image& Bar(AppHarness& app) { return *Offer(app).slider->GetComponent<engine::Image>(); }
+
+TEST(RewardOfferTest, TheBarDrainsFromGreenToRedAndThePanelClosesItselfAfter200Steps) {
+  AppHarness app(Options({{"ads_fill", "false"}}));
+  app.RunUntil(11);  // the splash is gone
+  app.At(12, kOpener);
+  app::RewardVideo& offer = Offer(app);
+  ASSERT_TRUE(offer.gameObject().activeSelf());
+  // Full at once, coloured like 199 of 200.
+  EXPECT_FLOAT_EQ(Bar(app).fill_amount, 1);
+  EXPECT_NEAR(Bar(app).color.r, 0.005f, 1e-6);
+  EXPECT_NEAR(Bar(app).color.g, 0.995f, 1e-6);
+  EXPECT_EQ(Bar(app).color.b, 0);
+  EXPECT_FALSE(offer.nothanks->activeSelf());
+  EXPECT_EQ(app.Traces("tween restart Canvas/RewardPanel/Panel/continueBT").size(), 1u);
+
+  // Half-way: 100 steps done.
+  app.RunUntil(12 + 99 * kStep);
+  EXPECT_EQ(offer.steps_left(), 100);
+  EXPECT_FLOAT_EQ(Bar(app).fill_amount, 0.5f);
+  EXPECT_FLOAT_EQ(Bar(app).color.r, 0.5f);
+  EXPECT_FLOAT_EQ(Bar(app).color.g, 0.5f);
+
+  // Empty at the 200th step, 199 waits after the opening; closed one wait
+  // later.
+  app.RunUntil(12 + 199 * kStep);
+  EXPECT_EQ(Bar(app).fill_amount, 0);
+  EXPECT_EQ(Bar(app).color, (engine::Color{1, 0, 0, 1}));
+  EXPECT_TRUE(offer.gameObject().activeSelf());
+  app.RunUntil(12 + 200 * kStep);
+  EXPECT_FALSE(offer.gameObject().activeSelf());
+  EXPECT_FALSE(offer.nothanks->activeSelf());
+}
+
+TEST(RewardOfferTest, TheDeclineButtonComesAfter2Point2SecondsCountedFromTheLatestOpening) {
+  AppHarness app(Options({{"ads_fill", "false"}}));
+  app.RunUntil(11);
+  app.At(12, kOpener);
+  app::RewardVideo& offer = Offer(app);
+  app.At(13, "tap Canvas/RewardPanel/Panel/continueBT");  // closes it
+  EXPECT_FALSE(offer.gameObject().activeSelf());
+  EXPECT_TRUE(app.log().Contains(Channel::Info, "Call Reward Video"));
+  app.At(13.5, kOpener);
+  EXPECT_EQ(offer.steps_left(), 199);  // started over
+  app.RunUntil(14.3);
+  EXPECT_FALSE(offer.nothanks->activeSelf());  // not 2.2 s after the first opening
+  app.RunUntil(15.7 - 0.01);
+  EXPECT_FALSE(offer.nothanks->activeSelf());
+  app.RunUntil(15.7 + 0.01);
+  EXPECT_TRUE(offer.nothanks->activeSelf());
+  EXPECT_EQ(app.Traces("tween restart Canvas/RewardPanel/Panel/nothanks").size(), 1u);
+  EXPECT_EQ(app.Traces("tween restart Canvas/RewardPanel/Panel/continueBT").size(), 2u);
+}
+
+TEST(RewardOfferTest, BothButtonsOnlyLogTheirLine) {
+  AppHarness app(Options({{"ads_fill", "false"}}));
+  app.RunUntil(0.5);
+  app.At(1, "call RewardVideo.RewardButton");
+  app.At(1, "call RewardVideo.ContinueButton");
+  EXPECT_EQ(app.log().Count(Channel::Info, "Call Reward Video"), 2);
+  EXPECT_TRUE(app.Traces("ads show").empty());
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The SDK stand-ins' screens in a real window under an X server of its own
+// (Xvfb), answered by real mouse clicks on a virtual clock: the consent
+// form, the launch's test app-open ad and its close control, the banner.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_runtime.h"
+#include "app/shell/bellwick_manager.h"
+#include "engine/base/log.h"
+#include "engine/core/world.h"
+#include "engine/host/clock.h"
+#include "engine/host/window/window_host.h"
+#include "engine/platform/application.h"
+#include "engine/ui/layout_math.h"
+#include "engine/ui/widgets.h"
+#include "support/x_server.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::PixelImage;
+using engine::Vec2;
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb PixelAt(const PixelImage& frame, Vec2 canvas) {
+  const int x = static_cast<int>(canvas.x * frame.width / engine::kCanvasWidth);
+  const int y = static_cast<int>(canvas.y * frame.height / engine::kCanvasHeight);
+  const std::size_t i = (static_cast<std::size_t>(y) * frame.width + x) * 4;
+  return {frame.rgba[i], frame.rgba[i + 1], frame.rgba[i + 2]};
+}
+bool Near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+Vec2 Centre(const engine::Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+
+constexpr Rgb kConsentBlue{26, 115, 232};  // the consent button
+constexpr Rgb kBadge{255, 196, 0};        // the "TEST AD" badge
+constexpr Rgb kCard{236, 240, 247};       // a test ad's card, the banner strip
+constexpr std::int64_t kFps = 25;
+constexpr int FramesOf(double seconds) { return static_cast<int>(seconds * kFps + 0.5); }
+
+class AdsWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    x_ = std::make_unique<testing_support::XServer>();
+    if (!x_->ok()) GTEST_SKIP() << x_->why_not();
+    ::setenv("DISPLAY", x_->display().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("CATTRANSLATOR_RENDERER", "software", 1);
+    app::AppOptions options;
+    options.headless = true;  // a fresh data folder and a reachable network
+    options.load_user_settings = false;
+    options.scenario_settings = {{"system_language", "English"}, {"language", "English"},
+                                 {"ads_network", "scripted"}, {"consent_required", "true"}};
+    std::string error;
+    ASSERT_TRUE(runtime_.Init(options, &error)) << error;
+    host_ = std::make_unique<engine::WindowHost>();
+    ASSERT_TRUE(host_->Open(&error)) << error;
+    runtime_.BuildScene();
+  }
+  void TearDown() override {
+    host_.reset();
+    engine::Application::Reset();
+    ::unsetenv("CATTRANSLATOR_RENDERER");
+  }
+
+  // Runs frames 1..last; input(frame) before a frame, drawn(frame) after it.
+  void Run(int last, const std::function<void(int)>& input, const std::function<void(int)>& drawn) {
+    engine::VirtualClock clock(1, kFps);
+    int frame = 0;
+    host_->RunWithClock(
+        runtime_.world(), clock, [&] { input(frame + 1); },
+        [&] {
+          ++frame;
+          drawn(frame);
+          return frame >= last;
+        });
+  }
+  void Click(const std::string& path, bool down) {
+    GameObject* target = runtime_.world().FindPath(path);
+    ASSERT_NE(target, nullptr) << path;
+    const Vec2 w = host_->CanvasToWindow(Centre(engine::WorldRect(*target)));
+    host_->PushMouseButton(static_cast<int>(w.x), static_cast<int>(w.y), down);
+  }
+  Rgb At(const std::string& path, Vec2 offset = {}) {
+    GameObject* target = runtime_.world().FindPath(path);
+    EXPECT_NE(target, nullptr) << path;
+    if (!target) return {};
+    const Vec2 c = Centre(engine::WorldRect(*target));
+    std::optional<PixelImage> frame = host_->Capture();
+    EXPECT_TRUE(frame.has_value());
+    return frame ? PixelAt(*frame, {c.x + offset.x, c.y + offset.y}) : Rgb{};
+  }
+
+  engine::LogCapture log_;
+  app::AppRuntime runtime_;
+  std::unique_ptr<engine::WindowHost> host_;
+
+private:
+  std::unique_ptr<testing_support::XServer> x_;
+};
+
+TEST_F(AdsWindowTest, TheConsentFormAndTheLaunchAdAreDrawnAndAnsweredByClicks) {
+  const int consent = FramesOf(1), launch = FramesOf(5), close = FramesOf(7), banner = FramesOf(10.5);
+  bool form_drawn = false, ad_drawn = false, banner_drawn = false;
+  int overlay_gone = -1;
+  Run(
+      banner + 1,
+      [&](int frame) {
+        if (frame == consent) Click("ConsentForm/Card/Accept", true);
+        if (frame == consent + 1) Click("ConsentForm/Card/Accept", false);
+        if (frame == close) Click("TestAd/Close", true);
+        if (frame == close + 1) Click("TestAd/Close", false);
+      },
+      [&](int frame) {
+        if (frame == consent - 1) form_drawn = Near(At("ConsentForm/Card/Accept", {-200, 0}), kConsentBlue, 8);
+        if (frame == launch + 2) {
+          ad_drawn = Near(At("TestAd/Badge", {-150, 0}), kBadge, 8) && Near(At("TestAd/Creative", {0, 250}), kCard, 8);
+        }
+        if (overlay_gone < 0 && !app::BellwickManager::Instance->LoadingCanvas->activeSelf()) overlay_gone = frame;
+        // The strip's right end, beside its text.
+        if (frame == banner) banner_drawn = Near(At("TestBanner", {525, 70}), kCard, 8);
+      });
+  EXPECT_TRUE(form_drawn) << "the consent form is not drawn";
+  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "consent form answer accepted"));
+  EXPECT_TRUE(ad_drawn) << "the test app-open ad is not drawn";
+  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "ads close app-open test-app-open-android"));
+  // The release pushed before frame close + 1 is handled in close + 2; the
+  // close event hides the overlay a frame later.
+  EXPECT_EQ(overlay_gone, close + 3);
+  EXPECT_EQ(runtime_.world().FindPath("TestAd"), nullptr);
+  EXPECT_TRUE(banner_drawn) << "the banner strip is not drawn";
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "sdk/common/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sdk/sdk_fixture.h"
+
+namespace {
+
+using sdk::Dispatcher;
+
+class DispatcherTest : public sdk_test::SdkWorld {};
+
+TEST_F(DispatcherTest, WorkRunsOnceByDeadlineThenOrderNeverInTheFrameThatScheduledIt) {
+  std::vector<std::string> ran;
+  Frames(1);  // t = 0
+  Dispatcher::After(0.05, [&] { ran.push_back("b at 0.05"); });
+  Dispatcher::Post([&] { ran.push_back("a next frame"); });
+  Dispatcher::After(0.05, [&] { ran.push_back("c at 0.05, scheduled later"); });
+  Dispatcher::After(-1, [&] { ran.push_back("d next frame too"); });
+  EXPECT_TRUE(ran.empty());
+  Frames(1);
+  EXPECT_EQ(ran, (std::vector<std::string>{"a next frame", "d next frame too"}));
+  RunFor(0.03);  // t = 0.04
+  EXPECT_EQ(ran.size(), 2u);
+  Frames(1);
+  EXPECT_EQ(ran, (std::vector<std::string>{"a next frame", "d next frame too", "b at 0.05",
+                                           "c at 0.05, scheduled later"}));
+  RunFor(1);
+  EXPECT_EQ(ran.size(), 4u);
+  EXPECT_EQ(Dispatcher::pending(), 0u);
+}
+
+TEST_F(DispatcherTest, WorkScheduledByRunningWorkWaitsForALaterFrameAndResetDropsEverything) {
+  int inner = 0;
+  Frames(1);
+  Dispatcher::Post([&] { Dispatcher::Post([&] { ++inner; }); });
+  Frames(1);
+  EXPECT_EQ(inner, 0);
+  Frames(1);
+  EXPECT_EQ(inner, 1);
+  Dispatcher::After(0.5, [&] { ++inner; });
+  Dispatcher::Reset();
+  RunFor(1);
+  EXPECT_EQ(inner, 1);
+}
+
+}  // namespace
