@@ -1,14 +1,18 @@
 #include "app/app_runtime.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "app/app_settings.h"
 #include "app/scene/main_scene.h"
 #include "app/shell/bellwick_config.h"
+#include "app/shell/pop_message.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/local_clock.h"
@@ -72,6 +76,7 @@ void AppRuntime::InstallMixer(std::unique_ptr<engine::AudioMixer> mixer) {
   engine::AudioSource::InstallMixer(impl_->mixer.get());
 }
 const std::string& AppRuntime::data_dir() const { return impl_->data_dir; }
+bool AppRuntime::lost_writes() const { return impl_->prefs && impl_->prefs->failed_writes() > 0; }
 
 bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   using engine::Settings;
@@ -82,10 +87,16 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
 
   const std::string assets = engine::Application::AssetsDir();
   const std::string shipped = assets + "/settings.json";
-  if (engine::FileExists(shipped) && !settings.LoadFile(shipped, false, error)) return false;
+  // A settings path that is there in any form is read: a folder or a
+  // dangling link in its place is an error, not a missing file.
+  const auto present = [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+  };
+  if (present(shipped) && !settings.LoadFile(shipped, false, error)) return false;
   if (options.load_user_settings) {
     const std::string user = engine::XdgDir(engine::XdgKind::Config) + "/cattranslator/settings.json";
-    if (engine::FileExists(user) && !settings.LoadFile(user, true, error)) return false;
+    if (present(user) && !settings.LoadFile(user, true, error)) return false;
   }
   settings.LoadEnvironment();
   for (const auto& [key, value] : options.scenario_settings)
@@ -160,11 +171,24 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   engine::Application::SetPersistentDataPath(s.data_dir);
   try {
     s.prefs = std::make_unique<engine::PreferenceStore>(s.data_dir + "/prefs.sqlite");
-  } catch (const std::exception& e) {
-    if (error) *error = e.what();
+  } catch (const engine::StorageError& e) {
+    if (error) {
+      *error = e.what();
+      // Never removed for the user: it may still hold their unlocks.
+      if (e.corrupt()) *error += ". The file is kept as it is; moving it aside (renaming it) lets the app start afresh";
+    }
     return false;
   }
   engine::PlayerPrefs::Install(s.prefs.get());
+  // Each failed write has its error line; the user hears of it once, in
+  // their language, on the next frame (the scene may still be building).
+  s.prefs->SetWriteFailureListener([told = false]() mutable {
+    if (std::exchange(told, true)) return;
+    engine::MainThread::Post([] {
+      if (PopMessage::Instance)
+        PopMessage::Instance->Show(engine::Localization::Current().Lookup("Your progress cannot be saved"));
+    });
+  });
 
   engine::Localization& l10n = engine::Localization::Current();
   if (!l10n.LoadFile(assets + "/i18n/strings.json", error)) return false;

@@ -54,6 +54,8 @@ public:
   // The configuration record; its entries are the audio manager's.
   const std::shared_ptr<BellwickConfig>& config() const;
   const std::string& data_dir() const;
+  // A preference write failed during the run: some progress is not saved.
+  bool lost_writes() const;
 
 private:
   struct Impl;

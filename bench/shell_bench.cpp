@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "app/app_runtime.h"
+#include "app/shell/pop_message.h"
 #include "engine/core/world.h"
 #include "engine/host/headless_host.h"
 #include "engine/base/log.h"
@@ -57,6 +58,21 @@ void SixtyVirtualSecondsAt300Fps(benchmark::State& state) {
   }
 }
 BENCHMARK(SixtyVirtualSecondsAt300Fps)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A burst of toasts in one frame, then the frames until all have gone:
+// the cost per toast stays flat as the burst grows.
+void ToastBurst(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Quiet app;
+    app.host->RunUntil(12'000'000'000);
+    state.ResumeTiming();
+    for (std::int64_t i = 0; i < state.range(0); ++i) app::PopMessage::Instance->Show("toast");
+    app.host->RunUntil(14'100'000'000);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ToastBurst)->Arg(20'000)->Arg(80'000)->Arg(320'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/cattranslator-256.png
 install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/cattranslator.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# Debian's policy: the copyright file under doc/, the man page compressed.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+find_program(CT_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/cattranslator.6.gz
+                   COMMAND ${CT_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/packaging/cattranslator.6 > ${PROJECT_BINARY_DIR}/cattranslator.6.gz
+                   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/cattranslator.6 VERBATIM)
+add_custom_target(ct_man_page ALL DEPENDS ${PROJECT_BINARY_DIR}/cattranslator.6.gz)
+install(FILES ${PROJECT_BINARY_DIR}/cattranslator.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
 set(CPACK_PACKAGE_NAME cattranslator)
 set(CPACK_PACKAGE_VENDOR "Bellwick")
 set(CPACK_PACKAGE_CONTACT "Bellwick <support@bellwick.example>")
@@ -21,6 +30,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Store pages, the privacy policy and the rating link open with xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

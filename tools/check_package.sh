@@ -12,11 +12,21 @@ cmake --install "$build" --prefix "$scratch/usr" >/dev/null
 for f in bin/cattranslator share/applications/cattranslator.desktop \
          share/icons/hicolor/48x48/apps/cattranslator.png \
          share/icons/hicolor/scalable/apps/cattranslator.svg \
-         share/cattranslator/assets/config/bellwick.json; do
+         share/cattranslator/assets/config/bellwick.json \
+         share/doc/cattranslator/copyright share/man/man6/cattranslator.6.gz; do
   [ -e "$scratch/usr/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 desktop-file-validate "$scratch/usr/share/applications/cattranslator.desktop"
 file "$scratch/usr/share/icons/hicolor/48x48/apps/cattranslator.png" | grep -q "48 x 48" || { echo "icon is not 48 x 48"; exit 1; }
+
+# The man page renders cleanly and names every option --help lists.
+man=$(zcat "$scratch/usr/share/man/man6/cattranslator.6.gz" | groff -man -Tutf8 -ww 2>"$scratch/man.err")
+[ ! -s "$scratch/man.err" ] || { echo "man page warnings:"; cat "$scratch/man.err"; exit 1; }
+for option in $("$scratch/usr/bin/cattranslator" --help | grep -oE '^  (-h,)?--[a-z-]+' | sed 's/.*--/--/'); do
+  grep -q -- "$option" <<<"$(sed 's/\x1b\[[0-9;]*m//g; s/.\x08//g' <<<"$man")" || { echo "man page lacks $option"; exit 1; }
+done
+head -1 "$scratch/usr/share/doc/cattranslator/copyright" | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  || { echo "copyright file is not machine-readable"; exit 1; }
 
 # The installed binary finds the installed assets.
 printf 'at 1 call PopMessage.Show installed\n' > "$scratch/s.scn"
@@ -32,5 +42,7 @@ for lib in libsdl2 libopenal libsqlite3 libsndfile; do
   grep -q "$lib" <<<"$depends" || { echo "package does not depend on $lib"; exit 1; }
 done
 contents=$(dpkg-deb -c "$deb")
-grep -q "./usr/bin/cattranslator" <<<"$contents" || { echo "binary not in package"; exit 1; }
+for f in ./usr/bin/cattranslator ./usr/share/doc/cattranslator/copyright ./usr/share/man/man6/cattranslator.6.gz; do
+  grep -q "$f" <<<"$contents" || { echo "$f not in package"; exit 1; }
+done
 echo "package: ok"

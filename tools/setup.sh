@@ -4,12 +4,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
+  clang-14 libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   libopenal-dev libsndfile1-dev libkissfft-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   python3 python3-aiosmtpd openssl
-  xvfb xauth time
+  xvfb xauth time x11-utils xfonts-base
   sox libsox-fmt-all espeak-ng
   fonts-dejavu-core fonts-comfortaa
   desktop-file-utils dpkg-dev file

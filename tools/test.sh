@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs every test: once in a normal build,
-# once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# once under AddressSanitizer and UndefinedBehaviorSanitizer, then fuzzes
+# each input parser for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,5 +18,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_retu
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+# Each libFuzzer target for a bounded time (docs/reliability.md; longer runs
+# by hand: tools/fuzz.sh --seconds N).
+tools/fuzz.sh --seconds "${FUZZ_SECONDS:-20}" --jobs "$jobs"
 
 echo "test: all tests passed (normal and sanitized builds)"

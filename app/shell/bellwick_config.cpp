@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/clip.h"
+#include "engine/base/json_error.h"
 #include "engine/base/log.h"
 #include "engine/storage/files.h"
 
@@ -76,6 +77,32 @@ struct Reader {
   }
 };
 
+// Builds the document as the parser's own DOM builder does, but keeps where
+// a syntax error is so the message can name the line and column.
+class PositionedDom : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+  explicit PositionedDom(Json& doc) : json_sax_dom_parser(doc, false) {}
+  template <typename Exception>
+  bool parse_error(std::size_t position, const std::string&, const Exception& ex) {
+    position_ = position;
+    message_ = ex.what();
+    id_ = ex.id;
+    return false;
+  }
+  std::size_t position_ = 0;
+  std::string message_;
+  int id_ = 0;
+};
+
+// "" when text is one JSON document, else what is wrong and where.
+std::string ParseDocument(const std::string& text, Json& doc) {
+  if (std::string nul = engine::NulByteMessage(text); !nul.empty()) return nul;
+  PositionedDom dom(doc);
+  if (Json::sax_parse(text, &dom) && dom.message_.empty()) return {};
+  if (dom.message_.empty()) return "malformed JSON";
+  return engine::JsonSyntaxMessage(text, dom.position_, dom.message_, dom.id_);
+}
+
 }  // namespace
 
 std::shared_ptr<const engine::AudioClip> LoadEntryClip(const AudioFile& entry) {
@@ -96,10 +123,8 @@ std::shared_ptr<BellwickConfig> LoadBellwickConfig(const std::string& path, cons
     return nullptr;
   }
   Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::exception& e) {
-    if (error) *error = path + ": " + e.what();
+  if (std::string why = ParseDocument(text, doc); !why.empty()) {
+    if (error) *error = path + ": " + why;
     return nullptr;
   }
   if (!doc.is_object()) {
@@ -114,7 +139,8 @@ std::shared_ptr<BellwickConfig> LoadBellwickConfig(const std::string& path, cons
     bool known = false;
     for (const char* k : kKnown) known = known || it.key() == k;
     if (!known) {
-      if (error) *error = path + ": unknown field \"" + it.key() + "\"";
+      // The name is the file's, not ours: quoted so it cannot break the line.
+      if (error) *error = path + ": unknown field " + engine::QuoteForMessage(it.key());
       return nullptr;
     }
   }

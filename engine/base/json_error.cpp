@@ -67,4 +67,18 @@ std::string QuoteForMessage(std::string_view key) {
   return out;
 }
 
+std::string NulByteMessage(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  if (nul == std::string_view::npos) return {};
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < nul; ++i)
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  return "line " + std::to_string(line) + ", column " + std::to_string(nul - line_start + 1) +
+         ": a NUL byte; the file is cut short or is not text";
+}
+
 }  // namespace engine

@@ -14,6 +14,11 @@ namespace engine {
 std::string JsonSyntaxMessage(std::string_view text, std::size_t position,
                               std::string_view parser_message, int id);
 
+// "line L, column C: a NUL byte; ..." for the first NUL byte in text, or ""
+// when there is none. The parser takes a NUL for the end of the text and
+// would call such a file merely cut short.
+std::string NulByteMessage(std::string_view text);
+
 // key quoted for a message, with quotes, backslashes and control characters
 // escaped so a hostile file cannot forge a log line.
 std::string QuoteForMessage(std::string_view key);

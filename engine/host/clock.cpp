@@ -38,7 +38,8 @@ std::optional<FrameStep> ParseFrameStep(std::string_view text, std::string* erro
     if (r1.ec != std::errc() || r1.ptr != a.data() + a.size() || r2.ec != std::errc() ||
         r2.ptr != b.data() + b.size())
       return fail("expected N/M with whole numbers");
-    if (num <= 0 || den <= 0) return fail("must be positive");
+    if (den == 0) return fail("division by zero");
+    if (num <= 0 || den < 0) return fail("must be positive");
     if (num > den) return fail("must be at most one second");
     return FrameStep{num, den};
   }

@@ -113,7 +113,8 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
     if (error) *error = file + ":" + std::to_string(line_no) + ": " + what;
     return std::nullopt;
   };
-  std::size_t pos = 0;
+  // Editors on some systems start a UTF-8 file with a byte-order mark.
+  std::size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   bool seen_event = false;
   while (pos <= text.size()) {
     const std::size_t end = std::min(text.find('\n', pos), text.size());

@@ -1,6 +1,7 @@
 #include "engine/platform/settings.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -135,7 +136,20 @@ bool Settings::LoadFile(const std::string& path, bool allow_secrets, std::string
   std::string text;
   std::string read_error;
   if (!ReadFile(path, text, &read_error)) {
+    struct stat st {};
+    char target[4096];
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+      target[n > 0 ? n : 0] = '\0';
+      read_error = where + "a link to " + target + ", which cannot be read (" + read_error + ")";
+    } else if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      read_error = where + "a folder, not a file";
+    }
     SetError(error, read_error);
+    return false;
+  }
+  if (std::string nul = NulByteMessage(text); !nul.empty()) {
+    SetError(error, where + nul);
     return false;
   }
 

@@ -1,9 +1,12 @@
 #include "engine/storage/preference_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 #include "engine/base/log.h"
@@ -95,6 +98,7 @@ std::string EscapePrefKey(std::string_view key) {
 
 struct PreferenceStore::Impl {
   std::string path;
+  int busy_timeout_ms = 0;
   sqlite3* db = nullptr;
   sqlite3_stmt* has = nullptr;
   sqlite3_stmt* get = nullptr;
@@ -102,20 +106,31 @@ struct PreferenceStore::Impl {
   sqlite3_stmt* del = nullptr;
   sqlite3_stmt* del_all = nullptr;
   sqlite3_stmt* dump = nullptr;
+  int failed_writes = 0;
+  std::function<void()> on_write_failed;
 
-  ~Impl() {
-    for (sqlite3_stmt* stmt : {has, get, set, del, del_all, dump}) sqlite3_finalize(stmt);
+  ~Impl() { Close(); }
+
+  void Close() {
+    for (sqlite3_stmt** stmt : {&has, &get, &set, &del, &del_all, &dump}) {
+      sqlite3_finalize(*stmt);
+      *stmt = nullptr;
+    }
     sqlite3_close_v2(db);
+    db = nullptr;
   }
 
   [[noreturn]] void Fail(std::string_view what) const {
     std::string message = "cannot open preference store " + path + ": ";
     message += what;
+    bool corrupt = false;
     if (db) {
       message += ": ";
       message += sqlite3_errmsg(db);
+      const int code = sqlite3_errcode(db) & 0xff;
+      corrupt = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
     }
-    throw StorageError(message);
+    throw StorageError(message, corrupt);
   }
 
   void Exec(const char* sql) {
@@ -123,7 +138,9 @@ struct PreferenceStore::Impl {
     if (sqlite3_exec(db, sql, nullptr, nullptr, &errmsg) != SQLITE_OK) {
       const std::string reason = errmsg ? errmsg : "unknown error";
       sqlite3_free(errmsg);
-      throw StorageError("cannot open preference store " + path + ": " + reason);
+      const int code = sqlite3_errcode(db) & 0xff;
+      throw StorageError("cannot open preference store " + path + ": " + reason,
+                         code == SQLITE_NOTADB || code == SQLITE_CORRUPT);
     }
   }
 
@@ -132,6 +149,57 @@ struct PreferenceStore::Impl {
     if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
       Fail("cannot prepare statement");
     return stmt;
+  }
+
+  // A run on a read-only database leaves its -wal and -shm files with the
+  // database's read-only mode, and SQLite opens a database whose -shm it
+  // cannot write read-only. Once the database itself is writable again,
+  // its companions follow its mode.
+  void RepairCompanionModes() const {
+    struct stat db_stat {};
+    if (::stat(path.c_str(), &db_stat) != 0 || ::access(path.c_str(), W_OK) != 0) return;
+    for (const char* suffix : {"-wal", "-shm"}) {
+      const std::string companion = path + suffix;
+      struct stat st {};
+      if (::stat(companion.c_str(), &st) != 0 || ::access(companion.c_str(), W_OK) == 0) continue;
+      if (::chmod(companion.c_str(), db_stat.st_mode & 0666) == 0)
+        Log::Info("preference store " + path + ": " + companion + " was read-only; made writable again");
+    }
+  }
+
+  void Open() {
+    RepairCompanionModes();
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) Fail("open failed");
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busy_timeout_ms);
+
+    // The journal mode persists in the file, synchronous does not: both are
+    // set on every open. This is also the first read of the file, so a file
+    // that is not a database fails here.
+    {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &stmt, nullptr) != SQLITE_OK)
+        Fail("cannot set the journal mode");
+      const int rc = sqlite3_step(stmt);
+      const std::string mode = rc == SQLITE_ROW ? ColumnText(stmt, 0) : std::string();
+      sqlite3_finalize(stmt);
+      if (rc != SQLITE_ROW) Fail("cannot set the journal mode");
+      if (mode != "wal") Log::Warning("preference store " + path + ": journal mode is " + mode + ", not wal");
+    }
+    Exec("PRAGMA synchronous = FULL");
+    if (sqlite3_db_readonly(db, "main") == 1) {
+      Log::Warning("preference store " + path + " is read-only: changes cannot be saved");
+    } else {
+      Exec(kSchema);
+    }
+
+    has = Prepare(kHasSql);
+    get = Prepare(kGetSql);
+    set = Prepare(kSetSql);
+    del = Prepare(kDeleteSql);
+    del_all = Prepare(kDeleteAllSql);
+    dump = Prepare(kDumpSql);
   }
 
   void LogFailure(std::string_view operation, std::string_view key) const {
@@ -144,58 +212,69 @@ struct PreferenceStore::Impl {
       message += EscapePrefKey(key);
     }
     message += " failed: ";
-    message += sqlite3_errmsg(db);
+    message += db ? sqlite3_errmsg(db) : "the store is closed";
     Log::Error(message);
   }
 
-  // Runs a write statement whose parameters are bound; false when it failed.
-  bool RunWrite(sqlite3_stmt* stmt, std::string_view operation, std::string_view key) {
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) return true;
-    LogFailure(operation, key);
-    return false;
+  // Runs one write statement (bound by `bind`); traces `trace` only once the
+  // write is committed. A write refused because the connection is read-only
+  // is tried once more on a fresh connection, which sees a database that
+  // has become writable meanwhile.
+  bool Write(sqlite3_stmt* Impl::*which, const std::function<void(sqlite3_stmt*)>& bind,
+             std::string_view operation, std::string_view key, std::string_view trace) {
+    for (int attempt = 0;; ++attempt) {
+      int rc = SQLITE_MISUSE;
+      if (sqlite3_stmt* stmt = this->*which) {
+        StatementScope scope(stmt);
+        bind(stmt);
+        rc = sqlite3_step(stmt);
+      }
+      if (rc == SQLITE_DONE) {
+        Log::Trace(trace);
+        return true;
+      }
+      // A connection that a failed reopen left closed is tried again too.
+      if (attempt == 0 && ((rc & 0xff) == SQLITE_READONLY || !db) && Reopen()) continue;
+      LogFailure(operation, key);
+      ++failed_writes;
+      if (on_write_failed) on_write_failed();
+      return false;
+    }
+  }
+
+  bool Reopen() {
+    Close();
+    try {
+      Open();
+      return true;
+    } catch (const StorageError& e) {
+      Log::Error(e.what());
+      Close();
+      return false;
+    }
   }
 };
 
 PreferenceStore::PreferenceStore(const std::string& path, int busy_timeout_ms)
     : impl_(std::make_unique<Impl>()) {
   impl_->path = path;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  if (sqlite3_open_v2(path.c_str(), &impl_->db, flags, nullptr) != SQLITE_OK) impl_->Fail("open failed");
-  sqlite3_extended_result_codes(impl_->db, 1);
-  sqlite3_busy_timeout(impl_->db, busy_timeout_ms);
-
-  // The journal mode persists in the file, synchronous does not: both are set
-  // on every open. This is also the first read of the file, so a file that is
-  // not a database fails here.
-  {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(impl_->db, "PRAGMA journal_mode = WAL", -1, &stmt, nullptr) != SQLITE_OK)
-      impl_->Fail("cannot set the journal mode");
-    const int rc = sqlite3_step(stmt);
-    const std::string mode = rc == SQLITE_ROW ? ColumnText(stmt, 0) : std::string();
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_ROW) impl_->Fail("cannot set the journal mode");
-    if (mode != "wal")
-      Log::Warning("preference store " + path + ": journal mode is " + mode + ", not wal");
-  }
-  impl_->Exec("PRAGMA synchronous = FULL");
-  impl_->Exec(kSchema);
-
-  impl_->has = impl_->Prepare(kHasSql);
-  impl_->get = impl_->Prepare(kGetSql);
-  impl_->set = impl_->Prepare(kSetSql);
-  impl_->del = impl_->Prepare(kDeleteSql);
-  impl_->del_all = impl_->Prepare(kDeleteAllSql);
-  impl_->dump = impl_->Prepare(kDumpSql);
+  impl_->busy_timeout_ms = busy_timeout_ms;
+  impl_->Open();
 }
 
 PreferenceStore::~PreferenceStore() = default;
 
 const std::string& PreferenceStore::path() const { return impl_->path; }
 
+int PreferenceStore::failed_writes() const { return impl_->failed_writes; }
+
+void PreferenceStore::SetWriteFailureListener(std::function<void()> listener) {
+  impl_->on_write_failed = std::move(listener);
+}
+
 bool PreferenceStore::HasKey(std::string_view key) const {
   sqlite3_stmt* stmt = impl_->has;
+  if (!stmt) return false;
   StatementScope scope(stmt);
   BindText(stmt, 1, key);
   const int rc = sqlite3_step(stmt);
@@ -206,6 +285,7 @@ bool PreferenceStore::HasKey(std::string_view key) const {
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view def) const {
   sqlite3_stmt* stmt = impl_->get;
+  if (!stmt) return std::string(def);
   StatementScope scope(stmt);
   BindText(stmt, 1, key);
   const int rc = sqlite3_step(stmt);
@@ -216,6 +296,7 @@ std::string PreferenceStore::GetString(std::string_view key, std::string_view de
 
 int PreferenceStore::GetInt(std::string_view key, int def) const {
   sqlite3_stmt* stmt = impl_->get;
+  if (!stmt) return def;
   StatementScope scope(stmt);
   BindText(stmt, 1, key);
   const int rc = sqlite3_step(stmt);
@@ -230,42 +311,40 @@ int PreferenceStore::GetInt(std::string_view key, int def) const {
   return def;
 }
 
-void PreferenceStore::SetString(std::string_view key, std::string_view value) {
-  Log::Trace("pref set " + EscapePrefKey(key) + " " + QuotePrefString(value));
-  sqlite3_stmt* stmt = impl_->set;
-  StatementScope scope(stmt);
-  BindText(stmt, 1, key);
-  BindText(stmt, 2, value);
-  impl_->RunWrite(stmt, "set", key);
+bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
+  return impl_->Write(
+      &Impl::set,
+      [&](sqlite3_stmt* stmt) {
+        BindText(stmt, 1, key);
+        BindText(stmt, 2, value);
+      },
+      "set", key, "pref set " + EscapePrefKey(key) + " " + QuotePrefString(value));
 }
 
-void PreferenceStore::SetInt(std::string_view key, int value) {
-  Log::Trace("pref set " + EscapePrefKey(key) + " " + std::to_string(value));
-  sqlite3_stmt* stmt = impl_->set;
-  StatementScope scope(stmt);
-  BindText(stmt, 1, key);
-  sqlite3_bind_int64(stmt, 2, value);
-  impl_->RunWrite(stmt, "set", key);
+bool PreferenceStore::SetInt(std::string_view key, int value) {
+  return impl_->Write(
+      &Impl::set,
+      [&](sqlite3_stmt* stmt) {
+        BindText(stmt, 1, key);
+        sqlite3_bind_int64(stmt, 2, value);
+      },
+      "set", key, "pref set " + EscapePrefKey(key) + " " + std::to_string(value));
 }
 
-void PreferenceStore::DeleteKey(std::string_view key) {
-  Log::Trace("pref delete " + EscapePrefKey(key));
-  sqlite3_stmt* stmt = impl_->del;
-  StatementScope scope(stmt);
-  BindText(stmt, 1, key);
-  impl_->RunWrite(stmt, "delete", key);
+bool PreferenceStore::DeleteKey(std::string_view key) {
+  return impl_->Write(
+      &Impl::del, [&](sqlite3_stmt* stmt) { BindText(stmt, 1, key); }, "delete", key,
+      "pref delete " + EscapePrefKey(key));
 }
 
-void PreferenceStore::DeleteAll() {
-  Log::Trace("pref delete all");
-  sqlite3_stmt* stmt = impl_->del_all;
-  StatementScope scope(stmt);
-  impl_->RunWrite(stmt, "delete all", {});
+bool PreferenceStore::DeleteAll() {
+  return impl_->Write(&Impl::del_all, [](sqlite3_stmt*) {}, "delete all", {}, "pref delete all");
 }
 
 std::vector<std::pair<std::string, std::string>> PreferenceStore::Dump() const {
   std::vector<std::pair<std::string, std::string>> out;
   sqlite3_stmt* stmt = impl_->dump;
+  if (!stmt) return out;
   StatementScope scope(stmt);
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {

@@ -4,10 +4,16 @@
 //
 // Every write is durable when the setter returns (WAL journal, full sync on
 // each commit), so a crash or a kill right after a setter keeps the value.
-// Setters never throw: a failed write (disk full, database busy) is logged at
-// error level and leaves every value already stored untouched.
+// Setters never throw: a failed write (disk full, database busy, read-only
+// file) is logged at error level, reported to the write-failure listener and
+// leaves every value already stored untouched. A store opened while its file
+// was read-only says so once (a warning) and recovers by itself: each write
+// it refuses is tried again on a fresh connection, and opening makes the
+// -wal and -shm files that a read-only run left behind writable again once
+// the database file is.
 //
-// Each write and delete emits one trace line:
+// Each write and delete that is committed emits one trace line, after the
+// commit (a failed write emits none):
 //   pref set KEY "VALUE"   (string)
 //   pref set KEY N         (integer)
 //   pref delete KEY
@@ -17,6 +23,7 @@
 // line always stays one line.
 //
 // One store is used from one thread (the main thread).
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -30,7 +37,13 @@ namespace engine {
 // opened). The message names the file and the reason.
 class StorageError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  explicit StorageError(const std::string& message, bool corrupt = false)
+      : std::runtime_error(message), corrupt_(corrupt) {}
+  // The file is there but is not a sound preference store database.
+  bool corrupt() const { return corrupt_; }
+
+private:
+  bool corrupt_;
 };
 
 class PreferenceStore {
@@ -53,10 +66,17 @@ public:
   // The stored integer; def when the key is missing or holds a string.
   int GetInt(std::string_view key, int def = 0) const;
 
-  void SetString(std::string_view key, std::string_view value);
-  void SetInt(std::string_view key, int value);
-  void DeleteKey(std::string_view key);
-  void DeleteAll();
+  // True when the write is committed.
+  bool SetString(std::string_view key, std::string_view value);
+  bool SetInt(std::string_view key, int value);
+  bool DeleteKey(std::string_view key);
+  bool DeleteAll();
+
+  // Writes that failed since the store was opened.
+  int failed_writes() const;
+  // Called after each failed write (after its error line), on the writing
+  // thread.
+  void SetWriteFailureListener(std::function<void()> listener);
 
   // Every key with its display form (strings quoted and escaped as in the
   // trace, integers bare), sorted by key (byte order).

@@ -182,6 +182,21 @@ bool WindowHost::Open(std::string* error) {
     if (SDL_InitSubSystem(kSubsystems) != 0) return fail(std::string("cannot start the video system: ") + SDL_GetError());
     impl_->video = true;
   }
+  {
+    // With a stale or unreachable display SDL falls back to a driver that
+    // draws nowhere, and the app would run on with nothing on screen. Such a
+    // driver is used only when asked for by name.
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string driver = current ? current : "";
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+      const char* display = std::getenv("DISPLAY");
+      std::string why = "the video system fell back to its \"" + driver + "\" driver, which shows nothing";
+      if (display && *display) why += std::string(" (is the display ") + display + " reachable?)";
+      why += "; set SDL_VIDEODRIVER=" + driver + " to run without a visible window on purpose";
+      return fail(why);
+    }
+  }
   const std::string title = options_.title.empty() ? Application::ProductName() : options_.title;
   // High-density screens: the renderer's output is in real pixels, window
   // coordinates stay in points; drawing and hit tests go through the output.

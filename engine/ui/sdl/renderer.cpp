@@ -239,6 +239,7 @@ struct SdlUiRenderer::Impl {
   bool fonts_resolved = false;
   std::string regular_path;
   std::string bold_path;
+  std::set<std::string> broken_fonts;  // font files that did not open
   std::map<std::pair<bool, int>, FontEntry> fonts;
   std::unordered_map<std::string, AssetTex> assets;
   std::unordered_map<const PixelImage*, PixelTex> pixels;
@@ -633,22 +634,40 @@ struct SdlUiRenderer::Impl {
     }
     if (!ttf_ready) return nullptr;
     if (!fonts_resolved) ResolveFonts();
-    const bool own_bold = bold && !bold_path.empty();
     auto key = std::make_pair(bold, px);
     auto it = fonts.find(key);
     if (it != fonts.end()) {
       it->second.last_used = frame;
       return it->second.font;
     }
-    const std::string& path = own_bold ? bold_path : regular_path;
-    TTF_Font* font = TTF_OpenFont(path.c_str(), px);
-    if (!font) {
-      WarnOnce("font " + path + ": " + TTF_GetError());
-      return nullptr;
+    // The bundled font of the style, then the other bundled one, then the
+    // system's; a file that does not open (a corrupt one, say) is reported
+    // once and passed over from then on, so text never vanishes while any
+    // font is left.
+    struct Candidate {
+      std::string path;
+      bool is_bold;
+    };
+    const Candidate candidates[] = {
+        {bold ? bold_path : regular_path, bold && !bold_path.empty()},
+        {bold ? regular_path : bold_path, !bold && !bold_path.empty()},
+        {bold ? kFallbackBoldFont : kFallbackFont, bold},
+        {bold ? kFallbackFont : kFallbackBoldFont, !bold},
+    };
+    for (const Candidate& c : candidates) {
+      if (c.path.empty() || broken_fonts.contains(c.path)) continue;
+      TTF_Font* font = TTF_OpenFont(c.path.c_str(), px);
+      if (!font) {
+        broken_fonts.insert(c.path);
+        WarnOnce("font " + c.path + ": " + TTF_GetError() + "; drawing text with another font");
+        continue;
+      }
+      if (bold && !c.is_bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+      fonts[key] = {font, frame};
+      return font;
     }
-    if (bold && !own_bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-    fonts[key] = {font, frame};
-    return font;
+    WarnOnce("no font could be opened: text is not drawn");
+    return nullptr;
   }
 
   // White text; colour comes from the texture's colour modulation.

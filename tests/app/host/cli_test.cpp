@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -18,10 +21,10 @@ struct Result {
   std::string out;  // stdout and stderr together
 };
 
-// env: variables to set or unset first, as env(1) takes them.
-Result RunApp(const std::string& args, const std::string& env = "") {
+// prefix: what runs the binary (empty: the shell runs it directly).
+Result RunApp(const std::string& args, const std::string& prefix = "") {
   Result r;
-  const std::string command = (env.empty() ? "" : "env " + env + " ") + std::string(CT_BINARY) + " " + args + " 2>&1";
+  const std::string command = prefix + std::string(CT_BINARY) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
   char buf[4096];
@@ -85,32 +88,99 @@ TEST_F(CliTest, TheSameScenarioPrintsTheSameLines) {
   EXPECT_EQ(a.out, b.out);
 }
 
+// Assets that are the real ones except for the file a case replaces.
+fs::path AssetsWith(const fs::path& root, const std::string& relative, const std::string& text) {
+  const fs::path real = fs::path(CT_TEST_DIR).parent_path() / "assets";
+  for (const auto& entry : fs::directory_iterator(real)) {
+    if (relative.starts_with(entry.path().filename().string() + "/")) {
+      fs::create_directories(root / entry.path().filename());
+      for (const auto& inner : fs::directory_iterator(entry.path()))
+        fs::create_symlink(inner.path(), root / entry.path().filename() / inner.path().filename());
+    } else {
+      fs::create_symlink(entry.path(), root / entry.path().filename());
+    }
+  }
+  fs::remove(root / relative);
+  std::ofstream(root / relative, std::ios::binary) << text;
+  return root;
+}
+
 TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
+  // A user settings file of the case's own (nothing: none).
+  const auto user_settings = [this](const std::string& name, const std::function<void(const fs::path&)>& make) {
+    const fs::path config = dir_ / name;
+    fs::create_directories(config / "cattranslator");
+    make(config / "cattranslator" / "settings.json");
+    return "XDG_CONFIG_HOME=" + config.string() + " ";
+  };
+  const auto config_record = [this](const std::string& name, const std::string& text) {
+    return "CATTRANSLATOR_ASSETS=" + AssetsWith(dir_ / name, "config/bellwick.json", text).string() + " ";
+  };
+  const std::string quit = Script("at 1 quit\n");
   struct Case {
+    std::string env;
     std::string args;
     std::string says;
   } cases[] = {
-      {"--headless --script " + Script("at 1 back\nat x back\n"), ".scn:2: \"x\" is not a time in seconds"},
-      {"--headless --script " + Script("at 1 back\n") + " --set nosuchkey=1", "nosuchkey"},
-      {"--headless --script " + Script("set network wifi\nat 1 back\n"), "network"},
-      {"--headless --script " + Script("at 1 back\n") + " --dt 0", "bad frame step \"0\""},
-      {"--headless --script " + Script("set device_time \"2026-13-01 10:00:00\"\nat 1 back\n"),
+      {"", "--headless --script " + Script("at 1 back\nat x back\n"), ".scn:2: \"x\" is not a time in seconds"},
+      {"", "--headless --script " + quit + " --set nosuchkey=1", "nosuchkey"},
+      {"", "--headless --script " + Script("set network wifi\nat 1 back\n"), "network"},
+      {"", "--headless --script " + quit + " --dt 0", "bad frame step \"0\""},
+      {"", "--headless --script " + quit + " --dt 1/0", "bad frame step \"1/0\": division by zero"},
+      {"", "--headless", "--headless needs --script FILE"},
+      {"", "--headless --script /no/such/file.scn", "/no/such/file.scn"},
+      {"", "--frobnicate", "frobnicate"},
+      {"", "--seed x --script " + quit, "--seed"},
+      {user_settings("nul", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string("{\"network\": \"none\"\0}", 20); }),
+       "--script " + quit, "settings.json: line 1, column 19: a NUL byte"},
+      {user_settings("folder", [](const fs::path& p) { fs::create_directory(p); }), "--script " + quit,
+       "settings.json: a folder, not a file"},
+      {user_settings("dangling", [](const fs::path& p) { fs::create_symlink("/no/such/settings.json", p); }),
+       "--script " + quit, "settings.json: a link to /no/such/settings.json, which cannot be read"},
+      {config_record("record-syntax", "{\n  \"app_icon\": \"x\xff\",\n}"), "--script " + quit,
+       "bellwick.json: line 2, column 17: malformed JSON: syntax error while parsing value - invalid string: ill-formed "
+       "UTF-8 byte"},
+      {config_record("record-cut", "{\n  \"sounds\": ["), "--script " + quit,
+       "bellwick.json: line 2, column 14: malformed JSON: syntax error while parsing value - unexpected end of input; "
+       "expected '[', '{', or a literal"},
+      {"", "--headless --script " + Script("set device_time \"2026-13-01 10:00:00\"\nat 1 back\n"),
        "setting device_time: expected YYYY-MM-DD HH:MM:SS, not \"2026-13-01 10:00:00\""},
-      {"--headless", "--headless needs --script FILE"},
-      {"--window", "--window needs --script FILE"},
-      {"--window --script " + Script("at 1 back\nat x back\n"), ".scn:2: \"x\" is not a time in seconds"},
-      {"--headless --script /no/such/file.scn", "/no/such/file.scn"},
-      {"--frobnicate", "frobnicate"},
+      {"", "--window", "--window needs --script FILE"},
+      {"", "--window --script " + Script("at 1 back\nat x back\n"), ".scn:2: \"x\" is not a time in seconds"},
   };
   for (const Case& c : cases) {
-    const Result r = RunApp(c.args);
-    EXPECT_NE(r.status, 0) << c.args;
-    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    const Result r = RunApp(c.args, c.env.empty() ? "" : "env " + c.env);
+    EXPECT_EQ(r.status, 2) << c.env << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.env << c.args << "\n" << r.out;
     EXPECT_EQ(r.out.find("trace state"), std::string::npos) << c.args;  // never started
+    EXPECT_EQ(r.out.find("json.exception"), std::string::npos) << c.args << "\n" << r.out;
   }
-  const Result no_display = RunApp("--window --script " + Script("at 1 back\n"), "-u DISPLAY -u WAYLAND_DISPLAY");
+  const Result no_display = RunApp("--window --script " + Script("at 1 back\n"), "env -u DISPLAY -u WAYLAND_DISPLAY ");
   EXPECT_EQ(no_display.status, 2);
   EXPECT_NE(no_display.out.find("--window needs a display"), std::string::npos) << no_display.out;
+}
+
+TEST_F(CliTest, AFileSizeLimitIsAReportedWriteErrorNotASilentDeath) {
+  const std::string data = (dir_ / "data").string();
+  const Result r = RunApp("--headless --data-dir " + data + " --script " + Script("at 1 call APPManager.UnlockSound 3\n"),
+                          "ulimit -f 4; ");
+  EXPECT_TRUE(r.status == 2 || r.status == 3) << r.status << "\n" << r.out;
+  EXPECT_NE(r.out.find("preference store " + data + "/prefs.sqlite"), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, AScenarioMayStartWithAByteOrderMark) {
+  const Result r = RunApp("--headless --script " + Script("\xEF\xBB\xBF# saved by an editor\nat 1 call PopMessage.Show hi\n"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("1.0000 trace toast hi\n"), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, HelpListsEverySettingWithItsDefault) {
+  const Result help = RunApp("--help");
+  ASSERT_EQ(help.status, 0);
+  for (const char* line : {"  network = \"auto\"", "  language = \"\"", "  log_file = \"\"",
+                           "  privacy_url = \"https://bellwick.example/site/privacy.html\""})
+    EXPECT_NE(help.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << help.out;
+  EXPECT_NE(help.out.find("Exit status:"), std::string::npos) << help.out;
 }
 
 TEST_F(CliTest, AFailingEventIsReportedAndTheRunGoesOn) {
@@ -125,6 +195,129 @@ TEST_F(CliTest, PreferencesLastInTheDataFolderBetweenRuns) {
   Result first = RunApp("--headless --data-dir " + data + " --script " + Script("at 1 dump prefs\n"));
   EXPECT_EQ(first.status, 0) << first.out;
   EXPECT_TRUE(fs::exists(dir_ / "data" / "prefs.sqlite"));
+}
+
+// Root writes to read-only files, so the read-only cases run as an ordinary
+// user: this hands `dir` to that user and gives the command prefix.
+std::string AsOrdinaryUser(const fs::path& dir) {
+  if (::geteuid() != 0) return "";
+  fs::permissions(dir.parent_path(), fs::perms::all, fs::perm_options::add);
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) (void)::chown(entry.path().c_str(), 65534, 65534);
+  (void)::chown(dir.c_str(), 65534, 65534);
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+}
+
+TEST_F(CliTest, AReadOnlyStoreIsToldOnceAndTheStoreRecoversOnceWritable) {
+  const fs::path data = dir_ / "data";
+  const fs::path store = data / "prefs.sqlite";
+  fs::create_directories(data);
+  const std::string args = "--headless --set system_language=Portuguese --data-dir " + data.string() + " --script " +
+                           Script("at 1 call APPManager.UnlockSound 3\nat 2 call APPManager.UnlockMusic music1\n"
+                                  "at 3 dump prefs\n");
+  const std::string user = AsOrdinaryUser(data);
+  EXPECT_EQ(RunApp(args, user).status, 0);  // the store exists
+  fs::permissions(store, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  const Result read_only = RunApp(args, user);
+  EXPECT_EQ(read_only.status, 3) << read_only.out;
+  EXPECT_NE(read_only.out.find("warning preference store " + store.string() + " is read-only"), std::string::npos)
+      << read_only.out;
+  EXPECT_NE(read_only.out.find("error preference store " + store.string() + ": set 3 failed"), std::string::npos)
+      << read_only.out;
+  EXPECT_EQ(read_only.out.find("trace pref set 3"), std::string::npos) << read_only.out;
+  const std::string told = "trace toast Seu progresso não pode ser salvo\n";
+  const std::size_t first = read_only.out.find(told);
+  EXPECT_NE(first, std::string::npos) << read_only.out;
+  EXPECT_EQ(read_only.out.find(told, first + 1), std::string::npos) << "told more than once\n" << read_only.out;
+
+  fs::permissions(store, fs::perms::owner_write, fs::perm_options::add);
+  const Result writable = RunApp(args, user);
+  EXPECT_EQ(writable.status, 0) << writable.out;
+  EXPECT_EQ(writable.out.find(" error "), std::string::npos) << writable.out;
+  EXPECT_NE(writable.out.find("trace pref 3 \"1\"\n"), std::string::npos) << writable.out;
+  EXPECT_NE(writable.out.find("trace pref music1 \"1\"\n"), std::string::npos) << writable.out;
+}
+
+TEST_F(CliTest, AnUnwritableDataFolderIsAClearStartErrorAndLosesNothing) {
+  const fs::path data = dir_ / "locked";
+  fs::create_directories(data);
+  const std::string user = AsOrdinaryUser(data);
+  fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+  const Result r = RunApp("--headless --data-dir " + data.string() + " --script " + Script("at 1 quit\n"), user);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("cannot open preference store " + (data / "prefs.sqlite").string()), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("moving it aside"), std::string::npos) << "nothing is corrupt\n" << r.out;
+  EXPECT_TRUE(fs::is_empty(data));
+  fs::permissions(data, fs::perms::owner_all);
+}
+
+// A display number no X server listens on.
+std::string DeadDisplay() {
+  for (int n = 4000 + ::getpid() % 1000;; ++n)
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+      return ":" + std::to_string(n);
+}
+
+TEST_F(CliTest, AnUnreachableDisplayIsRefusedRatherThanRunningWithNoWindow) {
+  const std::string env = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=" + DeadDisplay() +
+                          " XDG_STATE_HOME=" + (dir_ / "state").string() + " ";
+  const Result r = RunApp("--data-dir " + (dir_ / "data").string() + " --quit-after-frames 30", env);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("cattranslator: cannot show a window: the video system fell back to its \"offscreen\" driver, "
+                       "which shows nothing"),
+            std::string::npos)
+      << r.out;
+  // Asked for by name, the off-screen driver is still there for measurements.
+  const Result asked = RunApp("--data-dir " + (dir_ / "data").string() + " --quit-after-frames 3",
+                              env + "SDL_VIDEODRIVER=offscreen ");
+  EXPECT_EQ(asked.status, 0) << asked.out;
+}
+
+TEST_F(CliTest, StartUpFailuresOfTheWindowAppGoToTheLogFileToo) {
+  struct Case {
+    std::string name;
+    std::function<std::string(const fs::path& dir)> prepare;  // extra environment
+    std::string says;
+  } cases[] = {
+      {"bad user settings",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "config" / "cattranslator");
+         std::ofstream(dir / "config" / "cattranslator" / "settings.json") << "{\"network\": }";
+         return std::string();
+       },
+       "settings.json: line 1, column 13"},
+      {"corrupt store",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "data");
+         std::ofstream(dir / "data" / "prefs.sqlite") << std::string(4096, 'x');
+         return std::string();
+       },
+       "moving it aside (renaming it) lets the app start afresh"},
+      {"bad configuration record",
+       [](const fs::path& dir) {
+         return "CATTRANSLATOR_ASSETS=" + AssetsWith(dir / "assets", "config/bellwick.json", "{\"sounds\": [").string() + " ";
+       },
+       "bellwick.json"},
+  };
+  for (const Case& c : cases) {
+    std::string folder = c.name;
+    std::replace(folder.begin(), folder.end(), ' ', '-');
+    const fs::path dir = dir_ / folder;
+    fs::create_directories(dir);
+    const std::string env = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=" + DeadDisplay() + " XDG_CONFIG_HOME=" +
+                            (dir / "config").string() + " XDG_STATE_HOME=" + (dir / "state").string() + " " +
+                            c.prepare(dir);
+    const Result r = RunApp("--data-dir " + (dir / "data").string() + " --quit-after-frames 3", env);
+    EXPECT_EQ(r.status, 2) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << "\n" << r.out;
+    std::ifstream log(dir / "state" / "cattranslator" / "cattranslator.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("0.0000 error "), std::string::npos) << c.name << "\n" << logged;
+    EXPECT_NE(logged.find(c.says), std::string::npos) << c.name << "\n" << logged;
+    if (c.name == "corrupt store") {
+      EXPECT_EQ(fs::file_size(dir / "data" / "prefs.sqlite"), 4096u) << "the store was touched";
+    }
+  }
 }
 
 }  // namespace

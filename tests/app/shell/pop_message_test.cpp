@@ -2,6 +2,7 @@
 
 #include "app/shell/pop_message.h"
 #include "app/app_harness.h"
+#include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"
 
 namespace {
@@ -9,12 +10,19 @@ namespace {
 using app::PopMessage;
 using testing_app::AppHarness;
 
-// Toast copies under the host (the template itself is its first child).
-std::vector<std::string> Toasts() {
-  std::vector<std::string> texts;
+// Toast copies under the host that are up (the template itself is the first
+// child), in child order.
+std::vector<engine::GameObject*> Copies() {
+  std::vector<engine::GameObject*> copies;
   engine::GameObject& host = PopMessage::Instance->gameObject();
   for (std::size_t i = 1; i < host.childCount(); ++i)
-    texts.push_back(host.GetChild(i)->GetComponentInChildren<engine::Text>(true)->text);
+    if (host.GetChild(i)->activeSelf()) copies.push_back(host.GetChild(i));
+  return copies;
+}
+
+std::vector<std::string> Toasts() {
+  std::vector<std::string> texts;
+  for (engine::GameObject* copy : Copies()) texts.push_back(copy->GetComponentInChildren<engine::Text>(true)->text);
   return texts;
 }
 
@@ -44,6 +52,52 @@ TEST(PopMessageTest, TwoToastsOneSecondApartOverlapForOneSecond) {
   EXPECT_TRUE(Toasts().empty());
 }
 
+TEST(PopMessageTest, ToastsUpTogetherAreStackedApartAndNeverMove) {
+  AppHarness app;
+  app.At(1, "call PopMessage.Show first");
+  app.At(1.5, "call PopMessage.Show second");
+  app.At(2, "call PopMessage.Show third");
+  app.RunUntil(2.1);
+  std::vector<engine::Rect> rects;
+  for (engine::GameObject* copy : Copies()) rects.push_back(engine::WorldRect(*copy));
+  ASSERT_EQ(rects.size(), 3u);
+  for (std::size_t i = 0; i < rects.size(); ++i)
+    for (std::size_t j = i + 1; j < rects.size(); ++j) {
+      const engine::Rect overlap = engine::Intersect(rects[i], rects[j]);
+      EXPECT_TRUE(overlap.w <= 0 || overlap.h <= 0) << "toasts " << i << " and " << j << " overlap";
+    }
+  // The first goes; the others stay where they were, and a new one takes
+  // the row that was freed, where the first toast was.
+  app.At(3.1, "call PopMessage.Show fourth");
+  app.RunUntil(3.2);
+  ASSERT_EQ(Toasts(), (std::vector<std::string>{"second", "third", "fourth"}));
+  const auto copies = Copies();
+  EXPECT_EQ(engine::WorldRect(*copies[0]).y, rects[1].y);
+  EXPECT_EQ(engine::WorldRect(*copies[1]).y, rects[2].y);
+  EXPECT_EQ(engine::WorldRect(*copies[2]).y, rects[0].y);
+}
+
+TEST(PopMessageTest, ABurstKeepsOnlyTheRowsThatFitAndLaterToastsWaitForARow) {
+  AppHarness app;
+  app.RunUntil(1);
+  for (int i = 0; i < 10'000; ++i) PopMessage::Instance->Show("burst " + std::to_string(i));
+  app.RunUntil(1.5);
+  PopMessage::Instance->Show("late");
+  app.RunUntil(2.9);
+  // Every toast of the burst is traced, only the rows that fit hold a copy.
+  EXPECT_EQ(app.Traces("toast burst ").size(), 10'000u);
+  EXPECT_EQ(Toasts().size(), PopMessage::kRows);
+  EXPECT_EQ(PopMessage::Instance->gameObject().childCount(), PopMessage::kRows + 1);
+  // The burst's time is over at 3: the waiting burst toasts never show, the
+  // later one shows for the rest of its own 2 seconds.
+  app.RunUntil(3.01);
+  EXPECT_EQ(Toasts(), (std::vector<std::string>{"late"}));
+  app.RunUntil(3.49);
+  EXPECT_EQ(Toasts(), (std::vector<std::string>{"late"}));
+  app.RunUntil(3.51);
+  EXPECT_TRUE(Toasts().empty());
+}
+
 TEST(PopMessageTest, AToastKeepsTheTemplatesLocalPlacementAndAnEmptyTextIsFine) {
   AppHarness app;
   app.RunUntil(0.5);
@@ -55,6 +109,23 @@ TEST(PopMessageTest, AToastKeepsTheTemplatesLocalPlacementAndAnEmptyTextIsFine) 
   EXPECT_EQ(copy->rect().position, prefab->rect().position);
   EXPECT_EQ(copy->rect().size, prefab->rect().size);
   EXPECT_EQ(Toasts(), (std::vector<std::string>{""}));
+}
+
+TEST(PopMessageTest, ToastsGoWithTheirHost) {
+  AppHarness app;
+  app.RunUntil(1);
+  for (int i = 0; i < 6; ++i) PopMessage::Instance->Show("t");
+  engine::GameObject& host = PopMessage::Instance->gameObject();
+  host.SetActive(false);
+  app.RunUntil(1.5);
+  host.SetActive(true);
+  app.RunUntil(1.6);
+  EXPECT_TRUE(Toasts().empty());
+  PopMessage::Instance->Show("again");
+  app.RunUntil(3.5);
+  EXPECT_EQ(Toasts(), (std::vector<std::string>{"again"}));
+  app.RunUntil(3.7);
+  EXPECT_TRUE(Toasts().empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/platform/application.h"
 #include "engine/storage/files.h"
 #include "app/translator/translator_support.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -326,10 +327,10 @@ class MessagesFile : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(MessagesFile, ABadFileIsAnErrorNamingIt) {
   const FileCase c = GetParam();
-  const std::string dir = ::testing::TempDir() + "/translator_messages";
-  std::filesystem::create_directories(dir);
-  const std::string path = dir + "/messages.json";
-  std::filesystem::remove(path);
+  // A folder of its own: ctest runs the cases at once, as other test runs
+  // on the machine may.
+  const testing_support::TempDir dir;
+  const std::string path = dir.path() + "/messages.json";
   if (c.content) std::ofstream(path) << c.content;
   std::string error;
   EXPECT_TRUE(app::LoadTranslatorMessages(path, &error).empty());

@@ -4,9 +4,13 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "engine/base/log.h"
 #include "test_files.h"
@@ -286,6 +290,117 @@ TEST_F(PreferenceStoreTest, AWriteThatCannotGrowTheFilesIsLoggedAndLosesNothing)
   EXPECT_EQ(store.GetInt("Happy"), 1);
   EXPECT_EQ(store.GetString("after"), "ok");
   EXPECT_FALSE(store.HasKey("big"));
+}
+
+// Runs `body` in a child process without privileges (root writes to
+// read-only files, so the read-only cases need an ordinary user); `dir` is
+// handed to that user first. The body returns what went wrong, or nothing.
+std::string AsOrdinaryUser(const std::string& dir, const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string failure;
+    if (::geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::chown(dir.c_str(), kNobody, kNobody) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+          ::setuid(kNobody) != 0)
+        failure = "cannot drop privileges";
+    }
+    if (failure.empty()) failure = body();
+    if (!failure.empty() && ::write(fds[1], failure.data(), failure.size()) < 0) ::_exit(2);
+    ::_exit(failure.empty() ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string failure;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) failure.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (failure.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failure = "the child failed";
+  return failure;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST_F(PreferenceStoreTest, AReadOnlyRunLosesItsWritesLoudlyAndTheStoreRecoversOnceWritable) {
+  const std::string path = DbPath();
+  const std::string failure = AsOrdinaryUser(dir_.path(), [&]() -> std::string {
+    { PreferenceStore(path).SetString("kept", "1"); }
+    ::chmod(path.c_str(), 0444);
+    {
+      LogCapture log;
+      int told = 0;
+      PreferenceStore store(path);
+      store.SetWriteFailureListener([&told] { ++told; });
+      if (log.Count(Channel::Warning) != 1) return "no warning that the store is read-only";
+      if (store.SetString("3", "1")) return "a write to a read-only store reported success";
+      if (store.SetInt("Happy", 1)) return "a second write to a read-only store reported success";
+      if (log.Count(Channel::Error) != 2) return "not one error line per failed write";
+      if (!log.Find(Channel::Trace).empty()) return "a failed write was traced: " + log.Find(Channel::Trace)[0].text;
+      if (told != 2 || store.failed_writes() != 2) return "the listener did not hear of each failed write";
+      if (store.GetString("kept") != "1") return "a read-only store cannot be read";
+    }
+    // What the read-only run leaves behind.
+    if (ModeOf(path + "-shm") != 0444) return "the read-only run left no read-only -shm; the case does not arise";
+    ::chmod(path.c_str(), 0644);
+    {
+      LogCapture log;
+      PreferenceStore store(path);
+      if (!store.SetString("3", "1")) return "the store stayed read-only once its file was writable";
+      if (log.Count(Channel::Error) != 0) return "errors after recovery: " + log.Find(Channel::Error)[0].text;
+    }
+    if (PreferenceStore(path).GetString("3") != "1") return "the write after recovery was lost";
+
+    // A store opened read-only recovers in the same run once its file is
+    // writable again.
+    ::chmod(path.c_str(), 0444);
+    PreferenceStore store(path);
+    if (store.SetString("music0", "1")) return "a write to a read-only store reported success";
+    ::chmod(path.c_str(), 0644);
+    if (!store.SetString("music1", "1")) return "the open store did not recover";
+    if (PreferenceStore(path).GetString("music1") != "1") return "the write after recovery was lost";
+    return {};
+  });
+  EXPECT_EQ(failure, "");
+}
+
+TEST_F(PreferenceStoreTest, AWriteIsTracedOnlyOnceItIsCommitted) {
+  // A sink that reads the database through a second connection the moment
+  // the trace line arrives: the traced value must already be there.
+  class Checker final : public engine::LogSink {
+  public:
+    explicit Checker(std::string path) : path_(std::move(path)) {}
+    void Write(std::int64_t, Channel channel, std::string_view text) override {
+      if (channel != Channel::Trace) return;
+      sqlite3* db = nullptr;
+      sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM preferences WHERE key = 'unlocked'", -1, &stmt, nullptr);
+      const bool present = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 1;
+      sqlite3_finalize(stmt);
+      sqlite3_close(db);
+      seen.push_back(std::string(text) + (present ? " [present]" : " [absent]"));
+    }
+    std::vector<std::string> seen;
+
+  private:
+    std::string path_;
+  };
+  PreferenceStore store(DbPath());
+  Checker checker(DbPath());
+  engine::Log::AddSink(&checker);
+  store.SetString("unlocked", "1");
+  store.DeleteKey("unlocked");
+  engine::Log::RemoveSink(&checker);
+  EXPECT_EQ(checker.seen, (std::vector<std::string>{"pref set unlocked \"1\" [present]",
+                                                     "pref delete unlocked [absent]"}));
 }
 
 class PlayerPrefsTest : public PreferenceStoreTest {

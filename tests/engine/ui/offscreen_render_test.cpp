@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -262,6 +263,58 @@ TEST_F(OffscreenTest, TextIsDrawnInItsColourAndAlignedInItsRectangle) {
     for (int x = 390; x < 540; ++x)
       if (Near(At(frame, x, y), kRed, 10)) ++red;
   EXPECT_GT(red, 10);
+}
+
+TEST_F(OffscreenTest, CorruptBundledFontsFallBackToAnotherFontAndTextStaysVisible) {
+  struct Case {
+    const char* name;
+    bool corrupt_regular;
+    bool corrupt_bold;
+  } cases[] = {{"regular corrupt", true, false}, {"bold corrupt", false, true}, {"both corrupt", true, true}};
+  const std::filesystem::path real = std::filesystem::path(CT_SOURCE_ASSETS) / "fonts";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path assets =
+        std::filesystem::temp_directory_path() / ("ct-fonts-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(assets / "fonts");
+    const auto place = [&](const char* file, bool corrupt) {
+      if (corrupt)
+        std::ofstream(assets / "fonts" / file) << "not a font at all, only some text where the tables should be";
+      else
+        std::filesystem::copy_file(real / file, assets / "fonts" / file);
+    };
+    place("Comfortaa-Regular.ttf", c.corrupt_regular);
+    place("Comfortaa-Bold.ttf", c.corrupt_bold);
+    engine::Application::SetAssetsDir(assets.string());
+    engine::LogCapture log;
+    {
+      engine::World texts;
+      engine::OffscreenView fresh{540, 960};
+      for (const bool bold : {false, true}) {
+        GameObject* o = texts.CreateObject(bold ? "Bold" : "Regular");
+        o->rect().anchor_min = o->rect().anchor_max = {0, 0};
+        o->rect().pivot = {0, 0};
+        o->rect().position = {0, bold ? 300.0f : 0.0f};
+        o->rect().size = {1080, 200};
+        auto* text = o->AddComponent<engine::Text>();
+        text->text = "Olá";
+        text->bold = bold;
+        text->align = engine::Text::Align::Left;
+        text->color = Color::Rgba(255, 255, 255);
+      }
+      fresh.Draw(texts, 0);
+      frame = fresh.Pixels();
+      EXPECT_GT(Ink({0, 0, 300, 200}, kBlack), 50) << "regular text vanished";
+      EXPECT_GT(Ink({0, 300, 300, 200}, kBlack), 50) << "bold text vanished";
+    }
+    // One warning for each corrupt file, naming it.
+    EXPECT_EQ(log.Count(engine::Channel::Warning, "font "), int{c.corrupt_regular} + int{c.corrupt_bold});
+    if (c.corrupt_regular) {
+      EXPECT_TRUE(log.Count(engine::Channel::Warning, "font " + (assets / "fonts" / "Comfortaa-Regular.ttf").string()) == 1);
+    }
+    engine::Application::Reset();
+    std::filesystem::remove_all(assets);
+  }
 }
 
 TEST_F(OffscreenTest, WrappedTextBreaksIntoLinesWithinItsWidth) {

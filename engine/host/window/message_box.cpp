@@ -1,0 +1,11 @@
+#include "engine/host/window/message_box.h"
+
+#include <SDL.h>
+
+namespace engine {
+
+bool ShowErrorBox(const std::string& title, const std::string& message) {
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) == 0;
+}
+
+}  // namespace engine
