@@ -187,6 +187,8 @@ int RunInWindow(const CommandLine& cl) {
   engine::WindowOptions window_options;
   window_options.icon_path = engine::Application::AssetsDir() + "/icons/cattranslator-256.png";
   window_options.state_file = engine::DefaultWindowStateFile();
+  if (const std::string cache = engine::XdgDir(engine::XdgKind::Cache); !cache.empty())
+    window_options.picture_cache = cache + "/cattranslator/pictures";
   engine::WindowHost window(window_options);
   if (!window.Open(&error)) return StartupFailure("cannot show a window: " + error, log_path(), false);
   runtime.BuildScene();

@@ -19,6 +19,11 @@ struct Quiet {
     app::AppOptions o;
     o.headless = true;
     o.load_user_settings = false;
+    // The catalogue is fetched again every 10 s of virtual time; against the
+    // default host that is a name lookup on a resolver thread which curl
+    // joins inside the frame, so the frame would measure this machine's DNS.
+    // A closed loopback port fails at once.
+    o.scenario_settings = {{"crosspromo_server", "http://127.0.0.1:9"}};
     std::string error;
     if (!runtime.Init(o, &error)) std::abort();
     host = std::make_unique<engine::HeadlessHost>(runtime.world(), engine::FrameStep{1, 300}, runtime.mixer());

@@ -20,7 +20,9 @@
 # screen (from 12 s, after the loading screen), against bare_sdl drawing 60
 # frames a second and bare_sdl waiting for events. Every window runs under
 # one Xvfb started here (-displayfd) with fresh XDG folders, after a warm-up
-# run of each program. The headless frame and the scheduler come from
+# run of each program (which also fills the window's picture cache, as any
+# earlier run of the app does; a detail line gives the start with that
+# cache emptied before each run). The headless frame and the scheduler come from
 # Google Benchmark (5 repetitions). About five minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -281,3 +283,25 @@ for ((i = 0; i < runs; ++i)); do timed "$h" "$app" --headless --script "$work/qu
 echo
 echo "Headless start-up and exit (a scenario quitting at 0 s; it loads every clip up front): $(spread "$h" "%.0f") ms," \
   "peak $(awk '{ printf "%.1f", $1 / 1024 }' "$work/rss.one" | tail -1) MiB."
+
+# ---- detail: the first start, with no picture cache yet ----
+pictures="$XDG_CACHE_HOME/cattranslator/pictures"
+f="$work/first-app" g="$work/first-bare"
+: >"$f"
+: >"$g"
+# shellcheck disable=SC2046
+first_cmd=(env $(env_for software) "$app" --quit-after-frames 1)
+# shellcheck disable=SC2046
+first_bare=(env $(env_for software) "$bare")
+first_runs=$(( runs < 10 ? runs : 10 ))
+for ((i = 0; i < first_runs; ++i)); do
+  rm -rf "$pictures"
+  timed "$f" "${first_cmd[@]}"
+  timed "$g" "${first_bare[@]}"
+done
+rm -rf "$pictures"
+/usr/bin/time -f '%M' -o "$work/rss.first" "${first_cmd[@]}" >/dev/null 2>&1
+ratios "$f" "$g" >"$work/first-ratio"
+echo "First start with the picture cache emptied before each run, software renderer: $(spread "$f" "%.0f") ms" \
+  "against bare_sdl $(spread "$g" "%.0f") ms, $(spread "$work/first-ratio" "%.2f") x, $first_runs pairs;" \
+  "peak after one frame $(awk '{ printf "%.1f", $1 / 1024 }' "$work/rss.first") MiB."

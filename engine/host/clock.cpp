@@ -79,4 +79,49 @@ std::int64_t RealClock::NextFrameTime() {
   return now;
 }
 
+PacedClock::PacedClock(std::function<int()> target_fps, Source source)
+    : target_fps_(std::move(target_fps)), source_(std::move(source)) {
+  if (!source_.now) source_.now = SteadyNs;
+  if (!source_.sleep)
+    source_.sleep = [](std::int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); };
+  if (!source_.wait_for_input)
+    source_.wait_for_input = [sleep = source_.sleep](std::int64_t ns) {
+      sleep(ns);
+      return false;
+    };
+  start_ = source_.now();
+}
+
+std::int64_t PacedClock::NextFrameTime() {
+  std::int64_t now = Now();
+  if (last_ < 0) {
+    last_ = now;
+    return now;
+  }
+  int fps = target_fps_ ? target_fps_() : 60;
+  if (fps <= 0 || fps > 1000) fps = 1000;
+  const std::int64_t step = 1'000'000'000 / fps;
+  std::int64_t next = last_ + step;
+  if (next > now && rest_until_ > next) {
+    // The first frame at or past the rest's end; every frame before it is
+    // handed out on that one wake.
+    const std::int64_t wake = next + (rest_until_ - next + step - 1) / step * step;
+    while (now < wake) {
+      if (source_.wait_for_input(wake - now)) {
+        rest_until_ = -1;
+        now = Now();
+        break;
+      }
+      now = Now();
+    }
+  }
+  while (now < next) {
+    source_.sleep(next - now);
+    now = Now();
+  }
+  if (now - next > kMaxLagNs) next = now;
+  last_ = next;
+  return next;
+}
+
 }  // namespace engine

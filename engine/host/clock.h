@@ -13,6 +13,12 @@ public:
   virtual ~Clock() = default;
   // The time of the next frame, since start. A real clock may wait first.
   virtual std::int64_t NextFrameTime() = 0;
+  // Hints from a host whose picture is at rest (nothing drawn changed, no
+  // input): frames up to `frame_time_ns` need not be woken one by one.
+  // EndRest: input arrived or the picture moves again. Clocks that do not
+  // wait ignore both.
+  virtual void RestUntil(std::int64_t frame_time_ns) { (void)frame_time_ns; }
+  virtual void EndRest() {}
 };
 
 // Fixed steps of num/den seconds: frame n is at exactly n * num / den.
@@ -51,6 +57,43 @@ private:
   std::function<int()> target_fps_;
   std::int64_t start_;
   std::int64_t last_ = -1;
+};
+
+// Wall time in exact steps of 1/fps: frame n + 1 is at frame n's time plus
+// one step, and the clock sleeps until that time comes. At rest it does not
+// wake for every frame: it waits once, until the first frame at or past the
+// rest's end, and then hands out the frames up to the wall time back to
+// back, each at its own time. So the world keeps stepping at its rate (its
+// routines resume on the first frame at or past their deadline) while the
+// process wakes once per drawn frame. A wait at rest may end early when
+// input arrives; the rest ends then. A frame more than 100 ms behind the
+// wall time (the process was stopped, a frame took long) is moved up to it.
+class PacedClock final : public Clock {
+public:
+  struct Source {
+    std::function<std::int64_t()> now;  // steady nanoseconds
+    std::function<void(std::int64_t)> sleep;
+    // Waits up to the time given; true when input arrived meanwhile.
+    std::function<bool(std::int64_t)> wait_for_input;
+  };
+  // target_fps() is asked before each frame (0 or less, or over 1000: 1000).
+  // A source's missing parts are the system's (wait_for_input: sleep).
+  explicit PacedClock(std::function<int()> target_fps, Source source = {});
+  std::int64_t NextFrameTime() override;
+  void RestUntil(std::int64_t frame_time_ns) override { rest_until_ = frame_time_ns; }
+  void EndRest() override { rest_until_ = -1; }
+  bool resting() const { return rest_until_ >= 0; }
+
+  static constexpr std::int64_t kMaxLagNs = 100'000'000;
+
+private:
+  std::int64_t Now() const { return source_.now() - start_; }
+
+  std::function<int()> target_fps_;
+  Source source_;
+  std::int64_t start_;
+  std::int64_t last_ = -1;
+  std::int64_t rest_until_ = -1;
 };
 
 }  // namespace engine

@@ -88,6 +88,10 @@ bool OffscreenView::LastDrew() const { return impl_->ui && impl_->ui->stats().dr
 
 int OffscreenView::CachedTextures() const { return impl_->ui ? impl_->ui->stats().cached_textures : 0; }
 
+void OffscreenView::SetPictureCache(std::string folder) {
+  if (impl_->ui) impl_->ui->SetPictureCache(std::move(folder));
+}
+
 bool OffscreenView::SavePng(const std::string& path, std::string* error) const {
   if (!impl_->ui) {
     if (error) *error = impl_->error;

@@ -50,6 +50,8 @@ public:
   int RedrawnPixels() const;
   // Textures held: pictures, decoded pixels and text.
   int CachedTextures() const;
+  // See SdlUiRenderer::SetPictureCache.
+  void SetPictureCache(std::string folder);
 
 private:
   struct Impl;

@@ -226,6 +226,10 @@ std::string XdgDir(XdgKind kind) {
       variable = "XDG_STATE_HOME";
       fallback = "/.local/state";
       break;
+    case XdgKind::Cache:
+      variable = "XDG_CACHE_HOME";
+      fallback = "/.cache";
+      break;
   }
   // Relative values are invalid by the base directory rules and ignored.
   if (const char* value = std::getenv(variable); value && value[0] == '/') return value;

@@ -50,10 +50,11 @@ bool DirectoryExists(const std::string& path);
 // afterwards (also when it existed before).
 bool CreateDirectories(const std::string& path, std::string* error = nullptr);
 
-enum class XdgKind { Data, Config, State };
+enum class XdgKind { Data, Config, State, Cache };
 
-// $XDG_DATA_HOME, $XDG_CONFIG_HOME or $XDG_STATE_HOME when set to an
-// absolute path, else ~/.local/share, ~/.config or ~/.local/state. Empty
+// $XDG_DATA_HOME, $XDG_CONFIG_HOME, $XDG_STATE_HOME or $XDG_CACHE_HOME when
+// set to an absolute path, else ~/.local/share, ~/.config, ~/.local/state or
+// ~/.cache. Empty
 // when no home folder can be found.
 std::string XdgDir(XdgKind kind);
 

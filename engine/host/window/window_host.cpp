@@ -114,6 +114,7 @@ struct WindowHost::Impl {
   bool redraw = true;  // the next frame is drawn even if nothing changed
   std::optional<Rect> drawn_ring;  // the focus ring on screen
   std::int64_t presented = 0;
+  std::int64_t events = 0;  // events read so far
   bool text_input = false;
   WindowBox windowed;  // the last size and position out of full screen
   enum class Pointer { None, Mouse, Finger } pointer = Pointer::None;
@@ -258,6 +259,7 @@ bool WindowHost::Open(std::string* error) {
   SDL_GetRendererInfo(impl_->renderer, &info);
   impl_->renderer_name = info.name ? info.name : "";
   impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
+  impl_->ui->SetPictureCache(options_.picture_cache);
   // The software renderer draws into the window's own surface, which keeps
   // its pixels between presents.
   impl_->ui->SetOutputKept(impl_->renderer_name == "software");
@@ -276,10 +278,18 @@ bool WindowHost::Open(std::string* error) {
 }
 
 int WindowHost::Run(World& world, std::function<void()> per_frame_input, std::function<bool()> should_quit) {
-  RealClock clock([] {
-    const int fps = Application::TargetFrameRate();
-    return fps > 0 ? fps : kDefaultFps;
-  });
+  PacedClock::Source source;
+  // At rest the clock waits in SDL, so a click or a key ends the wait.
+  source.wait_for_input = [](std::int64_t ns) {
+    const auto ms = static_cast<int>(std::min<std::int64_t>((ns + 999'999) / 1'000'000, 1000));
+    return SDL_WaitEventTimeout(nullptr, ms) == 1;
+  };
+  PacedClock clock(
+      [] {
+        const int fps = Application::TargetFrameRate();
+        return fps > 0 ? fps : kDefaultFps;
+      },
+      std::move(source));
   return RunWithClock(world, clock, std::move(per_frame_input), std::move(should_quit));
 }
 
@@ -300,6 +310,10 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   const std::int64_t draw_period =
       options_.max_draw_rate > 0 ? 1'000'000'000 / options_.max_draw_rate - 1'000'000 : 0;
   std::int64_t last_draw = -1;
+  // Events read up to the last draw: none since, and that draw changed
+  // nothing on screen, is a picture at rest; the clock then wakes once per
+  // draw rather than once per frame (see PacedClock).
+  std::int64_t events_at_draw = -1;
   while (!quit_) {
     loop.Step([&] {
       if (event_source_) event_source_();
@@ -308,9 +322,15 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
     });
     UpdateTextInput();
     const bool due = last_draw < 0 || loop.now_ns() - last_draw >= draw_period;
-    if (!impl_->minimized && due) {
-      DrawFrame(world, true);
+    if (impl_->events != events_at_draw) clock.EndRest();
+    if (due) {
+      const bool drew = !impl_->minimized && DrawFrame(world, true);
       last_draw = loop.now_ns();
+      if (!drew && impl_->events == events_at_draw && draw_period > 0)
+        clock.RestUntil(last_draw + draw_period);
+      else
+        clock.EndRest();
+      events_at_draw = impl_->events;
     }
     Application::ReapOpeners();
     if (Application::QuitRequested()) quit_ = true;
@@ -384,6 +404,7 @@ void WindowHost::HandleEvents(World& world) {
   };
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    ++impl_->events;
     switch (e.type) {
       case SDL_QUIT:
       case SDL_APP_TERMINATING:
@@ -499,6 +520,7 @@ void WindowHost::HandleEvents(World& world) {
         // Every texture (or the pictures scaled on the device) is gone; the
         // caches are refilled.
         impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
+        impl_->ui->SetPictureCache(options_.picture_cache);
         impl_->ui->SetOutputKept(impl_->renderer_name == "software");
         impl_->redraw = true;
         break;
@@ -524,7 +546,7 @@ void WindowHost::UpdateTextInput() {
   }
 }
 
-void WindowHost::DrawFrame(World& world, bool present) {
+bool WindowHost::DrawFrame(World& world, bool present) {
   int ow = 1, oh = 1;
   SDL_GetRendererOutputSize(impl_->renderer, &ow, &oh);
   std::optional<Rect> ring;
@@ -546,12 +568,13 @@ void WindowHost::DrawFrame(World& world, bool present) {
   impl_->ui->SetOutputKept(impl_->renderer_name == "software" && !ring);
   const bool drew = impl_->ui->Draw(world.root(), ow, oh, Time::timeNs(), force);
   impl_->redraw = false;
-  if (!drew) return;
+  if (!drew) return false;
   if (ring) DrawFocusRing(impl_->renderer, FitCanvas(ow, oh), *ring);
   impl_->drawn_ring = ring;
-  if (!present) return;
+  if (!present) return true;
   SDL_RenderPresent(impl_->renderer);
   ++impl_->presented;
+  return true;
 }
 
 std::int64_t WindowHost::presented_frames() const { return impl_->presented; }

@@ -66,6 +66,9 @@ struct WindowOptions {
   // app asks for 300 steps a second; drawing each would keep a core busy
   // for nothing a display can show). 0: draw every frame.
   int max_draw_rate = 60;
+  // Where pictures drawn smaller than their files are kept at that size
+  // between runs (SdlUiRenderer::SetPictureCache); empty: nowhere.
+  std::string picture_cache;
 };
 
 class WindowHost {
@@ -83,8 +86,11 @@ public:
   // "software", "opengl", ...; empty until open.
   std::string RendererName() const;
 
-  // Runs frames paced by a real clock at Application::TargetFrameRate()
-  // (60 when unset) until quit. per_frame_input runs in every frame's input
+  // Runs frames paced by a real clock (a PacedClock) at
+  // Application::TargetFrameRate() (60 when unset) until quit. While the
+  // picture is at rest (a draw changed nothing and no event came since), the
+  // frames up to the next draw run back to back on one wake, each at its
+  // own time; an event ends the wait. per_frame_input runs in every frame's input
   // step, after the window's events; should_quit is asked after each frame
   // is drawn. Returns 0, or 1 when the window is not open. The world must
   // outlive the host's later Capture and SaveScreenshot calls.
@@ -157,7 +163,8 @@ public:
 private:
   struct Impl;
   void HandleEvents(World& world);
-  void DrawFrame(World& world, bool present);
+  // True when it drew (nothing visible changed and no redraw was due: false).
+  bool DrawFrame(World& world, bool present);
   void UpdateTextInput();
   void RememberWindowed();
   void SaveState();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +257,7 @@ struct SdlUiRenderer::Impl {
   std::vector<Color> tints;
   std::uint64_t next_texture_id = 1;
   std::int64_t last_release_check_ns = 0;
+  std::string picture_cache;  // folder of pictures kept at drawn size; empty: none
   // This frame's draws and the last frame drawn.
   std::vector<DrawOp> ops, last_ops;
   std::vector<SDL_Vertex> vertices, last_vertices;
@@ -446,6 +448,12 @@ struct SdlUiRenderer::Impl {
       a.full = true;
     }
     SDL_Surface* decoded = std::exchange(a.decoded, nullptr);
+    const bool shrink = !a.full && want_w >= 1 && want_h >= 1 && want_w < a.full_w && want_h < a.full_h;
+    std::string cache_key;
+    if (shrink && !picture_cache.empty()) {
+      cache_key = CacheKey(path, want_w, want_h);
+      if (!decoded && !cache_key.empty() && FromCache(cache_key, a, want_w, want_h)) return &a.tex;
+    }
     if (!decoded) decoded = Decode(path);
     if (!decoded) {
       a.failed = true;
@@ -479,6 +487,7 @@ struct SdlUiRenderer::Impl {
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
         const SDL_Rect whole{0, 0, w, h};
         SDL_RenderCopy(r, t.texture, nullptr, &whole);
+        if (!cache_key.empty() && w == want_w && h == want_h) ToCache(cache_key, w, h, opaque);
         SDL_SetRenderTarget(r, previous);
         SDL_DestroyTexture(t.texture);
         t.texture = sized;
@@ -493,6 +502,87 @@ struct SdlUiRenderer::Impl {
     SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
     return &t;
+  }
+
+  // A picture kept at drawn size is also written to the picture cache, so a
+  // later run copies those pixels instead of decoding and scaling the PNG
+  // again. An entry names the file with its size and modification time, the
+  // size drawn and the renderer (which did the scaling); anything unreadable
+  // or not matching is ignored and the PNG decoded as before.
+  static constexpr char kCacheMagic[] = "cattranslator picture 1\n";
+  static constexpr std::uintmax_t kCacheBytes = 64u << 20;  // past this the folder is emptied
+
+  std::string CacheKey(const std::string& path, int w, int h) const {
+    std::error_code ec;
+    const std::filesystem::path full = FullPath(path);
+    const auto size = std::filesystem::file_size(full, ec);
+    if (ec) return {};
+    const auto mtime = std::filesystem::last_write_time(full, ec);
+    if (ec) return {};
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(r, &info);
+    return full.string() + "|" + std::to_string(size) + "|" +
+           std::to_string(mtime.time_since_epoch().count()) + "|" + std::to_string(w) + "x" + std::to_string(h) +
+           "|" + (info.name ? info.name : "");
+  }
+  std::string CacheFile(const std::string& key) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "%016zx.pic", std::hash<std::string>{}(key));
+    return picture_cache + "/" + name;
+  }
+
+  bool FromCache(const std::string& key, AssetTex& a, int w, int h) {
+    std::ifstream in(CacheFile(key), std::ios::binary);
+    if (!in) return false;
+    const std::string head = std::string(kCacheMagic) + key + "\n";
+    std::string got(head.size() + 1, '\0');
+    if (!in.read(got.data(), static_cast<std::streamsize>(got.size())) || got.compare(0, head.size(), head) != 0)
+      return false;
+    const bool opaque = got.back() == '1';
+    std::vector<char> bytes(static_cast<std::size_t>(w) * h * 4);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) || in.peek() != EOF) return false;
+    SDL_Texture* texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!texture) return false;
+    if (SDL_UpdateTexture(texture, nullptr, bytes.data(), w * 4) != 0) {
+      SDL_DestroyTexture(texture);
+      return false;
+    }
+    Tex& t = a.tex;
+    t.texture = texture;
+    t.w = w;
+    t.h = h;
+    t.id = next_texture_id++;
+    t.opaque = opaque;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return true;
+  }
+
+  // The render target holds the picture at w x h.
+  void ToCache(const std::string& key, int w, int h, bool opaque) {
+    std::vector<char> bytes(static_cast<std::size_t>(w) * h * 4);
+    if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, bytes.data(), w * 4) != 0) return;
+    std::error_code ec;
+    std::filesystem::create_directories(picture_cache, ec);
+    std::uintmax_t total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(picture_cache, ec))
+      if (entry.is_regular_file(ec)) total += entry.file_size(ec);
+    if (total + bytes.size() > kCacheBytes)
+      for (const auto& entry : std::filesystem::directory_iterator(picture_cache, ec))
+        if (entry.path().extension() == ".pic") std::filesystem::remove(entry.path(), ec);
+    const std::string file = CacheFile(key), part = file + ".part";
+    {
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
+      out << kCacheMagic << key << '\n' << (opaque ? '1' : '0');
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      if (!out) {
+        out.close();
+        std::filesystem::remove(part, ec);
+        return;
+      }
+    }
+    std::filesystem::rename(part, file, ec);
+    if (ec) std::filesystem::remove(part, ec);
   }
 
   const Tex* PixelTexture(const SpriteData& sprite) {
@@ -1209,6 +1299,8 @@ SdlUiRenderer::SdlUiRenderer(SDL_Renderer* renderer) : impl_(std::make_unique<Im
 SdlUiRenderer::~SdlUiRenderer() = default;
 
 void SdlUiRenderer::SetOutputKept(bool kept) { impl_->output_kept = kept; }
+
+void SdlUiRenderer::SetPictureCache(std::string folder) { impl_->picture_cache = std::move(folder); }
 
 bool SdlUiRenderer::Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns, bool force) {
   return impl_->Draw(root, output_w, output_h, time_ns, force);

@@ -37,6 +37,7 @@
 // drawn.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct SDL_Renderer;
 
@@ -64,6 +65,14 @@ public:
   // software renderer's surface does; a GPU's back buffer does not). Then a
   // change redraws only its rectangle when that gives the same pixels.
   void SetOutputKept(bool kept);
+
+  // A folder where pictures kept at their drawn size are also written (and
+  // created when missing), so that a later renderer drawing them at that
+  // size reads those pixels instead of decoding and scaling the PNG. An
+  // entry is used only for the same file (size and modification time), the
+  // same size drawn and the same kind of renderer; the folder is emptied
+  // when it would pass 64 MiB. Empty (the default): no cache.
+  void SetPictureCache(std::string folder);
 
   struct Stats {
     int draw_calls = 0;       // the last frame drawn

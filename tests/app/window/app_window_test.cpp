@@ -29,6 +29,7 @@
 #include "app/shell/bellwick_manager.h"
 #include "app/translator/app_manager.h"
 #include "app/translator/audio_viz.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
 #include "engine/host/window/window_host.h"
@@ -276,6 +277,61 @@ TEST_F(AppWindowTest, AnIdleWindowPresentsNothingNewWhileAHeldRecordButtonRedraw
   EXPECT_GT(at_rest, 0);
   EXPECT_EQ(after_rest, at_rest) << "frames presented though nothing on the screen changed";
   EXPECT_EQ(after_hold - at_hold, held_to - held_from) << "a frame of the held button was not presented";
+}
+
+// On the window's own clock (a fake wall clock here, moved only by the
+// clock's waits) the world steps 300 times a second throughout; at rest the
+// process wakes once per drawn frame, and a held record button, which moves
+// the picture, brings back a wake for every frame.
+TEST_F(AppWindowTest, AtRestTheWindowWakesOncePerDrawWhileTheWorldKeepsItsRate) {
+  std::int64_t wall = 0, wakes = 0;
+  engine::PacedClock::Source source;
+  source.now = [&] { return wall; };
+  source.sleep = [&](std::int64_t ns) {
+    ++wakes;
+    wall += ns;
+  };
+  source.wait_for_input = [&](std::int64_t ns) {
+    ++wakes;
+    wall += ns;
+    return false;
+  };
+  engine::PacedClock clock([] { return 300; }, source);
+  GameObject* rec = app::APPManager::instance->recbutton.Get();
+  constexpr std::int64_t kS = 1'000'000'000;
+  struct Span {
+    std::int64_t wakes = -1, frames = -1;
+  };
+  Span rest_from, rest_to, held_from, held_to;
+  bool pressed = false, released = false;
+  auto mark = [&](Span& span, std::int64_t at) {
+    if (span.wakes < 0 && engine::Time::timeNs() >= at) span = {wakes, world().frame()};
+  };
+  host_->RunWithClock(
+      world(), clock,
+      [&] {
+        if (!pressed && engine::Time::timeNs() >= 13 * kS) {
+          Push(rec, true);
+          pressed = true;
+        }
+        if (!released && engine::Time::timeNs() >= 14 * kS + kS / 2) {
+          Push(rec, false);
+          released = true;
+        }
+      },
+      [&] {
+        mark(rest_from, 11 * kS);
+        mark(rest_to, 12 * kS);
+        mark(held_from, 13 * kS + kS / 10);
+        mark(held_to, 14 * kS + kS / 10);
+        return released && engine::Time::timeNs() >= 15 * kS;
+      });
+
+  EXPECT_EQ(rest_to.frames - rest_from.frames, 300) << "the world does not keep its rate at rest";
+  EXPECT_LE(rest_to.wakes - rest_from.wakes, 61) << "at rest the process still wakes for every frame";
+  EXPECT_GE(rest_to.wakes - rest_from.wakes, 59) << "at rest the picture is no longer drawn 60 times a second";
+  EXPECT_EQ(held_to.frames - held_from.frames, 300);
+  EXPECT_EQ(held_to.wakes - held_from.wakes, 300) << "a moving picture does not wake for every frame";
 }
 
 // The focus ring is drawn over the frame: Tab on a screen at rest brings

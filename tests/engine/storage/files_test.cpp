@@ -200,6 +200,7 @@ TEST_P(XdgDirTest, AnAbsoluteVariableWinsElseTheHomeFallback) {
 INSTANTIATE_TEST_SUITE_P(Kinds, XdgDirTest,
                          ::testing::Values(XdgCase{XdgKind::Data, "XDG_DATA_HOME", "/.local/share"},
                                            XdgCase{XdgKind::Config, "XDG_CONFIG_HOME", "/.config"},
+                                           XdgCase{XdgKind::Cache, "XDG_CACHE_HOME", "/.cache"},
                                            XdgCase{XdgKind::State, "XDG_STATE_HOME", "/.local/state"}));
 
 TEST(Files, WithoutHomeTheAccountsHomeFolderIsUsed) {

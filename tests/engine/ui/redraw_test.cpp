@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,78 @@ TEST_F(RedrawTest, PicturesDrawnSmallerLookTheSameAndComeBackAfterBeingLetGo) {
   large->gameObject().SetActive(true);
   Draw(71'000'000'000);
   check("decoded again");
+}
+
+// Pictures kept at drawn size are cached between renderers: a second view
+// draws the same pixels from the cache without the PNG being decoded (its
+// pixels replaced by a different picture of the same size and time would
+// show), a changed file is decoded afresh, and a damaged or cut entry is
+// ignored.
+TEST_F(RedrawTest, APictureCacheGivesTheSamePixelsAndNeverAStaleOrBrokenPicture) {
+  TempDir dir;
+  const std::string png = dir.path() + "/quarters.png", cache = dir.path() + "/cache";
+  WriteQuarters(png);
+  engine::Application::SetAssetsDir(dir.path());
+  engine::Image* picture = Panel("Picture", {0, 0, 400, 400}, Color{});
+  picture->sprite = engine::SpriteFromAsset("quarters.png");
+  view.SetPictureCache(cache);
+  Draw();
+  const PixelImage decoded = frame;
+  namespace fs = std::filesystem;
+  std::vector<fs::path> entries;
+  for (const auto& e : fs::directory_iterator(cache)) entries.push_back(e.path());
+  ASSERT_EQ(entries.size(), 1u) << "the picture drawn smaller was not cached";
+
+  auto fresh = [&](const char* when) {
+    engine::OffscreenView again{540, 960};
+    again.SetPictureCache(cache);
+    again.Draw(world, 0);
+    const PixelImage got = again.Pixels();
+    EXPECT_TRUE(got.rgba == decoded.rgba) << when;
+    return got;
+  };
+  fresh("from the cache");
+
+  // The cached pixels are what is drawn: the same picture darkened in the
+  // entry is drawn dark (so the PNG was not decoded).
+  const auto original_entry = [&] {
+    std::ifstream in(entries[0], std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  {
+    std::string dark = original_entry;
+    for (std::size_t i = dark.size() - 200 * 200 * 4; i < dark.size(); ++i) dark[i] = 0;  // 200 x 200 pixels
+    std::ofstream(entries[0], std::ios::binary | std::ios::trunc) << dark;
+    engine::OffscreenView again{540, 960};
+    again.SetPictureCache(cache);
+    again.Draw(world, 0);
+    EXPECT_FALSE(again.Pixels().rgba == decoded.rgba) << "the cache entry was not used";
+  }
+
+  // Damaged entries: cut short, one byte too many, a different header.
+  for (const auto& damaged : {original_entry.substr(0, original_entry.size() - 1), original_entry + "x",
+                              "not a picture" + original_entry}) {
+    std::ofstream(entries[0], std::ios::binary | std::ios::trunc) << damaged;
+    fresh("a damaged entry");
+  }
+
+  // A changed file (another size, another time) is never drawn from the
+  // old entry.
+  std::ofstream(entries[0], std::ios::binary | std::ios::trunc) << original_entry;
+  {
+    engine::World art;
+    auto* o = art.CreateObject("All", nullptr);
+    o->rect().anchor_min = {0, 0};
+    o->rect().anchor_max = {1, 1};
+    o->AddComponent<engine::Image>()->color = Color::Rgba(0, 0, 255);
+    std::string error;
+    ASSERT_TRUE(engine::RenderToPng(art, 540, 960, png, &error)) << error;
+  }
+  engine::OffscreenView again{540, 960};
+  again.SetPictureCache(cache);
+  again.Draw(world, 0);
+  frame = again.Pixels();
+  EXPECT_TRUE(Near(Canvas(100, 100), {0, 0, 255})) << "a stale cache entry was drawn";
 }
 
 // A picture under an opaque one is not decoded while covered (only its

@@ -1,0 +1,112 @@
+// The window's clock on a fake wall clock: frames at exact steps, one wake
+// per rest, input ending a rest, and a stalled process moved up to the wall.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/host/clock.h"
+
+namespace engine {
+namespace {
+
+constexpr std::int64_t kStep = 1'000'000'000 / 300;
+constexpr std::int64_t kMs = 1'000'000;
+
+// A wall clock that only moves when the clock under test waits (or a test
+// moves it); it records every wait. Input can be set to arrive at a time.
+struct FakeWall {
+  std::int64_t now = 5 * kMs;  // the clock's zero is wherever it starts
+  std::vector<std::int64_t> waits;
+  std::int64_t input_at = -1;
+
+  PacedClock::Source Source() {
+    PacedClock::Source s;
+    s.now = [this] { return now; };
+    s.sleep = [this](std::int64_t ns) {
+      waits.push_back(ns);
+      now += ns;
+    };
+    s.wait_for_input = [this](std::int64_t ns) {
+      waits.push_back(ns);
+      if (input_at >= 0 && input_at <= now + ns) {
+        now = input_at > now ? input_at : now;
+        input_at = -1;
+        return true;
+      }
+      now += ns;
+      return false;
+    };
+    return s;
+  }
+};
+
+TEST(PacedClockTest, FramesComeAtExactStepsAndWaitForTheirTime) {
+  FakeWall wall;
+  PacedClock clock([] { return 300; }, wall.Source());
+  EXPECT_EQ(clock.NextFrameTime(), 0);
+  for (std::int64_t n = 1; n <= 600; ++n) {
+    wall.now += 100'000;  // each frame's own work, 0.1 ms
+    ASSERT_EQ(clock.NextFrameTime(), n * kStep) << "frame " << n;
+  }
+  // Not at rest: the clock woke once per frame and never ran ahead of the
+  // wall, nor fell behind it by more than the frame's work.
+  EXPECT_EQ(wall.waits.size(), 600u);
+  EXPECT_EQ(wall.now - 5 * kMs, 600 * kStep);
+}
+
+TEST(PacedClockTest, AtRestEveryFrameStillComesButTheProcessWakesOncePerRest) {
+  FakeWall wall;
+  PacedClock clock([] { return 300; }, wall.Source());
+  std::int64_t t = clock.NextFrameTime();
+  std::vector<std::int64_t> times{t};
+  // A host drawing at 60 frames a second, at rest after each draw.
+  std::int64_t last_draw = t;
+  const std::int64_t draw_period = 1'000'000'000 / 60 - kMs;
+  clock.RestUntil(last_draw + draw_period);
+  for (int i = 0; i < 300; ++i) {
+    t = clock.NextFrameTime();
+    times.push_back(t);
+    if (t - last_draw >= draw_period) {
+      last_draw = t;
+      clock.RestUntil(last_draw + draw_period);
+    }
+  }
+  for (std::size_t n = 0; n < times.size(); ++n) ASSERT_EQ(times[n], static_cast<std::int64_t>(n) * kStep);
+  // 300 frames, five per draw: 60 wakes, each to the frame the draw is due at.
+  EXPECT_EQ(wall.waits.size(), 60u);
+  EXPECT_TRUE(clock.resting());
+  // The wall never lags a frame handed out: frames are run when due or late.
+  EXPECT_GE(wall.now - 5 * kMs, times.back());
+}
+
+TEST(PacedClockTest, InputEndsARestAndItsFramesCatchUpToTheWall) {
+  FakeWall wall;
+  PacedClock clock([] { return 300; }, wall.Source());
+  ASSERT_EQ(clock.NextFrameTime(), 0);
+  clock.RestUntil(100 * kMs);
+  wall.input_at = 5 * kMs + 7 * kMs;  // 7 ms into the clock's time
+  EXPECT_EQ(clock.NextFrameTime(), kStep);
+  EXPECT_FALSE(clock.resting());
+  EXPECT_EQ(clock.NextFrameTime(), 2 * kStep);
+  // Caught up: the next frame is waited for on its own.
+  const std::size_t waits = wall.waits.size();
+  EXPECT_EQ(clock.NextFrameTime(), 3 * kStep);
+  EXPECT_EQ(wall.waits.size(), waits + 1);
+  EXPECT_EQ(wall.now - 5 * kMs, 3 * kStep);
+}
+
+TEST(PacedClockTest, AFrameFarBehindTheWallIsMovedUpToIt) {
+  FakeWall wall;
+  PacedClock clock([] { return 300; }, wall.Source());
+  ASSERT_EQ(clock.NextFrameTime(), 0);
+  wall.now += 2'000 * kMs;  // the process was stopped for two seconds
+  EXPECT_EQ(clock.NextFrameTime(), 2'000 * kMs);
+  EXPECT_EQ(clock.NextFrameTime(), 2'000 * kMs + kStep);
+  // Behind by less than the limit, the frames keep their steps.
+  wall.now += PacedClock::kMaxLagNs / 2;
+  EXPECT_EQ(clock.NextFrameTime(), 2'000 * kMs + 2 * kStep);
+}
+
+}  // namespace
+}  // namespace engine
