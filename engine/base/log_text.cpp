@@ -1,5 +1,7 @@
 #include "engine/base/log_text.h"
 
+#include <cstdio>
+
 namespace engine {
 
 std::string EscapeForLog(std::string_view text) {
@@ -16,6 +18,46 @@ std::string EscapeForLog(std::string_view text) {
       out += c;
     }
   }
+  return out;
+}
+
+namespace {
+
+void AppendEscaped(std::string& out, std::string_view text, bool escape_quote) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '"' && escape_quote) {
+      out += "\\\"";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (u < 0x20 || u == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(u));
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+}
+
+}  // namespace
+
+std::string EscapeForTrace(std::string_view text) {
+  std::string out;
+  AppendEscaped(out, text, false);
+  return out;
+}
+
+std::string QuoteForTrace(std::string_view text) {
+  std::string out = "\"";
+  AppendEscaped(out, text, true);
+  out += '"';
   return out;
 }
 

@@ -11,4 +11,10 @@ namespace engine {
 // UTF-8 included, is kept as it is.
 std::string EscapeForLog(std::string_view text);
 
+// The trace's escapes: backslash, newline, carriage return and tab as \\,
+// \n, \r and \t, other control characters as \xNN; one value, one line.
+// QuoteForTrace also escapes double quotes and puts the text between them.
+std::string EscapeForTrace(std::string_view text);
+std::string QuoteForTrace(std::string_view text);
+
 }  // namespace engine

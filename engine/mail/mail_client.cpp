@@ -15,6 +15,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
 #include "engine/base/log.h"
+#include "engine/base/log_text.h"
 
 namespace engine {
 namespace {
@@ -73,37 +74,11 @@ int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
 }
 
-// Quoted for a trace line, in the trace's escapes (\n, \r, \t, \", \\,
-// \xNN): one mail, one line, whatever its text holds.
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (u < 0x20 || u == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(u));
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out + '"';
-}
-
 void TraceOutcome(const MailOutcome& outcome) {
   if (outcome.sent)
-    Log::Trace("mail sent " + Quoted(outcome.token));
+    Log::Trace("mail sent " + QuoteForTrace(outcome.token));
   else
-    Log::Trace("mail failed " + Quoted(outcome.token) + ": " + outcome.error);
+    Log::Trace("mail failed " + QuoteForTrace(outcome.token) + ": " + outcome.error);
 }
 
 // The reason a send cannot start, or "".
@@ -252,8 +227,8 @@ MailClient::~MailClient() {
 }
 
 void MailClient::SendAsync(SmtpAccount account, MailMessage message, std::string user_token, Handler on_done) {
-  Log::Trace("mail send " + Quoted(user_token) + " to " + Quoted(message.to) + " subject " + Quoted(message.subject) +
-             " body " + Quoted(message.body));
+  Log::Trace("mail send " + QuoteForTrace(user_token) + " to " + QuoteForTrace(message.to) + " subject " + QuoteForTrace(message.subject) +
+             " body " + QuoteForTrace(message.body));
   Impl& s = *impl_;
   {
     std::lock_guard lock(s.mutex);

@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/net/transfer.h"
 #include "engine/base/log.h"
+#include "engine/base/log_text.h"
 
 namespace engine {
 namespace {
@@ -135,21 +136,7 @@ std::int64_t LatencyFor(const std::string& url) {
 
 // Addresses come from downloaded documents: control characters would let
 // one forge trace lines of its own.
-std::string Shown(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) {
-      static const char* hex = "0123456789abcdef";
-      out += "\\x";
-      out += hex[u >> 4];
-      out += hex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string Shown(std::string_view text) { return EscapeForLog(text); }
 
 void TraceOutcome(const WebRequest::Impl& r) {
   switch (r.result) {

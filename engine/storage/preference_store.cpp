@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "engine/base/log.h"
+#include "engine/base/log_text.h"
 
 namespace engine {
 namespace {
@@ -30,29 +31,6 @@ constexpr const char* kSetSql =
 constexpr const char* kDeleteSql = "DELETE FROM preferences WHERE key = ?1";
 constexpr const char* kDeleteAllSql = "DELETE FROM preferences";
 constexpr const char* kDumpSql = "SELECT key, value FROM preferences ORDER BY key";
-
-void AppendEscaped(std::string& out, std::string_view text, bool escape_quote) {
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '"' && escape_quote) {
-      out += "\\\"";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (u < 0x20 || u == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(u));
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-}
 
 // Binds text without copying: the view outlives the step, and the binding is
 // cleared by Reset() before the view goes away.
@@ -83,18 +61,9 @@ private:
 
 }  // namespace
 
-std::string QuotePrefString(std::string_view value) {
-  std::string out = "\"";
-  AppendEscaped(out, value, true);
-  out += '"';
-  return out;
-}
+std::string QuotePrefString(std::string_view value) { return QuoteForTrace(value); }
 
-std::string EscapePrefKey(std::string_view key) {
-  std::string out;
-  AppendEscaped(out, key, false);
-  return out;
-}
+std::string EscapePrefKey(std::string_view key) { return EscapeForTrace(key); }
 
 struct PreferenceStore::Impl {
   std::string path;
