@@ -120,22 +120,22 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   engine::WebTransfers::Reset();
   engine::WebTransfers::SetCaFile(settings.Get("ca_file"));
   engine::WebTransfers::SetNetworkDown(network == "none");
+  // The same virtual latency is charged to mail sends.
+  std::int64_t virtual_latency_ns = 0;
   if (options.headless) {
     const double latency = settings.GetDouble("net_latency", 0.05);
     if (!(latency >= 0 && latency <= 86400)) {
       if (error) *error = "setting net_latency: expected seconds from 0 to 86400, not \"" + settings.Get("net_latency") + "\"";
       return false;
     }
-    engine::WebTransfers::UseVirtualTime(std::llround(latency * 1e9));
+    virtual_latency_ns = std::llround(latency * 1e9);
+    engine::WebTransfers::UseVirtualTime(virtual_latency_ns);
   }
 
   // A run starts at frame time 0 (an earlier run in this process may have
   // left the frame clock later), which the device clock anchors to.
   engine::Time::Set(0, 0, 0);
   // The device's wall clock: headless runs start at a fixed moment unless told.
-  // The anchor counts from the new run's frame clock, which starts at 0
-  // (a previous run in this process left it at its last frame).
-  engine::Time::Set(0, 0, 0);
   const std::string device_time = settings.Get("device_time");
   engine::LocalClock::UseSystemTime();
   if (!device_time.empty()) {
@@ -205,7 +205,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
 
   s.mail = std::make_unique<engine::MailClient>();
   engine::MailClient::Install(s.mail.get());
-  if (options.headless) s.mail->UseVirtualTime(std::llround(settings.GetDouble("net_latency", 0.05) * 1e9));
+  if (options.headless) s.mail->UseVirtualTime(virtual_latency_ns);
   const double grace = settings.GetDouble("mail_quit_wait", 10);
   s.mail_grace = std::chrono::milliseconds(grace > 0 ? static_cast<long>(std::min(grace, 600.0) * 1000) : 0);
 

@@ -25,6 +25,9 @@
 
 namespace {
 
+// The window's icon: the app icon from the assets.
+std::string WindowIcon() { return engine::Application::AssetsDir() + "/icons/cattranslator-256.png"; }
+
 struct CommandLine {
   bool headless = false;
   bool window = false;  // run the script in the window on the real clock
@@ -133,7 +136,7 @@ int RunScriptInWindow(const CommandLine& cl) {
       return app::kExitCannotStart;
     }
     engine::WindowOptions window_options;  // no saved geometry: every run alike
-    window_options.icon_path = engine::Application::AssetsDir() + "/icons/cattranslator-256.png";
+    window_options.icon_path = WindowIcon();
     engine::WindowHost window(window_options);
     if (!window.Open(&error)) {
       std::fprintf(stderr, "cattranslator: the window did not open (%s)\n", error.c_str());
@@ -185,7 +188,7 @@ int RunInWindow(const CommandLine& cl) {
   engine::ScopedSink file_sink(file);
 
   engine::WindowOptions window_options;
-  window_options.icon_path = engine::Application::AssetsDir() + "/icons/cattranslator-256.png";
+  window_options.icon_path = WindowIcon();
   window_options.state_file = engine::DefaultWindowStateFile();
   if (const std::string cache = engine::XdgDir(engine::XdgKind::Cache); !cache.empty())
     window_options.picture_cache = cache + "/cattranslator/pictures";

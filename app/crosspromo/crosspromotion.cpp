@@ -194,7 +194,7 @@ engine::Routine Crosspromotion::_downloadImage(std::string url, std::string save
 void Crosspromotion::saveImage(const std::string& path, const std::string& imageBytes) {
   std::string error;
   const std::string folder = FolderOf(path);
-  bool ok = folder.empty() || engine::DirectoryExists(folder) || engine::CreateDirectories(folder, &error);
+  bool ok = folder.empty() || engine::CreateDirectories(folder, &error);
   // Replaced atomically too: a kill mid-write leaves no torn icon that
   // would be taken as cached at the next start.
   if (ok) ok = SaveCacheFile(path, imageBytes, false, &error);
@@ -205,7 +205,8 @@ void Crosspromotion::saveImage(const std::string& path, const std::string& image
 }
 
 std::optional<std::string> Crosspromotion::loadImage(const std::string& path) {
-  if (path.empty() || !engine::DirectoryExists(FolderOf(path).empty() ? "." : FolderOf(path))) {
+  const std::string folder = FolderOf(path);
+  if (path.empty() || !engine::DirectoryExists(folder.empty() ? "." : folder)) {
     Log::Warning("Directory does not exist: " + EscapeForLog(path));
     return std::nullopt;
   }

@@ -264,12 +264,17 @@ double Settings::GetDouble(std::string_view key, double fallback) const {
   return value;
 }
 
+std::optional<bool> Settings::ParseBool(std::string_view value) {
+  const std::string text = Lower(value);
+  if (text == "true" || text == "1" || text == "yes" || text == "on") return true;
+  if (text == "false" || text == "0" || text == "no" || text == "off") return false;
+  return std::nullopt;
+}
+
 bool Settings::GetBool(std::string_view key, bool fallback) const {
   const Entry* entry = Lookup(key);
   if (!entry) return fallback;
-  const std::string text = Lower(entry->value);
-  if (text == "true" || text == "1" || text == "yes" || text == "on") return true;
-  if (text == "false" || text == "0" || text == "no" || text == "off") return false;
+  if (const auto value = ParseBool(entry->value)) return *value;
   ReportBadValue(*entry, "a boolean (true or false)");
   return fallback;
 }

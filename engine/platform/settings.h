@@ -13,6 +13,7 @@
 // line and column of a syntax error) and change nothing when they fail; they
 // do not log errors themselves. Main thread only.
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -67,6 +68,8 @@ public:
   // true/false, 1/0, yes/no, on/off in any case; fallback (and one error
   // line per key) otherwise.
   bool GetBool(std::string_view key, bool fallback = false) const;
+  // The boolean words GetBool takes; nullopt for any other text.
+  static std::optional<bool> ParseBool(std::string_view value);
 
   // Whether key is declared.
   bool Has(std::string_view key) const;

@@ -19,6 +19,8 @@ bool ParseKind(std::string_view text, AdKind* kind);
 struct AdRequest {
   std::set<std::string> Keywords;
 };
+// The request's keywords joined with commas ("" for none).
+std::string JoinKeywords(const AdRequest& request);
 
 struct AdSize {
   int width = 320;   // density-independent pixels

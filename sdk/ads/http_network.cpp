@@ -174,8 +174,7 @@ HttpAdNetwork::Decision HttpAdNetwork::ReadDecision(const std::string& server, c
 
 void HttpAdNetwork::Request(AdKind kind, const std::string& unit, const AdRequest& request,
                             std::function<void(AdResponse)> done) {
-  std::string keywords;
-  for (const std::string& k : request.Keywords) keywords += (keywords.empty() ? "" : ",") + k;
+  const std::string keywords = JoinKeywords(request);
   auto load = std::make_shared<Load>();
   load->done = std::move(done);
   load->server = server_;

@@ -34,6 +34,12 @@ const char* KindName(AdKind kind) {
   return "?";
 }
 
+std::string JoinKeywords(const AdRequest& request) {
+  std::string keywords;
+  for (const std::string& k : request.Keywords) keywords += (keywords.empty() ? "" : ",") + k;
+  return keywords;
+}
+
 bool ParseKind(std::string_view text, AdKind* kind) {
   for (AdKind k : {AdKind::Banner, AdKind::Interstitial, AdKind::Rewarded, AdKind::AppOpen})
     if (text == KindName(k)) {
@@ -52,8 +58,7 @@ AdSize AdSize::GetPortraitAnchoredAdaptiveBannerAdSizeWithWidth(int width) {
 }
 
 void RequestAd(AdKind kind, const std::string& unit, const AdRequest& request, std::function<void(AdResponse)> done) {
-  std::string keywords;
-  for (const std::string& k : request.Keywords) keywords += (keywords.empty() ? "" : ",") + k;
+  const std::string keywords = JoinKeywords(request);
   const std::string what = std::string(KindName(kind)) + " " + unit;
   engine::Log::Trace("ads request " + what + " keywords " + (keywords.empty() ? "-" : keywords));
   auto finish = [what, done = std::move(done)](AdResponse response) {

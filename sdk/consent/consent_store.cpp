@@ -8,7 +8,7 @@
 namespace sdk::consent {
 
 Answer ConsentStore::Read() const {
-  if (path_.empty() || !engine::FileExists(path_)) return Answer::None;
+  if (path_.empty()) return Answer::None;
   std::string text;
   if (!engine::ReadFile(path_, text)) return Answer::None;
   try {

@@ -36,16 +36,12 @@ bool Number(const Settings& s, const char* key, double min, double max, double* 
 }
 
 bool Flag(const Settings& s, const char* key, bool* out, std::string* error) {
-  std::string text = s.Get(key);
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (text == "true" || text == "1" || text == "yes" || text == "on") {
-    *out = true;
-  } else if (text == "false" || text == "0" || text == "no" || text == "off") {
-    *out = false;
-  } else {
+  const auto value = Settings::ParseBool(s.Get(key));
+  if (!value) {
     if (error) *error = std::string("setting ") + key + ": expected true or false, not \"" + s.Get(key) + "\"";
     return false;
   }
+  *out = *value;
   return true;
 }
 
