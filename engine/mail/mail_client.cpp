@@ -268,11 +268,6 @@ void MailClient::Pump(std::int64_t now_ns) {
   }
 }
 
-int MailClient::Pending() const {
-  std::lock_guard lock(impl_->mutex);
-  return impl_->pending;
-}
-
 bool MailClient::WaitIdle(std::chrono::milliseconds timeout) {
   std::unique_lock lock(impl_->mutex);
   return impl_->idle.wait_for(lock, timeout, [&] { return impl_->pending == 0; });

@@ -63,9 +63,6 @@ public:
   // frame for the installed client.
   void Pump(std::int64_t now_ns);
 
-  // Sends queued or running, not yet handed back.
-  int Pending() const;
-
   // Waits up to `timeout` (real time) until nothing is pending; true when
   // nothing is. Outcomes are still handed to the main thread as usual.
   bool WaitIdle(std::chrono::milliseconds timeout);

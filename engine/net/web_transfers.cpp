@@ -267,13 +267,6 @@ void WebTransfers::UseVirtualTime(std::int64_t latency_ns) {
   S().latency_ns = std::max<std::int64_t>(0, latency_ns);
 }
 
-void WebTransfers::UseRealTime() {
-  S().virtual_time = false;
-  S().latency_ns = 0;
-}
-
-bool WebTransfers::virtual_time() { return S().virtual_time; }
-
 void WebTransfers::SetLatencyFor(std::string prefix, std::int64_t latency_ns) {
   auto& rules = S().rules;
   std::erase_if(rules, [&](const auto& rule) { return rule.first == prefix; });
@@ -281,10 +274,8 @@ void WebTransfers::SetLatencyFor(std::string prefix, std::int64_t latency_ns) {
 }
 
 void WebTransfers::SetNetworkDown(bool down) { S().network_down = down; }
-bool WebTransfers::network_down() { return S().network_down; }
 
 void WebTransfers::SetCaFile(std::string path) { S().ca_file = std::move(path); }
-const std::string& WebTransfers::ca_file() { return S().ca_file; }
 std::size_t WebTransfers::InFlight() { return S().active.size(); }
 
 void WebTransfers::CloseIdleConnections() {

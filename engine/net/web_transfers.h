@@ -27,10 +27,8 @@ public:
   static void Pump(std::int64_t now_ns);
 
   // The virtual clock: each request costs latency_ns of virtual time.
+  // The real clock is the default (and what Reset gives back).
   static void UseVirtualTime(std::int64_t latency_ns);
-  // The real clock (the default).
-  static void UseRealTime();
-  static bool virtual_time();
   // On the virtual clock, requests whose address starts with prefix cost
   // latency_ns instead (the longest matching prefix wins; a negative
   // latency removes the rule). Requests already sent keep their charge.
@@ -40,12 +38,10 @@ public:
   // requests send nothing and fail as connection errors with the text
   // "Network is unreachable", at their usual time.
   static void SetNetworkDown(bool down);
-  static bool network_down();
 
   // HTTPS servers are verified against this PEM file of CA certificates
   // instead of the system's store; empty: the system's store.
   static void SetCaFile(std::string path);
-  static const std::string& ca_file();
 
   // Requests sent and not yet completed or released.
   static std::size_t InFlight();

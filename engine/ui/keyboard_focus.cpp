@@ -231,7 +231,6 @@ bool KeyboardFocus::Press(GameObject* control, NavKey key) {
   EventTrigger* trigger = EnabledIn<EventTrigger>(control);
   if (!button && !trigger) return false;
   held_key_ = key;
-  held_.Reset(control);
   held_button_.Reset(button);
   held_trigger_.Reset(trigger);
   if (button) button->pressed = button->interactable;
@@ -246,7 +245,6 @@ void KeyboardFocus::KeyUp(NavKey key) {
   if (EventTrigger* t = held_trigger_.Get()) t->PointerUp();
   // The release handler may have destroyed or hidden the button.
   if (Button* b = held_button_.Get()) b->Click();
-  held_.Reset();
   held_button_.Reset();
   held_trigger_.Reset();
 }
@@ -256,7 +254,6 @@ void KeyboardFocus::Cancel() {
   held_key_.reset();
   if (Button* b = held_button_.Get()) b->pressed = false;
   if (EventTrigger* t = held_trigger_.Get()) t->PointerUp();
-  held_.Reset();
   held_button_.Reset();
   held_trigger_.Reset();
 }

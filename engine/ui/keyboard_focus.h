@@ -99,7 +99,6 @@ private:
   GameObject& root_;
   PointerRouter& pointer_;
   Ref<GameObject> focus_;
-  Ref<GameObject> held_;
   Ref<Button> held_button_;
   Ref<EventTrigger> held_trigger_;
   std::optional<NavKey> held_key_;

@@ -260,9 +260,6 @@ bool WindowHost::Open(std::string* error) {
   impl_->renderer_name = info.name ? info.name : "";
   impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
   impl_->ui->SetPictureCache(options_.picture_cache);
-  // The software renderer draws into the window's own surface, which keeps
-  // its pixels between presents.
-  impl_->ui->SetOutputKept(impl_->renderer_name == "software");
   // Desktop SDL starts with text input on; it follows the focused field.
   SDL_StopTextInput();
   impl_->text_input = false;
@@ -521,7 +518,6 @@ void WindowHost::HandleEvents(World& world) {
         // caches are refilled.
         impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
         impl_->ui->SetPictureCache(options_.picture_cache);
-        impl_->ui->SetOutputKept(impl_->renderer_name == "software");
         impl_->redraw = true;
         break;
       default:
@@ -562,9 +558,10 @@ bool WindowHost::DrawFrame(World& world, bool present) {
   // was) is neither drawn nor presented; a capture always draws (it reads
   // the frame back).
   const bool force = impl_->redraw || !present || !same_ring(ring, impl_->drawn_ring);
-  // The ring is drawn over the whole frame: with one showing, a change
-  // redraws the whole frame rather than its rectangle (the ring would
-  // otherwise be blended twice outside it).
+  // The software renderer draws into the window's own surface, which keeps
+  // its pixels between presents. The ring is drawn over the whole frame:
+  // with one showing, a change redraws the whole frame rather than its
+  // rectangle (the ring would otherwise be blended twice outside it).
   impl_->ui->SetOutputKept(impl_->renderer_name == "software" && !ring);
   const bool drew = impl_->ui->Draw(world.root(), ow, oh, Time::timeNs(), force);
   impl_->redraw = false;

@@ -23,6 +23,7 @@
 #include "engine/core/game_object.h"
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
+#include "engine/ui/image_decoder.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"
 
@@ -256,7 +257,6 @@ struct SdlUiRenderer::Impl {
   SDL_Rect clip_px{};
   std::vector<Color> tints;
   std::uint64_t next_texture_id = 1;
-  std::int64_t last_release_check_ns = 0;
   std::string picture_cache;  // folder of pictures kept at drawn size; empty: none
   // This frame's draws and the last frame drawn.
   std::vector<DrawOp> ops, last_ops;
@@ -399,21 +399,13 @@ struct SdlUiRenderer::Impl {
   // Width and height from a PNG's signature and header chunk.
   static bool PngSize(const std::string& file, int* w, int* h) {
     std::ifstream in(file, std::ios::binary);
-    unsigned char head[24] = {};
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!std::equal(std::begin(kSignature), std::end(kSignature), head) || std::memcmp(head + 12, "IHDR", 4) != 0)
+    char head[24] = {};
+    if (!in.read(head, sizeof head)) return false;
+    const ImageHeader header = ReadImageHeader(std::string_view(head, sizeof head));
+    if (header.format != ImageFormat::Png || header.width > kMaxPixelSide || header.height > kMaxPixelSide)
       return false;
-    auto be32 = [&](int at) {
-      return (static_cast<std::uint32_t>(head[at]) << 24) | (static_cast<std::uint32_t>(head[at + 1]) << 16) |
-             (static_cast<std::uint32_t>(head[at + 2]) << 8) | static_cast<std::uint32_t>(head[at + 3]);
-    };
-    const std::uint32_t pw = be32(16), ph = be32(20);
-    if (pw == 0 || ph == 0 || pw > static_cast<std::uint32_t>(kMaxPixelSide) ||
-        ph > static_cast<std::uint32_t>(kMaxPixelSide))
-      return false;
-    *w = static_cast<int>(pw);
-    *h = static_cast<int>(ph);
+    *w = header.width;
+    *h = header.height;
     return true;
   }
 
