@@ -62,7 +62,8 @@ protected:
 
   // The app with its mail account pointed at `server`, run past the
   // splash to the settings screen.
-  std::unique_ptr<AppHarness> Start(const SmtpTestServer& server, std::string data_dir = {}) {
+  std::unique_ptr<AppHarness> Start(const SmtpTestServer& server, std::string data_dir = {},
+                                    std::vector<std::pair<std::string, std::string>> more_settings = {}) {
     HarnessOptions options;
     options.fps = 60;
     options.data_dir = std::move(data_dir);
@@ -72,6 +73,7 @@ protected:
                         {"mailFrom", "sender@bellwick.test"},
                         {"mailTo", "feedback@bellwick.test"},
                         {"system_language", "Portuguese"}};
+    for (auto& setting : more_settings) options.settings.push_back(std::move(setting));
     auto app = std::make_unique<AppHarness>(options);
     app->At(11, "tap Canvas/MainScreen/SettingsButton");
     return app;
@@ -257,7 +259,39 @@ TEST_F(RateUsTest, AfterAConfirmedRatingTheRateButtonIsHiddenFromTheNextStartOn)
   EXPECT_FALSE(app->Find(kList + "RateButton")->activeSelf());
   // The panel still opens when something asks for it.
   app->At(app->now() + 0.1, "call RateUs.RatePopup");
-  EXPECT_TRUE(app->Find(kRate)->activeSelf());
+  EXPECT_TRUE(Shown(*app, kRate));
+}
+
+// Either operation puts the rating panel on screen, over whatever the
+// container showed or hid before, so that its stars take taps.
+TEST_F(RateUsTest, RatePopupAndRateButtonPutTheRatingPanelOnScreenWhateverOpenedItBefore) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // taps and backs, 0.1 s apart
+  };
+  const Case cases[] = {
+      {"nothing opened it yet", {}},
+      {"the settings row, then Back", {"tap " + kList + "RateButton", "back"}},
+      {"the settings row, then its close button", {"tap " + kList + "RateButton", "tap " + kRate + "CloseButton"}},
+      {"the feedback row", {"tap " + kList + "FeedbackButton"}},
+  };
+  for (const char* operation : {"RatePopup", "RateButton"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(operation) + " after " + c.name);
+      auto app = Start(server);
+      for (const std::string& line : c.before) app->At(app->now() + 0.1, line);
+      app->At(app->now() + 0.1, std::string("call RateUs.") + operation);
+      EXPECT_TRUE(Shown(*app, kRate));
+      EXPECT_TRUE(Shown(*app, "Canvas/RateUsPanel/DarkBG"));
+      EXPECT_FALSE(Shown(*app, kFeedback));
+      Tap(*app, kRate + "Stars/starButton2");
+      EXPECT_EQ(app->Traces("input tap " + kRate + "Stars/starButton2 (").size(), 0u) << "the tap missed";
+      EXPECT_TRUE(Shown(*app, kRate + "Stars/starButton2/Full"));
+      EXPECT_EQ(app->log().Count(Channel::Error), 0);
+    }
+  }
 }
 
 TEST_F(RateUsTest, AFailedSendEndsSilentlyAndThePasswordIsNowhere) {
