@@ -294,6 +294,49 @@ TEST_F(RateUsTest, RatePopupAndRateButtonPutTheRatingPanelOnScreenWhateverOpened
   }
 }
 
+// The mail follows the app's network like web requests: with the network
+// off (the setting, or a scenario's event) nothing connects and the send
+// fails quietly at its usual time; once the network is back a mail arrives.
+TEST_F(RateUsTest, WithTheNetworkOffTheFeedbackMailConnectsToNothingAndFailsQuietly) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> settings;
+    bool event;
+  };
+  const Case cases[] = {
+      {"the network setting", {{"network", "none"}}, false},
+      {"a scenario's network event", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto app = Start(server, {}, c.settings);
+    if (c.event) app->At(app->now() + 0.1, "network none");
+    Tap(*app, kList + "FeedbackButton");
+    Type(*app, "Is the network there?");
+    Send(*app);
+    EXPECT_FALSE(server.NextMail(500ms)) << "the mail went out";
+    EXPECT_EQ(app->Traces("mail failed \"Request Email\": Network is unreachable").size(), 1u);
+    EXPECT_TRUE(app->Traces("toast").empty());
+    // Only the trace speaks of the mail (the ads fail their own way offline).
+    for (const auto& line : app->log().lines())
+      if (line.channel != Channel::Trace) EXPECT_EQ(line.text.find("Request Email"), std::string::npos) << line.text;
+    std::int64_t sent_at = -1, outcome_at = -1;
+    for (const auto& line : app->log().lines()) {
+      if (line.text.starts_with("mail send ")) sent_at = line.time_ns;
+      if (line.text.starts_with("mail failed ")) outcome_at = line.time_ns;
+    }
+    EXPECT_NEAR((outcome_at - sent_at) / 1e9, 0.05, 1e-6);
+
+    app->At(app->now() + 0.1, "network lan");
+    Tap(*app, kList + "FeedbackButton");
+    Send(*app);
+    EXPECT_TRUE(server.NextMail());
+    EXPECT_EQ(app->Traces("mail sent \"Request Email\"").size(), 1u);
+  }
+}
+
 TEST_F(RateUsTest, AFailedSendEndsSilentlyAndThePasswordIsNowhere) {
   SmtpTestServer server({.tls = true, .cert = {}, .key = {}, .user = "sender@bellwick.test", .password = "other"});
   ASSERT_TRUE(server.ok()) << server.why_not();
