@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_harness.h"
 #include "app/shell/bellwick_manager.h"
+#include "engine/base/log.h"
 #include "engine/mail/mail_client.h"
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
@@ -335,6 +338,41 @@ TEST_F(RateUsTest, WithTheNetworkOffTheFeedbackMailConnectsToNothingAndFailsQuie
     EXPECT_TRUE(server.NextMail());
     EXPECT_EQ(app->Traces("mail sent \"Request Email\"").size(), 1u);
   }
+}
+
+// The log file keeps the app's own lines, never the trace: no feedback text
+// and no mail outcome lands on disk, while the trace still shows the send.
+TEST_F(RateUsTest, TheLogFileKeepsNoFeedbackTextAndNoMailOutcome) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  testing_support::TempDir dir;
+  const std::string path = dir.path() + "/cattranslator.log";
+  const std::string typed = "my cat hides in the oven 4711";
+  {
+    engine::FileSink file(path);
+    ASSERT_TRUE(file.IsOpen());
+    engine::ScopedSink file_sink(file);
+    auto app = Start(server);
+    Rate(*app, 1);
+    Type(*app, typed);
+    Send(*app);
+    ASSERT_TRUE(server.NextMail());
+    app->At(app->now() + 0.1, "back");  // a warning line, which the file keeps
+    EXPECT_EQ(app->Traces("mail send \"Request Email\"").size(), 1u);
+    EXPECT_NE(app->Traces("mail send ").at(0).find(typed), std::string::npos);
+  }
+  std::ifstream in(path);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    EXPECT_EQ(line.find("4711"), std::string::npos) << line;
+    EXPECT_EQ(line.find(" trace "), std::string::npos) << line;  // no mail send, sent or failed line either
+  }
+  EXPECT_GT(lines, 0);
+  std::ifstream again(path);
+  const std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(" warning CURRENT STATE: RATEUS\n"), std::string::npos) << text;
 }
 
 TEST_F(RateUsTest, AFailedSendEndsSilentlyAndThePasswordIsNowhere) {
