@@ -14,9 +14,9 @@
 #include "engine/host/frame_loop.h"
 #include "engine/host/window/window_host_impl.h"
 #include "engine/platform/application.h"
-#include "engine/ui/hit_test.h"
 #include "engine/ui/keyboard_focus.h"
 #include "engine/ui/layout_math.h"
+#include "engine/ui/pointer_input.h"
 #include "engine/ui/sdl/focus_ring.h"
 #include "engine/ui/sdl/renderer.h"
 

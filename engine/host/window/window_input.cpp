@@ -8,9 +8,9 @@
 #include "engine/core/world.h"
 #include "engine/host/window/window_host.h"
 #include "engine/host/window/window_host_impl.h"
-#include "engine/ui/hit_test.h"
 #include "engine/ui/keyboard_focus.h"
 #include "engine/ui/layout_math.h"
+#include "engine/ui/pointer_input.h"
 #include "engine/ui/sdl/renderer.h"
 #include "engine/ui/widgets.h"
 
