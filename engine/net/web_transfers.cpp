@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/time.h"
+#include "engine/net/curl_library.h"
 #include "engine/net/transfer.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
@@ -23,7 +24,7 @@ CURLM* NewMulti() {
 
 struct State {
   State() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CurlLibrary::Use();
     multi = NewMulti();
   }
   ~State() {
