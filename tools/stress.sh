@@ -9,8 +9,8 @@
 #   taskset -c 0,1 tools/stress.sh ROUNDS   # the same on two cores
 #
 # Cores are those this process may run on (nproc), so taskset narrows the
-# hogs and the jobs alike. Logs go to build/stress/; the last line sums up
-# runs, failures and the time taken.
+# hogs and the jobs alike. Logs go to build/stress-CORES-cores/; the last
+# line sums up runs, failures and the time taken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +20,7 @@ for b in build build-asan; do
   [ -f "$b/CTestTestfile.cmake" ] || { echo "stress: no $b (tools/test.sh builds it)" >&2; exit 2; }
 done
 cores=$(nproc 2>/dev/null || echo 2)
-logs=build/stress
+logs=build/stress-$cores-cores
 rm -rf "$logs"
 mkdir -p "$logs"
 source tools/sanitizer_env.sh
