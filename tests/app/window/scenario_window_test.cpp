@@ -1,7 +1,8 @@
 // One scenario, played headless on the virtual clock and in the real window
 // (under an X server of the test's own) on the real clock with real window
-// events: the same trace, at times a frame or two apart. The scenario taps
-// a control under the rating panel's backdrop, which must get nothing.
+// events: the same output line for line, times included, but for the
+// window's own lines. The scenario taps a control under the rating panel's
+// backdrop, which must get nothing.
 #include <gtest/gtest.h>
 
 #include "support/x_server.h"
@@ -9,7 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
+#include <algorithm>
+#include <ostream>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,11 +24,21 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Line {
-  double seconds = 0;
+  std::string stamp;  // as printed: seconds with four decimals
+  std::string channel;
   std::string text;
+  bool operator==(const Line&) const = default;
 };
 
-// The trace lines of a run of the binary (stdout only).
+std::ostream& operator<<(std::ostream& out, const Line& l) { return out << l.stamp << " " << l.channel << " " << l.text; }
+
+// Lines only the window prints: its size and renderer, and the silent
+// sound card of the test's machine.
+bool WindowsOwn(const Line& l) {
+  return l.text.starts_with("window: ") || l.text == "No sound card: the app runs silent";
+}
+
+// The lines of a run of the binary (stdout only), but the window's own.
 std::vector<Line> Traces(const std::string& environment, const std::string& args, int* status) {
   const std::string command = environment + " " + CT_BINARY + " " + args + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
@@ -44,10 +56,9 @@ std::vector<Line> Traces(const std::string& environment, const std::string& args
   while (std::getline(in, row)) {
     std::istringstream words(row);
     Line line;
-    std::string channel;
-    if (!(words >> line.seconds >> channel) || channel != "trace") continue;
+    if (!(words >> line.stamp >> line.channel)) continue;
     std::getline(words >> std::ws, line.text);
-    lines.push_back(line);
+    if (!WindowsOwn(line)) lines.push_back(line);
   }
   return lines;
 }
@@ -76,10 +87,18 @@ TEST(ScenarioInWindowTest, TheWindowPrintsTheHeadlessTraceAndTheBackdropStopsThe
 
   int headless_status = -1, window_status = -1;
   const std::vector<Line> headless = Traces("", "--headless --script " + script, &headless_status);
-  const std::vector<Line> window =
-      Traces("DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy CATTRANSLATOR_RENDERER=software",
-             "--window --script " + script, &window_status);
+  // A machine busy enough to hold the window's process over 100 ms moves
+  // its clock on (the "stall" line), and every later time with it: such a
+  // run is tried again.
+  std::vector<Line> window;
+  bool stalled = true;
+  for (int attempt = 0; attempt < 3 && stalled; ++attempt) {
+    window = Traces("DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy CATTRANSLATOR_RENDERER=software",
+                    "--window --script " + script, &window_status);
+    stalled = std::any_of(window.begin(), window.end(), [](const Line& l) { return l.text.starts_with("stall "); });
+  }
   fs::remove_all(dir);
+  if (stalled) GTEST_SKIP() << "the window's process stalled in every run: the machine is too busy to compare times";
   EXPECT_EQ(headless_status, 0);
   EXPECT_EQ(window_status, 0);
 
@@ -96,14 +115,11 @@ TEST(ScenarioInWindowTest, TheWindowPrintsTheHeadlessTraceAndTheBackdropStopsThe
   for (const Line& l : headless) toasts += l.text.starts_with("toast ");
   EXPECT_EQ(toasts, 1) << "only the tap after the panel closed switches the sound";
 
-  ASSERT_EQ(window.size(), headless.size());
-  for (std::size_t i = 0; i < headless.size(); ++i) {
-    EXPECT_EQ(window[i].text, headless[i].text) << "line " << i;
-    // An event lands in the first real frame at or after its time; what
-    // timers start drifts by up to a frame per wait on a real clock.
-    const double tolerance = headless[i].text.starts_with("input ") ? 0.05 : 0.25;
-    EXPECT_LE(std::abs(window[i].seconds - headless[i].seconds), tolerance)
-        << headless[i].text << " at " << headless[i].seconds << " (window " << window[i].seconds << ")";
+  ASSERT_FALSE(headless.empty());
+  for (std::size_t i = 0; i < std::max(window.size(), headless.size()); ++i) {
+    ASSERT_LT(i, window.size()) << "the window stopped before " << headless[i];
+    ASSERT_LT(i, headless.size()) << "the window went on with " << window[i];
+    ASSERT_EQ(window[i], headless[i]) << "line " << i;
   }
 }
 
