@@ -23,6 +23,7 @@
 #include "engine/host/frame_steps.h"
 #include "engine/i18n/localization.h"
 #include "engine/mail/mail_client.h"
+#include "engine/net/web_replay.h"
 #include "engine/net/web_transfers.h"
 #include "engine/platform/system_language.h"
 #include "engine/platform/application.h"
@@ -118,6 +119,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
 
   // Web requests: headless runs charge each a fixed virtual latency.
   engine::WebTransfers::Reset();
+  engine::WebReplay::Enable(options.replay);
   engine::WebTransfers::SetCaFile(settings.Get("ca_file"));
   engine::WebTransfers::SetNetworkDown(network == "none");
   // The same virtual latency is charged to mail sends.
@@ -168,6 +170,15 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     s.data_dir = engine::AppDataDir("");
   }
   if (!engine::CreateDirectories(s.data_dir, error)) return false;
+  for (const auto& [path, from] : options.data_files) {
+    const std::filesystem::path to = std::filesystem::path(s.data_dir) / path;
+    std::error_code ec;
+    std::filesystem::create_directories(to.parent_path(), ec);
+    if (ec || !std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec)) {
+      if (error) *error = "cannot put " + from + " into the data folder as " + path + ": " + ec.message();
+      return false;
+    }
+  }
   engine::Application::SetPersistentDataPath(s.data_dir);
   try {
     s.prefs = std::make_unique<engine::PreferenceStore>(s.data_dir + "/prefs.sqlite");
@@ -205,7 +216,10 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
 
   s.mail = std::make_unique<engine::MailClient>();
   engine::MailClient::Install(s.mail.get());
-  if (options.headless) s.mail->UseVirtualTime(virtual_latency_ns);
+  if (options.replay)
+    s.mail->UseReplay();
+  else if (options.headless)
+    s.mail->UseVirtualTime(virtual_latency_ns);
   const double grace = settings.GetDouble("mail_quit_wait", 10);
   s.mail_grace = std::chrono::milliseconds(grace > 0 ? static_cast<long>(std::min(grace, 600.0) * 1000) : 0);
 

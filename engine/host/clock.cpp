@@ -108,9 +108,16 @@ std::int64_t PacedClock::NextFrameTime() {
   if (!started_) {
     // The first frame is the clock's zero, as a virtual clock's is.
     started_ = true;
-    start_ = source_.now();
     fps_ = fps;
     return 0;
+  }
+  if (!paced_) {
+    // The first frame builds the scene and its first picture, which may take
+    // longer than a stall: the wall clock's pacing starts when it is done,
+    // with frame 1 due at once.
+    paced_ = true;
+    start_ = source_.now() - StepTime(1, 1, fps);
+    fps_ = fps;
   }
   if (fps != fps_) {
     origin_ = Frame(k_);

@@ -79,8 +79,10 @@ private:
 
 // Wall time in exact steps of 1/fps: frame n is at exactly n / fps seconds
 // from the clock's origin (its first frame, at 0), as a virtual clock of
-// that step would have it, and the clock sleeps until that time comes. A
-// change of the rate moves the origin to the last frame. At rest it does not
+// that step would have it, and the clock sleeps until that time comes. The
+// first frame's own work (building the scene, the first picture) is not
+// counted: the wall clock's pacing starts when it is done. A change of the
+// rate moves the origin to the last frame. At rest it does not
 // wake for every frame: it waits once, until the first frame at or past the
 // rest's end, and then hands out the frames up to the wall time back to
 // back, each at its own time. So the world keeps stepping at its rate (its
@@ -116,6 +118,7 @@ private:
   Source source_;
   std::int64_t start_ = 0;
   bool started_ = false;
+  bool paced_ = false;  // the wall clock's start is set (after the first frame)
   int fps_ = 0;
   std::int64_t origin_ = 0;
   std::int64_t k_ = 0;  // the last frame's steps since the origin

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -21,6 +22,7 @@ namespace engine {
 namespace {
 
 MailClient* g_installed = nullptr;
+MailClient::Handler g_recorder;
 constexpr std::string_view kAbandoned = "abandoned at quit";
 
 // curl_global_init is not safe to race with other threads' first use of
@@ -75,6 +77,7 @@ int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 void TraceOutcome(const MailOutcome& outcome) {
+  if (g_recorder) g_recorder(outcome);
   if (outcome.sent)
     Log::Trace("mail sent " + QuoteForTrace(outcome.token));
   else
@@ -168,6 +171,9 @@ struct MailClient::Impl : std::enable_shared_from_this<MailClient::Impl> {
   // Virtual time: when each send not yet handed back is due, oldest first.
   std::deque<std::int64_t> due;
   bool stopping = false;
+  // Replay: sends waiting for their recorded outcome, in the order sent.
+  bool replay = false;
+  std::deque<Finished> replayed;
   std::atomic<bool> abort{false};
   std::thread worker;
 
@@ -230,6 +236,11 @@ void MailClient::SendAsync(SmtpAccount account, MailMessage message, std::string
   Log::Trace("mail send " + QuoteForTrace(user_token) + " to " + QuoteForTrace(message.to) + " subject " + QuoteForTrace(message.subject) +
              " body " + QuoteForTrace(message.body));
   Impl& s = *impl_;
+  if (s.replay) {
+    account.password.assign(account.password.size(), '\0');
+    s.replayed.push_back({{std::move(user_token), false, {}}, std::move(on_done)});
+    return;
+  }
   {
     std::lock_guard lock(s.mutex);
     if (!s.stopping) {
@@ -251,6 +262,25 @@ void MailClient::UseVirtualTime(std::int64_t latency_ns) {
   impl_->virtual_time = true;
   impl_->latency_ns = latency_ns;
 }
+
+void MailClient::UseReplay() { impl_->replay = true; }
+
+bool MailClient::Replay(MailOutcome outcome) {
+  Impl& s = *impl_;
+  auto it = std::find_if(s.replayed.begin(), s.replayed.end(),
+                         [&](const Finished& f) { return f.outcome.token == outcome.token; });
+  if (it == s.replayed.end()) return false;
+  Finished f{std::move(outcome), std::move(it->on_done)};
+  s.replayed.erase(it);
+  // Handed over where a real send's outcome is: the main thread's queue.
+  MainThread::Post([f = std::move(f)] {
+    TraceOutcome(f.outcome);
+    if (f.on_done) f.on_done(f.outcome);
+  });
+  return true;
+}
+
+void MailClient::SetOutcomeRecorder(Handler recorder) { g_recorder = std::move(recorder); }
 
 void MailClient::Pump(std::int64_t now_ns) {
   Impl& s = *impl_;

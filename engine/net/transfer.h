@@ -39,6 +39,12 @@ namespace transfers {
 void Start(WebRequest::Impl& request);
 // Removes a request that is released, aborting its transfer.
 void Release(WebRequest::Impl& request);
+// Replay (web_replay.cpp): takes a request that is starting when replay is
+// on (it then sends nothing); forgets a released one; tells the recorder
+// of a completed one.
+bool ReplayIntercept(WebRequest::Impl& request);
+void ReplayForget(WebRequest::Impl& request);
+void ReplayObserve(const WebRequest::Impl& request);
 }  // namespace transfers
 
 }  // namespace engine

@@ -173,6 +173,7 @@ void Start(WebRequest::Impl& r) {
   r.sequence = s.sequence++;
   r.due_ns = Time::timeNs() + (s.virtual_time ? LatencyFor(r.url) : 0);
   s.active.push_back(&r);
+  if (ReplayIntercept(r)) return;
 
   if (s.network_down) {
     r.result = WebResult::ConnectionError;
@@ -227,6 +228,7 @@ void Release(WebRequest::Impl& r) {
     s.active.erase(it);
     Log::Trace("web cancelled " + Shown(r.url));
   }
+  ReplayForget(r);
   FreeHandle(r);
 }
 
@@ -257,6 +259,7 @@ void WebTransfers::Pump(std::int64_t now_ns) {
   for (WebRequest::Impl* r : due) {
     s.active.erase(std::find(s.active.begin(), s.active.end(), r));
     r->delivered = true;
+    transfers::ReplayObserve(*r);
     TraceOutcome(*r);
     r->op.Complete();
   }

@@ -291,7 +291,9 @@ TEST_F(CliTest, WithoutAnAudioDeviceTheWindowAppRunsSilentAndSaysSo) {
     const fs::path dir = dir_ / c.name;
     const std::string env = "env -u WAYLAND_DISPLAY DISPLAY=" + DeadDisplay() + " SDL_VIDEODRIVER=offscreen XDG_STATE_HOME=" +
                             (dir / "state").string() + " " + c.env + " ";
-    const Result r = RunApp("--data-dir " + (dir / "data").string() + " --quit-after-frames 30", env);
+    // The sound card is opened beside the frames, after the first: two
+    // seconds of them give even a loaded machine the time to say so.
+    const Result r = RunApp("--data-dir " + (dir / "data").string() + " --quit-after-frames 600", env);
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string device = std::string("warning audio: no audio device (") + c.reason;
     const std::string silent = "warning No sound card: the app runs silent\n";

@@ -51,14 +51,17 @@ TEST(PacedClockTest, FramesComeAtExactStepsAndWaitForTheirTime) {
   FakeWall wall;
   PacedClock clock([] { return 300; }, wall.Source());
   EXPECT_EQ(clock.NextFrameTime(), 0);
-  for (std::int64_t n = 1; n <= 600; ++n) {
+  wall.now += 150 * kMs;  // the first frame builds the scene: no stall
+  EXPECT_EQ(clock.NextFrameTime(), At300(1));
+  const std::int64_t frame1_wall = wall.now;
+  for (std::int64_t n = 2; n <= 600; ++n) {
     wall.now += 100'000;  // each frame's own work, 0.1 ms
     ASSERT_EQ(clock.NextFrameTime(), At300(n)) << "frame " << n;
   }
-  // Not at rest: the clock woke once per frame and never ran ahead of the
-  // wall, nor fell behind it by more than the frame's work.
-  EXPECT_EQ(wall.waits.size(), 600u);
-  EXPECT_EQ(wall.now - 5 * kMs, 2 * kS);
+  // Not at rest: the clock woke once per frame after the first and never ran
+  // ahead of the wall, nor fell behind it by more than the frame's work.
+  EXPECT_EQ(wall.waits.size(), 599u);
+  EXPECT_EQ(wall.now - frame1_wall, At300(600) - At300(1));
   EXPECT_EQ(clock.TakeStall(), 0);
 }
 
@@ -106,38 +109,42 @@ TEST(PacedClockTest, AtRestEveryFrameStillComesButTheProcessWakesOncePerRest) {
   // 300 frames, five per draw: 60 wakes, each to the frame the draw is due at.
   EXPECT_EQ(wall.waits.size(), 60u);
   EXPECT_TRUE(clock.resting());
-  // The wall never lags a frame handed out: frames are run when due or late.
-  EXPECT_GE(wall.now - 5 * kMs, times.back());
+  // The wall never lags a frame handed out: frames are run when due or late
+  // (the clock's start is one step before frame 1, which was due at once).
+  EXPECT_GE(wall.now - (5 * kMs - At300(1)), times.back());
 }
 
 TEST(PacedClockTest, InputEndsARestAndItsFramesCatchUpToTheWall) {
   FakeWall wall;
   PacedClock clock([] { return 300; }, wall.Source());
   ASSERT_EQ(clock.NextFrameTime(), 0);
+  ASSERT_EQ(clock.NextFrameTime(), At300(1));
   clock.RestUntil(100 * kMs);
   wall.input_at = 5 * kMs + 7 * kMs;  // 7 ms into the clock's time
-  EXPECT_EQ(clock.NextFrameTime(), At300(1));
-  EXPECT_FALSE(clock.resting());
   EXPECT_EQ(clock.NextFrameTime(), At300(2));
+  EXPECT_FALSE(clock.resting());
+  EXPECT_EQ(clock.NextFrameTime(), At300(3));
   // Caught up: the next frame is waited for on its own.
   const std::size_t waits = wall.waits.size();
-  EXPECT_EQ(clock.NextFrameTime(), At300(3));
+  EXPECT_EQ(clock.NextFrameTime(), At300(4));
   EXPECT_EQ(wall.waits.size(), waits + 1);
-  EXPECT_EQ(wall.now - 5 * kMs, At300(3));
+  EXPECT_EQ(wall.now - 5 * kMs, At300(4) - At300(1));
 }
 
 TEST(PacedClockTest, AFrameFarBehindTheWallIsMovedUpToIt) {
   FakeWall wall;
   PacedClock clock([] { return 300; }, wall.Source());
   ASSERT_EQ(clock.NextFrameTime(), 0);
+  ASSERT_EQ(clock.NextFrameTime(), At300(1));
   wall.now += 2'000 * kMs;  // the process was stopped for two seconds
-  EXPECT_EQ(clock.NextFrameTime(), 2'000 * kMs);
-  EXPECT_EQ(clock.TakeStall(), 2'000 * kMs - At300(1)) << "how far behind its step the frame came";
+  const std::int64_t resumed = At300(1) + 2'000 * kMs;
+  EXPECT_EQ(clock.NextFrameTime(), resumed);
+  EXPECT_EQ(clock.TakeStall(), resumed - At300(2)) << "how far behind its step the frame came";
   EXPECT_EQ(clock.TakeStall(), 0) << "a stall is told once";
-  EXPECT_EQ(clock.NextFrameTime(), 2'000 * kMs + At300(1));
+  EXPECT_EQ(clock.NextFrameTime(), resumed + At300(1));
   // Behind by less than the limit, the frames keep their steps.
   wall.now += PacedClock::kMaxLagNs / 2;
-  EXPECT_EQ(clock.NextFrameTime(), 2'000 * kMs + At300(2));
+  EXPECT_EQ(clock.NextFrameTime(), resumed + At300(2));
   EXPECT_EQ(clock.TakeStall(), 0);
 }
 
