@@ -211,6 +211,11 @@ int RunInWindow(const CommandLine& cl) {
     window_options.picture_cache = cache + "/cattranslator/pictures";
   engine::WindowHost window(window_options);
   if (!window.Open(&error)) return StartupFailure("cannot show a window: " + error, log_path(), false);
+  if (recorder) {
+    const engine::WindowBox box = window.Geometry();
+    recorder->WindowSize(box.w, box.h);
+    window.SetRecorder(recorder.get());
+  }
   runtime.BuildScene();
   // Sound is not part of the first frame: it comes in after it.
   app::AudioStartup audio(runtime);
@@ -221,6 +226,7 @@ int RunInWindow(const CommandLine& cl) {
     audio.Start();  // asked after each frame: the first has been presented
     return false;
   });
+  if (recorder) recorder->Quit();
   if (runtime.lost_writes()) status = app::kExitNotSaved;
   audio.Finish();  // nothing waits on the audio device from here on
   runtime.world().Clear();

@@ -16,8 +16,8 @@
 #include "engine/storage/files.h"
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
-#include "engine/ui/hit_test.h"
 #include "engine/ui/layout_math.h"
+#include "engine/ui/pointer_input.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {

@@ -240,6 +240,8 @@ void SessionRecorder::Stall(std::int64_t prev_ns, std::int64_t next_ns) {
   Line("at " + ExactSeconds(prev_ns) + " stall " + ExactSeconds(next_ns));
 }
 
+void SessionRecorder::Quit() { Line("at " + ExactSeconds(Time::timeNs()) + " quit"); }
+
 void SessionRecorder::Frame() {
   if (!pin_network_) return;
   const std::string now(ReachabilityName(Application::SystemReachability()));

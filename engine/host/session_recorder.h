@@ -61,6 +61,9 @@ public:
   void WindowSize(int width, int height);
   // The frame clock stalled: the frame after prev_ns came at next_ns.
   void Stall(std::int64_t prev_ns, std::int64_t next_ns);
+  // The session ended normally after the current frame: a replay ends
+  // there too.
+  void Quit();
   // Once per frame, in its input step before the app runs: the network's
   // state, recorded and handed to the app when it changed.
   void Frame();

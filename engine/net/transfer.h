@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,14 @@ struct WebRequest::Impl {
   std::int64_t due_ns = 0; // virtual time: the frame time it completes at
   std::uint64_t sequence = 0;
 
+  // Where the transfer machinery holds it (see web_transfers.cpp), so that
+  // a release finds it without a search.
+  // Replayed: waiting for its recorded answer (engine/net/web_replay.h).
+  enum class Place { None, Queued, Running, Replayed, Done };
+  Place place = Place::None;
+  std::map<std::pair<std::int64_t, std::uint64_t>, Impl*>::iterator queue_pos;
+  std::map<std::pair<std::int64_t, std::uint64_t>, Impl*>::iterator order_pos;
+
   WebResult result = WebResult::InProgress;
   std::string error;
   long code = 0;
@@ -35,14 +44,19 @@ struct WebRequest::Impl {
 };
 
 namespace transfers {
-// Configures and adds the handle; traces the request.
+// Traces the request and queues it; it starts at once when fewer than
+// WebTransfers::kMaxTransfers are running.
 void Start(WebRequest::Impl& request);
 // Removes a request that is released, aborting its transfer.
 void Release(WebRequest::Impl& request);
-// Replay (web_replay.cpp): takes a request that is starting when replay is
-// on (it then sends nothing); forgets a released one; tells the recorder
-// of a completed one.
-bool ReplayIntercept(WebRequest::Impl& request);
+// A replayed request whose answer has been filled in completes in this
+// frame's pump.
+void CompleteReplayed(WebRequest::Impl& request);
+
+// In web_replay.cpp: a request that waits for its answer is handed over
+// (it may get it at once); a released one is forgotten; the recorder is
+// told of each completed one.
+void ReplayWait(WebRequest::Impl& request);
 void ReplayForget(WebRequest::Impl& request);
 void ReplayObserve(const WebRequest::Impl& request);
 }  // namespace transfers

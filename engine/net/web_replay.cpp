@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
-#include <limits>
 #include <map>
 
 #include "engine/core/time.h"
@@ -40,26 +39,23 @@ void Apply(WebRequest::Impl& r, WebAnswer answer) {
     r.error = std::move(answer.error);
   else if (r.result == WebResult::ProtocolError)
     r.error = r.status_line.empty() ? "HTTP error " + std::to_string(r.code) : r.status_line;
-  r.finished = true;
-  r.due_ns = Time::timeNs();
+  transfers::CompleteReplayed(r);
 }
 
 }  // namespace
 
 namespace transfers {
 
-bool ReplayIntercept(WebRequest::Impl& r) {
+void ReplayWait(WebRequest::Impl& r) {
   ReplayState& s = R();
-  if (!s.on) return false;
   auto early = s.early.find(r.url);
   if (early != s.early.end() && !early->second.empty()) {
-    Apply(r, std::move(early->second.front()));
+    WebAnswer answer = std::move(early->second.front());
     early->second.pop_front();
-    return true;
+    Apply(r, std::move(answer));
+    return;
   }
-  r.due_ns = std::numeric_limits<std::int64_t>::max();
   s.waiting[r.url].push_back(&r);
-  return true;
 }
 
 void ReplayForget(WebRequest::Impl& r) {
