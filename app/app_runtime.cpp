@@ -146,6 +146,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   Impl& s = *impl_;
   if (!options.data_dir.empty()) {
     s.data_dir = options.data_dir;
+    s.remove_data_dir = options.scratch_data_dir;
   } else if (options.headless) {
     std::string pattern = (std::filesystem::temp_directory_path() / "cattranslator-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {

@@ -32,6 +32,9 @@ struct AppOptions {
   // A recorded session's replay: web requests and mails are answered only
   // by the scenario (engine::WebReplay, MailClient::UseReplay).
   bool replay = false;
+  // The data folder is made for this run and removed at its end (it must
+  // not be there before).
+  bool scratch_data_dir = false;
   // Files put into the data folder before anything opens it: path inside
   // the folder, file to copy.
   std::vector<std::pair<std::string, std::string>> data_files;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,16 @@ app::AppOptions Options(const CommandLine& cl, const engine::Scenario* scenario)
     options.scenario_settings = scenario->settings;
     options.replay = scenario->replay;
     options.data_files = scenario->data_files;
+    // A replay runs in a folder at the recorded data folder's path when
+    // there is none there (its path shows in lines and in what the app
+    // writes), made for the run and removed after it; else in a fresh one.
+    std::error_code ec;
+    const std::filesystem::path folder(scenario->data_folder);
+    if (cl.data_dir.empty() && !folder.empty() && !std::filesystem::exists(std::filesystem::symlink_status(folder, ec)) &&
+        std::filesystem::is_directory(folder.parent_path(), ec)) {
+      options.data_dir = folder.string();
+      options.scratch_data_dir = true;
+    }
   }
   options.set_arguments = cl.sets;
   options.seed = scenario && scenario->seed && !cl.seed_given ? *scenario->seed : cl.seed;

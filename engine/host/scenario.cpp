@@ -217,7 +217,7 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
       if (w.size() != 3) return fail("expected: set KEY VALUE");
       if (seen_event) return fail("settings come before the first timed event");
       scenario.settings.emplace_back(w[1], w[2]);
-    } else if (w[0] == "seed" || w[0] == "replay" || w[0] == "data") {
+    } else if (w[0] == "seed" || w[0] == "replay" || w[0] == "data" || w[0] == "datafolder") {
       if (seen_event) return fail(w[0] + " comes before the first timed event");
       if (w[0] == "seed") {
         char* seed_end = nullptr;
@@ -226,6 +226,9 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
         if (w.size() != 2 || w[1].empty() || w[1][0] == '-' || *seed_end || errno == ERANGE)
           return fail("expected: seed N (a whole number)");
         scenario.seed = seed;
+      } else if (w[0] == "datafolder") {
+        if (w.size() != 2 || !w[1].starts_with("/")) return fail("expected: datafolder PATH (an absolute path)");
+        scenario.data_folder = w[1];
       } else if (w[0] == "replay") {
         if (w.size() != 1) return fail("expected: replay");
         scenario.replay = true;
@@ -312,7 +315,7 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
       seen_event = true;
       scenario.events.push_back(std::move(event));
     } else {
-      return fail("unknown command \"" + w[0] + "\" (expected set, seed, replay, data or at)");
+      return fail("unknown command \"" + w[0] + "\" (expected set, seed, replay, data, datafolder or at)");
     }
     if (end == text.size()) break;
   }

@@ -26,6 +26,7 @@
 //                                  the file's answer and mail lines only
 //   data PATH FROM                 the data folder holds PATH at start,
 //                                  with the bytes of FROM
+//   datafolder PATH                where the recorded data folder was
 //   at SECONDS pointer down|up|move X Y   the pointer at canvas units X Y
 //   at SECONDS wheel X Y NOTCHES   the mouse wheel over X Y
 //   at SECONDS text TEXT           text typed into the focused field
@@ -77,6 +78,9 @@ struct Scenario {
   std::vector<std::pair<std::string, std::string>> settings;
   std::optional<std::uint64_t> seed;
   bool replay = false;
+  // Where the recorded session's data folder was (its path shows in lines
+  // and in the files the app writes); empty when not said.
+  std::string data_folder;
   // Data-folder files at start: path in the data folder, file to copy.
   std::vector<std::pair<std::string, std::string>> data_files;
   std::vector<ScenarioEvent> events;  // in time order; equal times keep file order

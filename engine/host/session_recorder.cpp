@@ -127,6 +127,7 @@ bool SessionRecorder::Start(std::uint64_t seed, const std::string& data_dir, std
   Line("# Replay: cattranslator --headless --script " + ScenarioWord(fs::path(path_).filename().string()));
   Line("replay");
   Line("seed " + std::to_string(seed));
+  Line("datafolder " + ScenarioWord(fs::absolute(data_dir).lexically_normal().string()));
   // The device's clock from the present second on, so that a replay's
   // dates (the catalogue's, say) fall on the same seconds.
   if (!LocalClock::IsAnchored())

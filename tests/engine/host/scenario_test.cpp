@@ -106,7 +106,7 @@ TEST(ScenarioTest, ErrorsNameTheFileLineAndWhatIsWrong) {
       {"at 1 tap @APPManager", "t.scn:1: expected @Component.field, not \"@APPManager\""},
       {"at 1 back\nset a b", "t.scn:2: settings come before the first timed event"},
       {"set only_key", "t.scn:1: expected: set KEY VALUE"},
-      {"press X", "t.scn:1: unknown command \"press\" (expected set, seed, replay, data or at)"},
+      {"press X", "t.scn:1: unknown command \"press\" (expected set, seed, replay, data, datafolder or at)"},
       {"at 1 type F \"open", "t.scn:1: unclosed \" quote"},
       {"at 1e9 back", "t.scn:1: the time 1e9 is more than a day"},
       {"at nan back", "t.scn:1: \"nan\" is not a time in seconds"},
