@@ -5,16 +5,16 @@
 // backdrop, which must get nothing.
 #include <gtest/gtest.h>
 
+#include "support/app_binary.h"
+#include "support/child_process.h"
 #include "support/x_server.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <ostream>
 #include <cstdio>
+#include <ostream>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,20 +38,12 @@ bool WindowsOwn(const Line& l) {
   return l.text.starts_with("window: ") || l.text == "No sound card: the app runs silent";
 }
 
-// The lines of a run of the binary (stdout only), but the window's own.
+// The trace lines of a run of the binary (stdout only).
 std::vector<Line> Traces(const std::string& environment, const std::string& args, int* status) {
-  const std::string command = environment + " " + CT_BINARY + " " + args + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  if (pipe) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    const int rc = pclose(pipe);
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  }
+  const testing_support::BinaryRun run = testing_support::RunBinary(args, environment + " ", "2>/dev/null");
+  *status = run.status;
   std::vector<Line> lines;
-  std::istringstream in(out);
+  std::istringstream in(run.out);
   std::string row;
   while (std::getline(in, row)) {
     std::istringstream words(row);
@@ -63,27 +55,37 @@ std::vector<Line> Traces(const std::string& environment, const std::string& args
   return lines;
 }
 
-// Away from the pacing timer's whole seconds, so that a timer's line and a
-// tap's keep their order on a slow real clock.
-constexpr const char* kScenario =
-    // No test ad covers the app in either run.
-    "set ads_network scripted\n"
-    "set ads_fill false\n"
-    "at 10.5 tap Canvas/MainScreen/SettingsButton\n"
-    "at 11.3 tap Canvas/SettingsMenu/Panel/Scroll/Content/RateButton\n"
-    "at 11.6 tap Canvas/MainScreen/SettingsButton\n"
-    "at 11.7 tap @AudioManager.SoundIcon\n"
-    "at 12.2 back\n"
-    "at 12.5 tap @AudioManager.SoundIcon\n"
-    "at 12.8 quit\n";
+// The scenario's times, each also in the trace's "input" line.
+struct Step {
+  double seconds;
+  const char* action;
+};
+// Away from the pacing timer's whole seconds and a second past the start's
+// own lines (the splash goes at 10 s, the catalogue's request fails at
+// 10.1 s, the launch interstitial's at 11.5 s), so that a timer's or a web
+// request's line and a tap's keep their order when the real clock runs
+// late.
+constexpr Step kSteps[] = {
+    {12.5, "tap Canvas/MainScreen/SettingsButton"},
+    {13.3, "tap Canvas/SettingsMenu/Panel/Scroll/Content/RateButton"},
+    {13.6, "tap Canvas/MainScreen/SettingsButton"},
+    {13.7, "tap @AudioManager.SoundIcon"},
+    {14.2, "back"},
+    {14.5, "tap @AudioManager.SoundIcon"},
+};
 
 TEST(ScenarioInWindowTest, TheWindowPrintsTheHeadlessTraceAndTheBackdropStopsTheTaps) {
   testing_support::XServer x;
   if (!x.ok()) GTEST_SKIP() << x.why_not();
-  const fs::path dir = fs::temp_directory_path() / ("ct-window-scenario-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  testing_support::TempDir temp;
+  const fs::path dir = temp.path();
   const std::string script = (dir / "backdrop.scn").string();
-  std::ofstream(script) << kScenario;
+  {
+    std::ofstream out(script);
+    out << "set ads_network scripted\nset ads_fill false\n";  // no test ad covers the app in either run
+    for (const Step& step : kSteps) out << "at " << step.seconds << " " << step.action << "\n";
+    out << "at 14.8 quit\n";
+  }
 
   int headless_status = -1, window_status = -1;
   const std::vector<Line> headless = Traces("", "--headless --script " + script, &headless_status);
@@ -97,7 +99,6 @@ TEST(ScenarioInWindowTest, TheWindowPrintsTheHeadlessTraceAndTheBackdropStopsThe
                     "--window --script " + script, &window_status);
     stalled = std::any_of(window.begin(), window.end(), [](const Line& l) { return l.text.starts_with("stall "); });
   }
-  fs::remove_all(dir);
   if (stalled) GTEST_SKIP() << "the window's process stalled in every run: the machine is too busy to compare times";
   EXPECT_EQ(headless_status, 0);
   EXPECT_EQ(window_status, 0);
