@@ -21,6 +21,13 @@ void Leave(GameObject* button, GameObject* panel) {
   Bind(button, "BellwickManager", "SetAppStates", {"GAME"});
 }
 
+// Taking the offer: the panel goes, then the first still-locked sound goes
+// the way of a tap on it, which shows the rewarded ad.
+void Accept(GameObject* button, GameObject* panel) {
+  Leave(button, panel);
+  Bind(button, "APPManager", "UnlockNextSound");
+}
+
 }  // namespace
 
 GameObject* BuildRewardPanel(World& world, const SceneParts& parts) {
@@ -30,6 +37,7 @@ GameObject* BuildRewardPanel(World& world, const SceneParts& parts) {
 
   GameObject* gift = IconButton(world, card, "Gift", Centred(450, 340, 300, 300), "art/gift_big.png");
   Bind(gift, "RewardVideo", "RewardButton");
+  Accept(gift, panel);
   GameObject* text = Label(world, card, "Text", Band(510, 130, 120), "Watch a short video to unlock a sound.", 44,
                            kMuted);
   text->GetComponent<engine::Text>()->wrap = true;
@@ -47,7 +55,7 @@ GameObject* BuildRewardPanel(World& world, const SceneParts& parts) {
   Passive(Picture(Object(world, watch, "Icon", {{0, 0.5f}, {0, 0.5f}, {84, 0}, {64, 64}}), "art/icon_play.png", kWhite));
   Pulse(watch, 1.06f, 0.6f);
   Bind(watch, "RewardVideo", "ContinueButton");
-  Leave(watch, panel);
+  Accept(watch, panel);
 
   GameObject* no_thanks = Object(world, card, "nothanks", Centred(450, 1010, 460, 90));
   no_thanks->AddComponent<engine::Button>();

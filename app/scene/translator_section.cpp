@@ -120,6 +120,7 @@ TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManag
   manager->rotator = rotator;
   manager->popup_msg = popup;
   manager->answer = answer;
+  manager->rewardOffer = openers.reward_offer;
   return openers;
 }
 

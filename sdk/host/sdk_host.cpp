@@ -50,8 +50,9 @@ bool Flag(const Settings& s, const char* key, bool* out, std::string* error) {
 
 void DeclareSdkSettings(Settings& s) {
   s.Declare("ads_network", "auto",
-            "the test ad network: auto (http in a window, scripted headless), scripted or http");
-  s.Declare("ads_server", "http://127.0.0.1:8470", "the test ad server's address (the http network)");
+            "the test ad network: auto (http in a window when ads_server is set, else scripted), scripted or http");
+  s.Declare("ads_server", "",
+            "the test ad server's address (the http network); empty: the built-in scripted network fills every request");
   s.Declare("ads_latency", "0.5", "scripted network: seconds before a request is answered");
   s.Declare("ads_fill", "true", "scripted network: requests fill (true) or fail with ads_no_fill_error (false)");
   s.Declare("ads_no_fill_error", "No fill.", "scripted network: the load error text of an unfilled request");
@@ -86,7 +87,9 @@ bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string*
     return false;
   }
   ads::MobileAds::Configure(ads_config);
-  const bool http = network == "http" || (network == "auto" && !options.headless);
+  // Without an ad server the window still gets its test ads (and so its
+  // unlocks): the built-in network fills every request.
+  const bool http = network == "http" || (network == "auto" && !options.headless && !s.Get("ads_server").empty());
   if (http) {
     const std::string server = s.Get("ads_server");
     if (!server.starts_with("http://") && !server.starts_with("https://")) {
