@@ -153,6 +153,17 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
   const Result no_display = RunApp("--window --script " + Script("at 1 back\n"), "env -u DISPLAY -u WAYLAND_DISPLAY ");
   EXPECT_EQ(no_display.status, 2);
   EXPECT_NE(no_display.out.find("--window needs a display"), std::string::npos) << no_display.out;
+  // With no display the app would play its tour: a bad command line is
+  // said before anything about a tour, which never starts.
+  const std::string no_screen = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME=" + (dir_ / "tour-state").string() + " ";
+  for (const auto& [args, says] : {std::pair{"--set foo", "--set expects key=value"},
+                                   std::pair{"--set nosuchkey=1", "nosuchkey"},
+                                   std::pair{"--dt 0", "bad frame step \"0\""}}) {
+    const Result r = RunApp(args, no_screen);
+    EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
+    EXPECT_NE(r.out.find(says), std::string::npos) << args << "\n" << r.out;
+    EXPECT_EQ(r.out.find("tour"), std::string::npos) << args << "\n" << r.out;
+  }
 }
 
 // The user's settings file is theirs: a broken one is ignored, said once
