@@ -121,7 +121,8 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   const std::string assets = engine::Application::AssetsDir();
 
   // Every value read at start reads as declared, or the app does not start.
-  if (!settings.Check({"network", "net_latency", "device_time", "mail_quit_wait"}, error)) return false;
+  if (!settings.Check({"network", "net_latency", "device_time", "mail_quit_wait", "language", "mail_port"}, error))
+    return false;
 
   // The network: headless runs are alike on every machine unless told.
   const std::string network = settings.Get("network");

@@ -13,7 +13,10 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("network", "auto",
             "network reachability: auto (the machine's interfaces; lan when headless), none, lan or carrier")
       .OneOf({"auto", "none", "lan", "carrier"});
-  s.Declare("language", "", "display language (English, Portuguese, Spanish); empty: the device's");
+  s.Declare("language", "", "display language (English, Portuguese, Spanish); empty: the device's")
+      .Form("English, Portuguese, Spanish or empty (the device's)", [](std::string_view text) {
+        return text.empty() || text == "English" || text == "Portuguese" || text == "Spanish";
+      });
   s.Declare("system_language", "", "the device's language as the app sees it; empty: from the locale");
   s.Declare("ca_file", "",
             "PEM file of the CAs that HTTPS and mail servers are verified against; empty: the system's store");

@@ -245,7 +245,16 @@ int main(int argc, char** argv) {
   cli.add_option("--script", cl.script, "scenario file of timed input for a headless run")->check(CLI::ExistingFile);
   cli.add_flag("--window", cl.window, "run --script in the window on the real clock (needs a display)");
   cli.add_option("--dt", cl.dt, "headless frame step in seconds, e.g. 1/300 or 0.004")->capture_default_str();
-  cli.add_option("--seed", cl.seed, "seed of the random generator")->capture_default_str();
+  // Checked as text: a negative number would wrap around to a huge seed.
+  cli.add_option("--seed", cl.seed, "seed of the random generator")
+      ->capture_default_str()
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            if (!text.empty() && text.size() <= 20 && text.find_first_not_of("0123456789") == std::string::npos)
+              return {};
+            return "expected a whole number from 0 up, not \"" + text + "\"";
+          },
+          "UINT", "seed"));
   cli.add_option("--data-dir", cl.data_dir, "folder for the preference store and caches");
   cli.add_option("--config", cl.config, "the configuration record instead of assets/config/bellwick.json")
       ->check(CLI::ExistingFile);

@@ -132,6 +132,12 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
       {"", "--headless --script /no/such/file.scn", "/no/such/file.scn"},
       {"", "--frobnicate", "frobnicate"},
       {"", "--seed x --script " + quit, "--seed"},
+      // Values of the wrong kind are said at start, not met later.
+      {"", "--seed -1 --script " + quit, "--seed: expected a whole number from 0 up, not \"-1\""},
+      {"", "--headless --script " + quit + " --set language=French",
+       "setting language: expected English, Portuguese, Spanish or empty (the device's), not \"French\""},
+      {"", "--headless --script " + quit + " --set mail_port=abc",
+       "setting mail_port: expected an integer from 1 to 65535, not \"abc\""},
       {config_record("record-syntax", "{\n  \"app_icon\": \"x\xff\",\n}"), "--script " + quit,
        "bellwick.json: line 2, column 17: malformed JSON: syntax error while parsing value - invalid string: ill-formed "
        "UTF-8 byte"},

@@ -282,8 +282,9 @@ TEST_F(ApplicationTest, AMarketLinkNothingOpensGoesToItsStandIn) {
     EXPECT_EQ(Lines(opener + ".out"), (std::vector<std::string>{"1", c.opened}));
     EXPECT_TRUE(log.Contains(Channel::Trace, std::string("open URL ") + c.url));
     EXPECT_EQ(log.Count(Channel::Info), c.said ? 1 : 0);
-    if (c.query && std::string(c.url).starts_with("market:"))
+    if (c.query && std::string(c.url).starts_with("market:")) {
       EXPECT_EQ(Lines(query + ".args"), std::vector<std::string>{"query default x-scheme-handler/market"});
+    }
     std::filesystem::remove(opener + ".out");
     Application::Reset();
   }
