@@ -190,8 +190,9 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
     GameObject* b = IconButton(world, panel, link.name, Centred(240 + static_cast<float>(i) * 200, 1468, 120, 120),
                                link.art);
     Bind(b, "APPManager", link.op);
-    // Its app's name under it.
-    Label(world, b, "Label", {{0.5f, 1}, {0.5f, 1}, {0, 4}, {190, 44}, {0.5f, 0}}, link.name, 32, kWhite, true);
+    // Its app's name under it (a name, in every language).
+    AddText(Object(world, b, "Label", {{0.5f, 1}, {0.5f, 1}, {0, 4}, {190, 44}, {0.5f, 0}}), link.name, 32, kWhite,
+            engine::Text::Align::Center, true);
   }
 
   manager->Buttons = buttons;

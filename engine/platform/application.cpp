@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/platform/system_language.h"
 #include "engine/base/json_error.h"
@@ -313,12 +314,19 @@ bool Application::HasSchemeHandler(const std::string& scheme) {
     answer.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fds[0]);
+  // Its output ended; it exits now, or is ended at the deadline.
   int status = 0;
-  if (::waitpid(pid, &status, WNOHANG) == 0) {
-    ::kill(pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    const pid_t rc = ::waitpid(pid, &status, WNOHANG);
+    if (rc == pid) break;
+    if (rc < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return false;
     }
-    return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return ok && answer.find_first_not_of(" \t\r\n") != std::string::npos;
