@@ -109,7 +109,9 @@ bool LoadAppSettings(const AppOptions& options, std::string* ignored, std::strin
     if (!settings.SetFromArgument(key + "=" + value, error)) return false;
   for (const std::string& arg : options.set_arguments)
     if (!settings.SetFromArgument(arg, error)) return false;
-  return true;
+  // Every value read at start reads as declared, or the app does not start.
+  return settings.Check({"network", "net_latency", "device_time", "mail_quit_wait", "language", "mail_port"}, error) &&
+         sdk::CheckSdkSettings(error);
 }
 
 bool AppRuntime::Init(const AppOptions& options, std::string* error) {
@@ -119,10 +121,6 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   if (!impl_->ignored_settings.empty()) engine::Log::Warning(impl_->ignored_settings);
   Settings& settings = Settings::Current();
   const std::string assets = engine::Application::AssetsDir();
-
-  // Every value read at start reads as declared, or the app does not start.
-  if (!settings.Check({"network", "net_latency", "device_time", "mail_quit_wait", "language", "mail_port"}, error))
-    return false;
 
   // The network: headless runs are alike on every machine unless told.
   const std::string network = settings.Get("network");

@@ -35,9 +35,10 @@ struct AppOptions {
 };
 
 // Reads every settings source as Init does, into the process-wide settings,
-// and starts nothing: the command line's check before anything is
-// announced. A broken user settings file is no error: *ignored (when given)
-// says which file was ignored and why, and the other sources still count.
+// and checks the values read at start; starts nothing: the command line's
+// check before anything is announced. A broken user settings file is no
+// error: *ignored (when given) says which file was ignored and why, and the
+// other sources still count.
 bool LoadAppSettings(const AppOptions& options, std::string* ignored, std::string* error);
 
 class AppRuntime {

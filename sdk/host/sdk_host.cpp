@@ -39,15 +39,18 @@ void DeclareSdkSettings(Settings& s) {
   s.Declare("consent_form_error", "", "the consent SDK: the error of every form load (empty: none)");
 }
 
+bool CheckSdkSettings(std::string* error) {
+  return Settings::Current().Check(
+      {"ads_latency", "ads_fill", "ads_reward_seconds", "consent_required", "consent_latency", "ads_network"}, error);
+}
+
 bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string* error) {
   StopSdks();
   const Settings& s = Settings::Current();
   ads::ScriptedNetworkConfig scripted;
   ads::AdsConfig ads_config;
   consent::ConsentConfig consent_config;
-  if (!s.Check({"ads_latency", "ads_fill", "ads_reward_seconds", "consent_required", "consent_latency", "ads_network"},
-               error))
-    return false;
+  if (!CheckSdkSettings(error)) return false;
   scripted.latency_seconds = s.GetDouble("ads_latency");
   scripted.fill = s.GetBool("ads_fill");
   ads_config.reward_seconds = static_cast<int>(s.GetDouble("ads_reward_seconds"));

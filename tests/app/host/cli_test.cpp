@@ -167,6 +167,8 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
   const std::string no_screen = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME=" + (dir_ / "tour-state").string() + " ";
   for (const auto& [args, says] : {std::pair{"--set foo", "--set expects key=value"},
                                    std::pair{"--set nosuchkey=1", "nosuchkey"},
+                                   std::pair{"--set network=wifi", "setting network: expected"},
+                                   std::pair{"--set ads_fill=maybe", "setting ads_fill: expected"},
                                    std::pair{"--dt 0", "bad frame step \"0\""}}) {
     const Result r = RunApp(args, no_screen);
     EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
