@@ -4,7 +4,9 @@
 // (AdmobManager's ADLOAD).
 #include "app/ads/reward_video.h"
 #include "app/scene/scene_kit.h"
+#include "app/shell/bellwick_manager.h"
 #include "app/scene/sections.h"
+#include "app/translator/app_manager.h"
 
 namespace app::scene {
 namespace {
@@ -18,14 +20,14 @@ using namespace palette;
 // again.
 void Leave(GameObject* button, GameObject* panel) {
   OnClick(button).AddSetActive(panel, false);
-  Bind(button, "BellwickManager", "SetAppStates", {"GAME"});
+  Bind<&BellwickManager::SetAppStates>(button, "GAME");
 }
 
 // Taking the offer: the panel goes, then the first still-locked sound goes
 // the way of a tap on it, which shows the rewarded ad.
 void Accept(GameObject* button, GameObject* panel) {
   Leave(button, panel);
-  Bind(button, "APPManager", "UnlockNextSound");
+  Bind<&APPManager::UnlockNextSound>(button);
 }
 
 }  // namespace
@@ -36,7 +38,7 @@ GameObject* BuildRewardPanel(World& world, const SceneParts& parts) {
   Label(world, card, "Title", Band(64, 90, 130), "Free unlock!", 62, kText, true);
 
   GameObject* gift = IconButton(world, card, "Gift", Centred(450, 340, 300, 300), "art/gift_big.png");
-  Bind(gift, "RewardVideo", "RewardButton");
+  Bind<&RewardVideo::RewardButton>(gift);
   Accept(gift, panel);
   GameObject* text = Label(world, card, "Text", Band(510, 130, 120), "Watch a short video to unlock a sound.", 44,
                            kMuted);
@@ -54,7 +56,7 @@ GameObject* BuildRewardPanel(World& world, const SceneParts& parts) {
       ButtonObject(world, card, "continueBT", Centred(450, 850, 560, 130), "art/button.png", kOrange, "Watch", 50);
   Passive(Picture(Object(world, watch, "Icon", {{0, 0.5f}, {0, 0.5f}, {84, 0}, {64, 64}}), "art/icon_play.png", kWhite));
   Pulse(watch, 1.06f, 0.6f);
-  Bind(watch, "RewardVideo", "ContinueButton");
+  Bind<&RewardVideo::ContinueButton>(watch);
   Accept(watch, panel);
 
   GameObject* no_thanks = Object(world, card, "nothanks", Centred(450, 1010, 460, 90));

@@ -31,10 +31,10 @@ TEST_F(TestAdViewTest, EveryTestAdIsLabelledWithOrWithoutACreativePicture) {
     sdk::ads::AdCreative creative;
     if (picture) creative.image = engine::SpriteFromPixels("creative", pixels);
     {
-      sdk::ads::TestAdView ad(sdk::ads::AdKind::Interstitial, "unit", creative, [] {}, [] {});
+      sdk::ads::TestAdView ad(&world_, sdk::ads::AdKind::Interstitial, "unit", creative, [] {}, [] {});
       EXPECT_EQ(BadgeText("TestAd"), "TEST AD");
     }
-    sdk::ads::TestBannerStrip banner("unit", sdk::ads::AdSize{320, 50}, sdk::ads::AdPosition::Bottom, creative, [] {});
+    sdk::ads::TestBannerStrip banner(&world_, "unit", sdk::ads::AdSize{320, 50}, sdk::ads::AdPosition::Bottom, creative, [] {});
     banner.SetVisible(true);
     EXPECT_EQ(BadgeText("TestBanner"), "TEST AD");
     // Drawn over the creative: after it among the strip's children.
