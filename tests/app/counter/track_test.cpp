@@ -16,6 +16,7 @@
 #include "engine/platform/application.h"
 #include "support/child_process.h"
 #include "support/http_recorder.h"
+#include "support/sandbox.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ void ExpectOneLinePerFailure(AppHarness& app, std::size_t failures) {
 TEST(TrackTest, CountersAreRequestedAtStartWithTheTwoHeadersInOrder) {
   HttpRecorder server;
   ASSERT_TRUE(server.ok()) << server.why_not();
-  const int closed = testing_support::ClosedPort();
+  const testing_support::ReservedPort closed;
+  ASSERT_TRUE(closed.ok());
   struct Case {
     const char* name;
     std::string android, ios, counter;
@@ -97,8 +99,7 @@ TEST(TrackTest, CountersAreRequestedAtStartWithTheTwoHeadersInOrder) {
       // The address is used as configured: no query added, none dropped.
       {"an HTTP error status", server.Url("/stat/cattranslator/android?src=app"), "x", server.Url("/no/such/counter"),
        {"/stat/cattranslator/android?src=app", "/no/such/counter"}, 0, 0},
-      {"no server to answer", "http://127.0.0.1:" + std::to_string(closed) + "/stat/a/android", "x",
-       "http://127.0.0.1:" + std::to_string(closed) + "/widget/bellwick", {}, 0, 2},
+      {"no server to answer", closed.Url("/stat/a/android"), "x", closed.Url("/widget/bellwick"), {}, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,6 +150,18 @@ TEST(TrackTest, TheShippedAddressesAreTheMakersSiteNotThisMachine) {
   for (const auto& d : settings.Declared())
     for (const char* local : {"127.0.0.1", "localhost", "[::1]"})
       EXPECT_EQ(d.default_value.find(local), std::string::npos) << d.key << " = " << d.default_value;
+}
+
+TEST(TrackTest, TheShippedAddressesPointAtTheMakerServersCounters) {
+  HarnessOptions options;
+  options.shipped_addresses = true;  // the network is down: nothing is sent
+  AppHarness app(options);
+  app.RunUntil(0.5);
+  const auto gets = CounterGets(app);
+  ASSERT_EQ(gets.size(), 2u);
+  EXPECT_TRUE(gets[0].starts_with("web GET https://bellwick.example/stat/cattranslator/android (referer: ")) << gets[0];
+  EXPECT_TRUE(gets[1].starts_with("web GET https://bellwick.example/widget/bellwick (referer: ")) << gets[1];
+  EXPECT_EQ(app.log().Count(Channel::Warning, kWarning), 0);
 }
 
 }  // namespace

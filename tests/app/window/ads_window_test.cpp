@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <fstream>
-#include <nlohmann/json.hpp>
-
+#include "app/app_harness.h"
 #include "app/app_runtime.h"
 #include "app/shell/bellwick_manager.h"
 #include "engine/base/log.h"
@@ -63,6 +61,7 @@ protected:
     options.load_user_settings = false;
     options.scenario_settings = {{"system_language", "English"}, {"language", "English"},
                                  {"ads_network", "scripted"}, {"consent_required", "true"}};
+    testing_app::KeepToTheTest(options);
     return options;
   }
   void SetUp() override {
@@ -162,18 +161,13 @@ protected:
     options.headless = false;  // the window app's own choices
     options.load_user_settings = false;
     options.data_dir = data_.path();
-    // Nothing beyond this machine: every address the app would reach is a
-    // closed loopback port.
-    std::ifstream in(std::string(CT_SOURCE_ASSETS) + "/config/bellwick.json");
-    nlohmann::ordered_json config = nlohmann::ordered_json::parse(in);
-    config["android_stat"] = "http://127.0.0.1:1/stat";
-    config["ios_stat"] = "http://127.0.0.1:1/stat";
-    options.config_file = data_.path() + "/bellwick.json";
-    std::ofstream(options.config_file) << config.dump(4);
-    options.scenario_settings = {{"system_language", "English"}, {"language", "English"},
-                                 {"network", "lan"}, {"device_time", "2026-01-01 12:00:00"},
-                                 {"crosspromo_server", "http://127.0.0.1:1"}, {"URL_COUNTER", "http://127.0.0.1:1/w"},
-                                 {"ads_reward_seconds", "2"}};
+    // Every address the app may reach is the test's closed port, but no ad
+    // server is named: what an installed copy starts with.
+    testing_app::KeepToTheTest(options);
+    for (const auto& setting : std::vector<std::pair<std::string, std::string>>{
+             {"system_language", "English"}, {"language", "English"}, {"network", "lan"},
+             {"device_time", "2026-01-01 12:00:00"}, {"ads_server", ""}, {"ads_reward_seconds", "2"}})
+      options.scenario_settings.push_back(setting);
     return options;
   }
   ct_test::ScratchDir data_;

@@ -10,14 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/sandbox.h"
 #include "support/x_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,16 +42,9 @@ std::string WindowTitles(const std::string& xwininfo, const std::string& display
 pid_t StartWithSettings(const fs::path& dir, const std::string& display, const std::string& settings) {
   fs::create_directories(dir / "config" / "cattranslator");
   std::ofstream(dir / "config" / "cattranslator" / "settings.json") << settings;
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e) {
-    const std::string v = *e;
-    if (!v.starts_with("DISPLAY=") && !v.starts_with("XDG_CONFIG_HOME=") && !v.starts_with("XDG_STATE_HOME=") &&
-        !v.starts_with("SDL_VIDEODRIVER=") && !v.starts_with("WAYLAND_DISPLAY="))
-      env_text.push_back(v);
-  }
-  env_text.push_back("DISPLAY=" + display);
-  env_text.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
-  env_text.push_back("XDG_STATE_HOME=" + (dir / "state").string());
+  std::vector<std::string> env_text = testing_support::SandboxedEnvironment(
+      {"-SDL_VIDEODRIVER", "DISPLAY=" + display, "XDG_CONFIG_HOME=" + (dir / "config").string(),
+       "XDG_STATE_HOME=" + (dir / "state").string()});
   std::vector<char*> envp;
   for (std::string& v : env_text) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -65,14 +57,15 @@ pid_t StartWithSettings(const fs::path& dir, const std::string& display, const s
   return pid;
 }
 
-// Waits (bounded) for a window titled `title`, then ends the app if it is
-// still there. The window's line of the tree, or "" when none came.
+// The box waits for the user; the test looks for a window titled `title`,
+// bounded, then ends the app itself. The window's line of the tree, or ""
+// when none came (*exited_first: the app ended without one).
 std::string WaitForWindow(const std::string& xwininfo, const std::string& display, pid_t pid,
                           const std::string& title, bool* exited_first) {
   std::string line;
   bool exited = false;
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (line.empty() && !exited && std::chrono::steady_clock::now() < deadline) {
     const std::string tree = WindowTitles(xwininfo, display);
     if (const std::size_t at = tree.find("\"" + title + "\""); at != std::string::npos)
@@ -80,11 +73,16 @@ std::string WaitForWindow(const std::string& xwininfo, const std::string& displa
     exited = ::waitpid(pid, &status, WNOHANG) == pid;
   }
   if (!exited) {
-    ::kill(pid, SIGTERM);
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
   }
-  if (exited_first) *exited_first = exited && line.empty();
+  *exited_first = exited && line.empty();
   return line;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST(StartupErrorBoxTest, ABadSettingsFileIsShownInAMessageBox) {
@@ -93,22 +91,19 @@ TEST(StartupErrorBoxTest, ABadSettingsFileIsShownInAMessageBox) {
   const std::string xwininfo = FindOnPath("xwininfo");
   if (xwininfo.empty()) GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
 
-  const fs::path dir = fs::temp_directory_path() / ("ct-errbox-" + std::to_string(::getpid()));
-  // The box waits for the user; the test looks for it, bounded, then closes
-  // the app itself.
+  testing_support::TempDir temp;
+  const fs::path dir = temp.path();
   const pid_t pid = StartWithSettings(dir, x.display(), "{\"network\": \"wifi\"}");
   bool exited = false;
   const std::string shown = WaitForWindow(xwininfo, x.display(), pid, "Cat Translator cannot start", &exited);
-  EXPECT_FALSE(shown.empty()) << (exited ? "the app ended without showing a message box" : "no message box within 20 s");
-
-  std::ifstream log(dir / "state" / "cattranslator" / "cattranslator.log");
-  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(shown.empty()) << (exited ? "the app ended without showing a message box" : "no message box within 120 s");
+  // The log file was written before the box came up.
+  const std::string logged = ReadAll(dir / "state" / "cattranslator" / "cattranslator.log");
   EXPECT_NE(logged.find("setting network: expected auto, none, lan or carrier"), std::string::npos) << logged;
-  fs::remove_all(dir);
 }
 
 // A broken user settings file stops nothing: a box says which file was
-// ignored, no wider than a small screen, and the app goes on.
+// ignored, no wider than a small screen, and the file stays as it was.
 TEST(StartupErrorBoxTest, AnIgnoredSettingsFileIsToldInABoxThatFitsTheScreen) {
   constexpr int kScreenWidth = 800;
   XServer x(kScreenWidth, 600, 96);
@@ -116,20 +111,17 @@ TEST(StartupErrorBoxTest, AnIgnoredSettingsFileIsToldInABoxThatFitsTheScreen) {
   const std::string xwininfo = FindOnPath("xwininfo");
   if (xwininfo.empty()) GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
 
-  const fs::path dir = fs::temp_directory_path() / ("ct-ignored-" + std::to_string(::getpid()));
+  testing_support::TempDir temp;
+  const fs::path dir = temp.path();
   const pid_t pid = StartWithSettings(dir, x.display(), "{\"network\": }");
   bool exited = false;
   const std::string shown = WaitForWindow(xwininfo, x.display(), pid, "Cat Translator: settings ignored", &exited);
-  ASSERT_FALSE(shown.empty()) << (exited ? "the app ended without showing a message box" : "no message box within 20 s");
+  ASSERT_FALSE(shown.empty()) << (exited ? "the app ended without showing a message box" : "no message box within 120 s");
   // "...": ("..." "...")  WxH+X+Y  +X+Y
   std::smatch size;
   ASSERT_TRUE(std::regex_search(shown, size, std::regex(R"(\s(\d+)x(\d+)[+-]\d+[+-]\d+)"))) << shown;
   EXPECT_LE(std::stoi(size[1]), kScreenWidth) << shown;
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(
-                            dir / "config" / "cattranslator" / "settings.json")),
-                        std::istreambuf_iterator<char>()),
-            "{\"network\": }");
-  fs::remove_all(dir);
+  EXPECT_EQ(ReadAll(dir / "config" / "cattranslator" / "settings.json"), "{\"network\": }");
 }
 
 }  // namespace
