@@ -34,6 +34,13 @@ SDL_Rect ToPixels(const CanvasFit& fit, const Rect& canvas) {
   return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// Whether a draw can touch a pixel of its clip (one that cannot is left
+// out of the list: it would draw nothing).
+bool Reaches(const DrawOp& op) {
+  const SDL_Rect reach = Reach(op);
+  return reach.w > 0 && reach.h > 0;
+}
+
 }  // namespace
 
 ScenePainter::ScenePainter(RenderContext& context, PictureCache& pictures, TextCache& text, DrawList& list)
@@ -100,7 +107,7 @@ void ScenePainter::Quad(const Tex& tex, const SDL_Rect* src, const Rect& local, 
     // texture in the software renderer.
     op.kind = DrawOp::Kind::Fill;
     op.opaque = a == 255;
-    list_.Add(op);
+    if (Reaches(op)) list_.Add(op);
     return;
   }
   op.texture = tex.texture;
@@ -115,7 +122,10 @@ void ScenePainter::Quad(const Tex& tex, const SDL_Rect* src, const Rect& local, 
     // An opaque picture replaces what lies below: drawn without blending.
     op.kind = DrawOp::Kind::Copy;
     op.opaque = tex.opaque && a == 255;
-    list_.Add(op);
+    if (Reaches(op))
+      list_.Add(op);
+    else if (&tex == &pending_tex_)
+      unlisted_ = true;
     return;
   }
   const Vec2 pivot = CanvasToScreen(fit_, p.origin);
@@ -165,8 +175,18 @@ void ScenePainter::RadialQuad(const Tex& tex, const Rect& local, const Placement
 
 void ScenePainter::DrawImage(const Image& image, const UiNode& node, Color tint) {
   pending_from_ = SIZE_MAX;
+  unlisted_ = false;
   DrawImageOps(image, node, tint);
   if (pending_from_ == SIZE_MAX) return;
+  if (unlisted_) {
+    // Outside its clip, yet decoded as a listed draw would be: which
+    // pictures are decoded, and at which size they are kept, stay those of
+    // drawing every draw.
+    PendingAsset entry = pending_asset_;
+    entry.op = list_.size();
+    entry.unlisted = true;
+    pending_.push_back(entry);
+  }
   for (std::size_t k = pending_from_; k < list_.size(); ++k) {
     PendingAsset entry = pending_asset_;
     entry.op = k;

@@ -1,9 +1,10 @@
 #pragma once
 // Inside engine/ui/sdl only: the walk over the canvas that lists what each
 // widget draws (see renderer.h for what is drawn), in canvas order, into a
-// DrawList. Pictures not decoded yet are listed with the size they will
-// have and no texture; `pending()` names those draws, for the renderer to
-// decode the ones left uncovered.
+// DrawList. Draws that cannot touch a pixel of their clip (a long list's
+// rows scrolled out of view) are left out. Pictures not decoded yet are
+// listed with the size they will have and no texture; `pending()` names
+// those draws, for the renderer to decode the ones left uncovered.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,9 @@ struct PendingAsset {
   int want_w = 0, want_h = 0;      // the size in output pixels asked for
   std::size_t op = 0;              // the draw in the list
   int listed_w = 0, listed_h = 0;  // the texture size the draw was listed with
+  // Left out of the list as it lies outside its clip: `op` is where it
+  // would have been (the draws from there on lie above it).
+  bool unlisted = false;
 };
 
 class ScenePainter {
@@ -74,6 +78,7 @@ private:
   PendingAsset pending_asset_;
   Tex pending_tex_;
   std::size_t pending_from_ = SIZE_MAX;
+  bool unlisted_ = false;  // a draw of that picture was left out of the list
 };
 
 }  // namespace engine::sdl_draw
