@@ -39,7 +39,6 @@
 #include "support/smtp_test_server.h"
 #include "support/x_server.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
