@@ -157,7 +157,8 @@ bool SessionRecorder::Start(std::uint64_t seed, const std::string& data_dir, std
     if (d.key == "device_time") value = clock;
     if (d.key == "network") value = network_;
     if (d.key == "system_language") value = Application::SystemLanguage();
-    if (d.key == "ads_network" && value == "auto") value = "http";
+    // As the window chose it: http when a server is named, else scripted.
+    if (d.key == "ads_network" && value == "auto") value = settings.Get("ads_server").empty() ? "scripted" : "http";
     Line("set " + ScenarioWord(d.key) + " " + ScenarioWord(value));
   }
   // The data folder as the session found it: preferences, the consent
