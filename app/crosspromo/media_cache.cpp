@@ -67,7 +67,7 @@ bool IsRecent(const std::optional<std::string>& crossdate, engine::LocalClock::T
   const auto stamp = engine::LocalClock::Parse(*crossdate);
   if (!stamp) return false;
   using namespace std::chrono;
-  return now - *stamp <= duration_cast<nanoseconds>(days(3));
+  return now - *stamp <= days(3);
 }
 
 }  // namespace app

@@ -86,19 +86,34 @@ std::string HomeDir() {
 
 }  // namespace
 
-bool ReadFile(const std::string& path, std::string& out, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool ReadFile(const std::string& path, std::string& out, std::string* error, std::size_t max_bytes) {
+  // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     SetError(error, "cannot read", path, errno);
     return false;
   }
-  std::string data;
+  auto refuse = [&](const std::string& why) {
+    ::close(fd);
+    if (error) *error = "cannot read " + path + ": " + why;
+    return false;
+  };
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    SetError(error, "cannot read", path, err);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     SetError(error, "cannot read", path, EISDIR);
     return false;
   }
+  if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
+  const std::string too_large = "larger than " + std::to_string(max_bytes) + " bytes";
+  if (st.st_size > 0 && static_cast<std::size_t>(st.st_size) > max_bytes) return refuse(too_large);
+  std::string data;
   if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
   char chunk[65536];
   for (;;) {
@@ -111,6 +126,7 @@ bool ReadFile(const std::string& path, std::string& out, std::string* error) {
       SetError(error, "cannot read", path, err);
       return false;
     }
+    if (data.size() + static_cast<std::size_t>(n) > max_bytes) return refuse(too_large);
     data.append(chunk, static_cast<std::size_t>(n));
   }
   ::close(fd);

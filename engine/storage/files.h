@@ -4,14 +4,22 @@
 //
 // Failures never throw: each function returns false and, when error is not
 // null, stores a message naming the path and the reason.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace engine {
 
+// What ReadFile takes at most unless its caller says otherwise.
+inline constexpr std::size_t kReadLimit = std::size_t{16} << 20;
+
 // Reads the whole file (text or bytes) into out. out is left unchanged on
-// failure.
-bool ReadFile(const std::string& path, std::string& out, std::string* error = nullptr);
+// failure. Only a regular file is read (symbolic links followed): a folder,
+// a FIFO or a device is refused without waiting on it, and so is a file of
+// more than max_bytes (checked as it is read, so a file that grows or
+// reports no size is bounded too).
+bool ReadFile(const std::string& path, std::string& out, std::string* error = nullptr,
+              std::size_t max_bytes = kReadLimit);
 
 // Replaces path with data so that a crash at any moment leaves either the old
 // content or the new one, never a mix: the bytes go to a temporary file in

@@ -1,6 +1,7 @@
 // The binary as a user runs it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +139,13 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
        "settings.json: a folder, not a file"},
       {user_settings("dangling", [](const fs::path& p) { fs::create_symlink("/no/such/settings.json", p); }),
        "--script " + quit, "settings.json: a link to /no/such/settings.json, which cannot be read"},
+      // Endless or blocking files in place of the settings file or the script.
+      {user_settings("zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }), "--script " + quit,
+       "settings.json: a link to /dev/zero, which cannot be read (cannot read " + (dir_ / "zero").string() +
+           "/cattranslator/settings.json: not a regular file)"},
+      {user_settings("fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }), "--script " + quit,
+       "settings.json: not a regular file"},
+      {"", "--headless --script /dev/zero", "/dev/zero: cannot read /dev/zero: not a regular file"},
       {config_record("record-syntax", "{\n  \"app_icon\": \"x\xff\",\n}"), "--script " + quit,
        "bellwick.json: line 2, column 17: malformed JSON: syntax error while parsing value - invalid string: ill-formed "
        "UTF-8 byte"},
