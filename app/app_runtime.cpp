@@ -29,6 +29,7 @@
 #include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
+#include "engine/storage/folder_lock.h"
 #include "engine/storage/preference_store.h"
 #include "sdk/host/sdk_host.h"
 
@@ -37,6 +38,8 @@ namespace app {
 struct AppRuntime::Impl {
   std::string data_dir;
   bool remove_data_dir = false;
+  // Declared first, so released last: after every write into the folder.
+  std::unique_ptr<engine::FolderLock> instance_lock;
   std::unique_ptr<engine::PreferenceStore> prefs;
   std::unique_ptr<engine::AudioMixer> mixer;
   std::shared_ptr<BellwickConfig> config;
@@ -168,6 +171,20 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     s.data_dir = engine::AppDataDir("");
   }
   if (!engine::CreateDirectories(s.data_dir, error)) return false;
+  // One instance per data folder: a second would meet a store that is
+  // locked and remove the first one's temporary files as stale.
+  const std::string lock_file = s.data_dir + "/instance.lock";
+  std::string lock_error;
+  switch (engine::FolderLock::Acquire(lock_file, &s.instance_lock, &lock_error)) {
+    case engine::FolderLock::Outcome::Held: break;
+    case engine::FolderLock::Outcome::HeldByAnother:
+      if (error) *error = std::string(CT_PRODUCT_NAME) + " is already running on the data folder " + s.data_dir +
+                          " (" + lock_file + " is held); close it first";
+      return false;
+    // A folder where no lock file can be made takes no writes from a
+    // second instance either; the store's own open says what is wrong.
+    case engine::FolderLock::Outcome::Failed: break;
+  }
   engine::Application::SetPersistentDataPath(s.data_dir);
   try {
     s.prefs = std::make_unique<engine::PreferenceStore>(s.data_dir + "/prefs.sqlite");

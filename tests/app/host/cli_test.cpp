@@ -1,6 +1,8 @@
 // The binary as a user runs it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,6 +260,27 @@ TEST_F(CliTest, AnUnwritableDataFolderIsAClearStartErrorAndLosesNothing) {
   EXPECT_EQ(r.out.find("moving it aside"), std::string::npos) << "nothing is corrupt\n" << r.out;
   EXPECT_TRUE(fs::is_empty(data));
   fs::permissions(data, fs::perms::owner_all);
+}
+
+TEST_F(CliTest, ASecondInstanceOnOneDataFolderSaysTheFirstIsRunning) {
+  const fs::path data = dir_ / "data";
+  fs::create_directories(data);
+  const std::string lock_file = (data / "instance.lock").string();
+  const std::string args = "--headless --data-dir " + data.string() + " --script " + Script("at 1 quit\n");
+  // Held as a running instance holds it.
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const Result second = RunApp(args);
+  EXPECT_EQ(second.status, 2) << second.out;
+  EXPECT_NE(second.out.find(std::string(CT_PRODUCT_NAME) + " is already running on the data folder " + data.string() + " (" + lock_file +
+                            " is held); close it first"),
+            std::string::npos)
+      << second.out;
+  EXPECT_FALSE(fs::exists(data / "prefs.sqlite")) << "the second touched nothing";
+  ::close(fd);
+  const Result alone = RunApp(args);
+  EXPECT_EQ(alone.status, 0) << alone.out;
 }
 
 // A display number no X server listens on.
