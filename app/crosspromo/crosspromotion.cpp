@@ -6,6 +6,7 @@
 #include "app/shell/bellwick_manager.h"
 #include "app/shell/singleton.h"
 #include "engine/base/log.h"
+#include "engine/base/json_error.h"
 #include "engine/base/log_text.h"
 #include "engine/core/local_clock.h"
 #include "engine/core/random.h"
@@ -101,18 +102,12 @@ engine::Routine Crosspromotion::GetFile(bool local) {
     Log::Error(e.what());
     co_return;
   }
-  for (AppData& app : data) {
-    const std::string name = app.name.value_or("");
-    if (HasText(app.icon)) {
-      const std::string path = IconPath(dir, name, *app.icon);
-      if (!engine::FileExists(path)) downloadImage(*app.icon, path);
-      app.iconLocal = path;
-    }
-    if (HasText(app.video)) {
-      const std::string path = VideoPath(dir, name);
-      if (!engine::FileExists(path)) downloadImage(*app.video, path);
-      app.videoLocal = path;
-    }
+  // The local paths come from the names and addresses alone: whatever a
+  // document says under iconLocal or videoLocal is never read.
+  AssignLocalPaths(dir, data);
+  for (const AppData& app : data) {
+    if (HasText(app.icon) && !engine::FileExists(*app.iconLocal)) downloadImage(*app.icon, *app.iconLocal);
+    if (HasText(app.video) && !engine::FileExists(*app.videoLocal)) downloadImage(*app.video, *app.videoLocal);
   }
   json = JsonHelper::ToJson(data, true);
   // Replaced atomically: a torn document would leave the catalogue empty
@@ -138,6 +133,8 @@ engine::Routine Crosspromotion::LoadCrosspromos() {
     Log::Error(e.what());
     co_return;
   }
+  const std::string dir = engine::Application::PersistentDataPath();
+  AssignLocalPaths(dir, data);
   for (std::size_t i = 0; i < data.size(); ++i) {
     links.push_back(data[i].link.value_or(""));
     names.push_back(data[i].name.value_or(""));
@@ -283,7 +280,15 @@ void Crosspromotion::Open(int index) const {
     Log::Warning("No catalogue entry " + std::to_string(index) + " to open");
     return;
   }
-  engine::Application::OpenURL(data[static_cast<std::size_t>(index)].link.value_or(""));
+  const std::string link = data[static_cast<std::size_t>(index)].link.value_or("");
+  // A catalogue from the network may name any address; only the web's and
+  // the store's go to the system opener (never file:, a desktop entry's...).
+  if (!IsOpenableLink(link)) {
+    Log::Warning("Not opening the catalogue link " + engine::QuoteForMessage(link) +
+                 ": only http, https and market addresses are opened");
+    return;
+  }
+  engine::Application::OpenURL(link);
 }
 
 void Crosspromotion::OpenURLBanner(int index) { Open(index); }

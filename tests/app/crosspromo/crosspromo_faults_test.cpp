@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "app/crosspromo/crosspromo_support.h"
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
@@ -139,6 +141,67 @@ TEST_F(CrossPromoFaults, BadEntriesAreHandledOneByOne) {
       if (entry.name == name) link = entry.link.value_or("");
     EXPECT_EQ(app->Traces("open URL ").back(), "open URL " + link) << name;
   }
+}
+
+// The document names local paths, links and address endings of its own
+// choosing: the app reads only the files it derives, opens only web and
+// store links, and saves icons only as picture types.
+TEST_F(CrossPromoFaults, TheCatalogueCannotChooseLocalFilesLinksOrFileTypes) {
+  const std::string elsewhere = (dir / "elsewhere.png").string();
+  Spit(elsewhere, testing_support::EncodePng(8, 8));
+  Spit(root + "/icons/good", testing_support::EncodePng(8, 8));
+  const std::string good = Url("/icons/good.png");
+  const std::string catalogue = R"({"Items": [
+    {"icon": "", "iconLocal": ")" + elsewhere + R"(", "videoLocal": "/etc/passwd", "link": "file:///etc/passwd", "name": "Sneaky"},
+    {"icon": ")" + Url("/icons/good") + R"(?x=/evil.desktop", "iconLocal": ")" + elsewhere + R"(", "link": "market://details?id=x", "name": "desk"},
+    {"icon": ")" + good + R"(", "link": "data:text/html,hi", "name": "Js"},
+    {"icon": ")" + good + R"(", "link": "HTTPS://x.example/up", "name": "Up"}
+  ]})";
+  Spit(root + kCataloguePath, catalogue);
+  auto shown = [] {
+    std::string s;
+    for (const auto& sprite : Promo().sprites) s += sprite ? 'I' : '-';
+    return s;
+  };
+  {
+    auto app = Start();
+    app->RunUntil(3.1);
+    if (HasFailure()) std::printf("%s", crosspromo_test::LogText(*app).c_str());
+    EXPECT_EQ(shown(), "-III") << "the picture elsewhere on the disk is not read";
+    std::set<std::string> images;
+    for (const auto& e : fs::directory_iterator(data + "/images")) images.insert(e.path().filename().string());
+    EXPECT_EQ(images, (std::set<std::string>{"desk", "Js.png", "Up.png"}));
+    const auto doc = nlohmann::json::parse(Slurp(data + "/crosspromo.json"));
+    EXPECT_TRUE(doc["Items"][0]["iconLocal"].is_null()) << doc.dump();
+    EXPECT_TRUE(doc["Items"][0]["videoLocal"].is_null()) << doc.dump();
+    EXPECT_EQ(doc["Items"][1]["iconLocal"], data + "/images/desk");
+
+    const struct {
+      int index;
+      const char* opened;  // nullptr: refused
+    } links[] = {{0, nullptr}, {1, "market://details?id=x"}, {2, nullptr}, {3, "HTTPS://x.example/up"}};
+    for (const auto& l : links) {
+      const std::size_t before = app->Traces("open URL ").size();
+      Promo().OpenURL(l.index);
+      const auto traces = app->Traces("open URL ");
+      if (l.opened) {
+        ASSERT_EQ(traces.size(), before + 1) << l.index;
+        EXPECT_EQ(traces.back(), std::string("open URL ") + l.opened);
+      } else {
+        EXPECT_EQ(traces.size(), before) << l.index;
+      }
+    }
+    EXPECT_EQ(CountInfo(*app, Channel::Warning, "Not opening the catalogue link \"file:///etc/passwd\": only http, "
+                                                "https and market addresses are opened"),
+              1);
+  }
+  // A cache document that names a file elsewhere is not followed either.
+  Spit(data + "/crosspromo.json", catalogue);
+  auto again = Start("2026-01-02 12:00:00");
+  again->RunUntil(3.05);  // loaded at 3 s, before the panel asks for a reload
+  EXPECT_EQ(CountInfo(*again, Channel::Info, "Crosspromo data is recent"), 1);
+  EXPECT_EQ(shown(), "-III");
+  if (HasFailure()) std::printf("%s", crosspromo_test::LogText(*again).c_str());
 }
 
 TEST_F(CrossPromoFaults, AnErrorStatusWhoseBodyIsNoCatalogueStopsTheLoad) {
