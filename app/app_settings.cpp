@@ -20,6 +20,10 @@ void DeclareAppSettings(engine::Settings& s) {
             "empty: the system's (headless runs: 2026-01-01 12:00:00, so runs are alike)");
   s.Declare("crosspromo_server", "https://bellwick.example",
             "the maker's web server of the cross-promotion catalogue (scheme, host and port)");
+  s.Declare("media_cache_max_files", "500", "most icons and videos the cross-promotion media cache keeps");
+  s.Declare("media_cache_max_bytes", "67108864", "most bytes the cross-promotion media cache keeps");
+  s.Declare("disk_reserve_bytes", "16777216",
+            "free disk space that cached media never take, kept for the preferences (the user's progress)");
   s.Declare("log_file", "", "log file; empty: cattranslator.log under the XDG state directory");
   s.Declare("link_tamsel", "https://bellwick.example/go/tamsel", "store link of the maker's app Tamsel");
   s.Declare("link_orvin", "https://bellwick.example/go/orvin", "store link of the maker's app Orvin");

@@ -2,6 +2,7 @@
 
 #include "app/crosspromo/cross_promo_populate.h"
 #include "app/crosspromo/json_helper.h"
+#include "app/crosspromo/media_budget.h"
 #include "app/crosspromo/media_cache.h"
 #include "app/shell/bellwick_manager.h"
 #include "app/shell/singleton.h"
@@ -60,6 +61,7 @@ void Crosspromotion::Start() {
   engine::CleanStaleTemporaries(dir);
   engine::CleanStaleTemporaries(dir + "/images");
   engine::CleanStaleTemporaries(dir + "/videos");
+  media_budget_.Measure(dir, MediaBudget::FromSettings());
   StartCoroutine(GetFile(CatalogueIsRecent()));
 }
 
@@ -179,8 +181,14 @@ void Crosspromotion::downloadImage(std::string url, std::string pathToSaveImage)
 }
 
 engine::Routine Crosspromotion::_downloadImage(std::string url, std::string savePath) {
+  if (const std::string refusal = media_budget_.RefuseFetch(); !refusal.empty()) {
+    Log::Warning("Not fetching " + EscapeForLog(url) + ": " + refusal);
+    co_return;
+  }
+  media_budget_.FetchStarted();
   auto request = engine::WebRequest::Get(url);
   co_await request->Send();
+  media_budget_.FetchEnded();
   if (request->result() == engine::WebResult::ConnectionError || request->result() == engine::WebResult::ProtocolError) {
     Log::Error(request->error() + "URL: " + EscapeForLog(url));
   } else {
@@ -191,10 +199,13 @@ engine::Routine Crosspromotion::_downloadImage(std::string url, std::string save
 void Crosspromotion::saveImage(const std::string& path, const std::string& imageBytes) {
   std::string error;
   const std::string folder = FolderOf(path);
-  bool ok = folder.empty() || engine::CreateDirectories(folder, &error);
+  error = media_budget_.RefuseSave(folder.empty() ? "." : folder, imageBytes.size());
+  bool ok = error.empty();
+  if (ok) ok = folder.empty() || engine::CreateDirectories(folder, &error);
   // Replaced atomically too: a kill mid-write leaves no torn icon that
   // would be taken as cached at the next start.
   if (ok) ok = SaveCacheFile(path, imageBytes, false, &error);
+  if (ok) media_budget_.Saved(imageBytes.size());
   if (!ok) {
     Log::Warning("Failed To Save Data to: " + EscapeForLog(Backslashed(path)));
     Log::Warning("Error: " + EscapeForLog(error));

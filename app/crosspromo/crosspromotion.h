@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/crosspromo/app_data.h"
+#include "app/crosspromo/media_budget.h"
 #include "engine/core/component.h"
 #include "engine/net/web_request.h"
 #include "engine/routine/routine.h"
@@ -64,6 +65,7 @@ private:
 
   std::unique_ptr<engine::WebRequest> www;
   std::optional<std::string> json;
+  MediaBudget media_budget_;
 };
 
 }  // namespace app

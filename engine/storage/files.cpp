@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -194,6 +195,26 @@ int CleanStaleTemporaries(const std::string& folder) {
   }
   ::closedir(dir);
   return removed;
+}
+
+FolderFiles CountFolderFiles(const std::string& folder) {
+  FolderFiles out;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return out;
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    ++out.count;
+    out.bytes += static_cast<std::uint64_t>(st.st_size);
+  }
+  ::closedir(dir);
+  return out;
+}
+
+std::optional<std::uint64_t> FreeDiskBytes(const std::string& path) {
+  struct statvfs fs {};
+  if (::statvfs(path.c_str(), &fs) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
 }
 
 bool FileExists(const std::string& path) {

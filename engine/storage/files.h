@@ -5,6 +5,8 @@
 // Failures never throw: each function returns false and, when error is not
 // null, stores a message naming the path and the reason.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +59,18 @@ bool DirectoryExists(const std::string& path);
 // Creates path and its missing parents; true when the folder exists
 // afterwards (also when it existed before).
 bool CreateDirectories(const std::string& path, std::string* error = nullptr);
+
+// The regular files directly in folder (not below) and their total size;
+// zero for a folder that does not exist.
+struct FolderFiles {
+  std::uint64_t count = 0;
+  std::uint64_t bytes = 0;
+};
+FolderFiles CountFolderFiles(const std::string& folder);
+
+// Bytes an unprivileged writer may still put on the file system of path;
+// nullopt when it cannot be asked.
+std::optional<std::uint64_t> FreeDiskBytes(const std::string& path);
 
 enum class XdgKind { Data, Config, State, Cache };
 

@@ -43,9 +43,11 @@ protected:
     Spit(root + "/icons/garbage.png", "<html>this is no picture</html>");
   }
   std::string Url(const std::string& path) const { return server->http() + path; }
-  std::unique_ptr<AppHarness> Start(const std::string& time = "2026-01-01 12:00:00") const {
+  std::unique_ptr<AppHarness> Start(const std::string& time = "2026-01-01 12:00:00",
+                                    const std::vector<std::pair<std::string, std::string>>& more = {}) const {
     HarnessOptions options;
     options.settings = {{"device_time", time}, {"crosspromo_server", server->http()}};
+    options.settings.insert(options.settings.end(), more.begin(), more.end());
     options.data_dir = data;
     return std::make_unique<AppHarness>(options);
   }
@@ -202,6 +204,41 @@ TEST_F(CrossPromoFaults, TheCatalogueCannotChooseLocalFilesLinksOrFileTypes) {
   EXPECT_EQ(CountInfo(*again, Channel::Info, "Crosspromo data is recent"), 1);
   EXPECT_EQ(shown(), "-III");
   if (HasFailure()) std::printf("%s", crosspromo_test::LogText(*again).c_str());
+}
+
+// However many icons a catalogue names, the media cache keeps within its
+// limits and leaves the disk's last free space to the preferences.
+TEST_F(CrossPromoFaults, TheMediaCacheKeepsItsLimitsAndTheDiskReserve) {
+  const std::string png = testing_support::EncodePng(8, 8);
+  std::string items;
+  for (int i = 0; i < 5; ++i)
+    items += std::string(i ? "," : "") + R"({"icon": ")" + Url("/icons/good.png") + R"(", "link": "https://x.example/", "name": "App)" +
+             std::to_string(i) + R"("})";
+  Spit(root + kCataloguePath, R"({"Items": [)" + items + "]}");
+  const struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::size_t saved;
+    std::string refusal;  // the line of each icon not kept
+  } cases[] = {
+      {"three files at most", {{"media_cache_max_files", "3"}}, 3,
+       "Not fetching " + Url("/icons/good.png") + ": the media cache holds its limit of 3 files"},
+      {"two icons' bytes and a half", {{"media_cache_max_bytes", std::to_string(png.size() * 5 / 2)}}, 2,
+       "Error: the media cache would pass its limit of " + std::to_string(png.size() * 5 / 2) + " bytes"},
+      {"a reserve larger than any disk", {{"disk_reserve_bytes", "1e18"}}, 0,
+       "Error: it would leave less than 1000000000000000000 bytes free on the disk, which are kept for the "
+       "preferences"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data);
+    auto app = Start("2026-01-01 12:00:00", c.settings);
+    app->RunUntil(3.1);
+    std::size_t files = 0;
+    if (fs::exists(data + "/images")) files = static_cast<std::size_t>(std::distance(fs::directory_iterator(data + "/images"), {}));
+    EXPECT_EQ(files, c.saved);
+    EXPECT_EQ(app->log().Find(Channel::Warning, c.refusal).size(), 5 - c.saved) << crosspromo_test::LogText(*app);
+  }
 }
 
 TEST_F(CrossPromoFaults, AnErrorStatusWhoseBodyIsNoCatalogueStopsTheLoad) {
