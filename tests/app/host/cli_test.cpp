@@ -156,6 +156,9 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
        "expected '[', '{', or a literal"},
       {"", "--headless --script " + Script("set device_time \"2026-13-01 10:00:00\"\nat 1 back\n"),
        "setting device_time: expected YYYY-MM-DD HH:MM:SS, not \"2026-13-01 10:00:00\""},
+      {"", "--headless --script " + quit + " --set mail_quit_wait=-1",
+       "setting mail_quit_wait: expected a number from 0 to 600, not \"-1\""},
+      {"", "--headless --script " + quit + " --set ads_fill=maybe", "setting ads_fill: expected true or false, not \"maybe\""},
       {"", "--window", "--window needs --script FILE"},
       {"", "--window --script " + Script("at 1 back\nat x back\n"), ".scn:2: \"x\" is not a time in seconds"},
   };
