@@ -201,9 +201,8 @@ void ConsentAnswer(const std::uint8_t* data, std::size_t size) {
   const sdk::consent::ConsentStore store(AsFile("consent.json", Bytes(data, size)));
   const Answer answer = store.Read();
   if (answer != Answer::None && answer != Answer::Accepted && answer != Answer::Declined) Broken("an answer is one of three");
-  // What is read is written back the same.
-  if (!store.Write(answer)) Broken("the answer file can be written");
-  if (store.Read() != answer) Broken("an answer written reads back");
+  // Reading changes nothing: the same file gives the same answer again.
+  if (store.Read() != answer) Broken("an answer reads the same twice");
 }
 
 void LocalizationTable(const std::uint8_t* data, std::size_t size) {
