@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,13 @@ struct WebRequest::Impl {
   std::int64_t due_ns = 0; // virtual time: the frame time it completes at
   std::uint64_t sequence = 0;
 
+  // Where the transfer machinery holds it (see web_transfers.cpp), so that
+  // a release finds it without a search.
+  enum class Place { None, Queued, Running, Done };
+  Place place = Place::None;
+  std::map<std::pair<std::int64_t, std::uint64_t>, Impl*>::iterator queue_pos;
+  std::map<std::pair<std::int64_t, std::uint64_t>, Impl*>::iterator order_pos;
+
   WebResult result = WebResult::InProgress;
   std::string error;
   long code = 0;
@@ -35,7 +43,8 @@ struct WebRequest::Impl {
 };
 
 namespace transfers {
-// Configures and adds the handle; traces the request.
+// Traces the request and queues it; it starts at once when fewer than
+// WebTransfers::kMaxTransfers are running.
 void Start(WebRequest::Impl& request);
 // Removes a request that is released, aborting its transfer.
 void Release(WebRequest::Impl& request);

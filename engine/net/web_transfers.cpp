@@ -3,10 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <vector>
 
 #include "engine/core/time.h"
+#include "engine/net/curl_library.h"
 #include "engine/net/transfer.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
@@ -21,13 +23,22 @@ CURLM* NewMulti() {
   return multi;
 }
 
+// Every request sent and not yet delivered or released is in one place:
+// queued (waiting for a free slot; the first due starts first, so a frame
+// that waits waits for running transfers), running (its handle in the
+// multi handle) or done (its outcome known, waiting for its frame). The queued
+// and the running ones are also in `pending`, the done ones in `done`, both
+// ordered by due time and then by send order: a frame looks only at the
+// front of each, and a release erases by the position the request keeps.
+using Order = std::map<std::pair<std::int64_t, std::uint64_t>, WebRequest::Impl*>;
+
 struct State {
   State() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CurlLibrary::Use();
     multi = NewMulti();
   }
   ~State() {
-    for (WebRequest::Impl* r : active)
+    for (auto& [key, r] : pending)
       if (r->easy) {
         curl_multi_remove_handle(multi, r->easy);
         curl_easy_cleanup(r->easy);
@@ -36,7 +47,10 @@ struct State {
     curl_multi_cleanup(multi);
   }
   CURLM* multi = nullptr;
-  std::vector<WebRequest::Impl*> active;  // sent, not yet delivered or released
+  Order queue;                         // first due, first started
+  Order pending;                       // queued or running
+  Order done;                          // finished, not yet delivered
+  long running_count = 0;
   bool virtual_time = false;
   std::int64_t latency_ns = 0;
   std::vector<std::pair<std::string, std::int64_t>> rules;
@@ -94,6 +108,24 @@ void FreeHandle(WebRequest::Impl& r) {
   }
 }
 
+// Moves a request whose outcome is known from where it was to `done`.
+void MarkDone(WebRequest::Impl& r) {
+  State& s = S();
+  if (r.place == WebRequest::Impl::Place::Queued) s.queue.erase(r.queue_pos);
+  if (r.place == WebRequest::Impl::Place::Running) --s.running_count;
+  if (r.place == WebRequest::Impl::Place::Queued || r.place == WebRequest::Impl::Place::Running)
+    s.pending.erase(r.order_pos);
+  r.finished = true;
+  r.order_pos = s.done.emplace(std::pair(r.due_ns, r.sequence), &r).first;
+  r.place = WebRequest::Impl::Place::Done;
+}
+
+void FailAtOnce(WebRequest::Impl& r, std::string error) {
+  r.result = WebResult::ConnectionError;
+  r.error = std::move(error);
+  MarkDone(r);
+}
+
 void Finish(WebRequest::Impl& r, CURLcode code) {
   curl_easy_getinfo(r.easy, CURLINFO_RESPONSE_CODE, &r.code);
   if (code != CURLE_OK) {
@@ -105,21 +137,75 @@ void Finish(WebRequest::Impl& r, CURLcode code) {
   } else {
     r.result = WebResult::Success;
   }
-  r.finished = true;
   FreeHandle(r);
+  MarkDone(r);
+}
+
+// Configures the request's handle and adds it to the multi handle.
+void Launch(WebRequest::Impl& r) {
+  State& s = S();
+  r.easy = curl_easy_init();
+  if (!r.easy) {
+    FailAtOnce(r, "cannot start a transfer");
+    return;
+  }
+  CURL* e = r.easy;
+  curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+  curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(e, CURLOPT_PRIVATE, &r);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r.error_buffer);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  // Addresses come from downloaded documents: never file:, ftp: and the like.
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!s.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, s.ca_file.c_str());
+  for (const auto& [name, value] : r.headers)
+    r.header_list = curl_slist_append(r.header_list, (name + ": " + value).c_str());
+  if (r.header_list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.header_list);
+  if (curl_multi_add_handle(s.multi, e) != CURLM_OK) {
+    FreeHandle(r);
+    FailAtOnce(r, "cannot start a transfer");
+    return;
+  }
+  s.queue.erase(r.queue_pos);
+  r.place = WebRequest::Impl::Place::Running;
+  ++s.running_count;
+}
+
+// Starts queued requests while slots are free; true when any started.
+bool LaunchQueued() {
+  State& s = S();
+  bool any = false;
+  while (s.running_count < WebTransfers::kMaxTransfers && !s.queue.empty()) {
+    Launch(*s.queue.begin()->second);
+    any = true;
+  }
+  return any;
 }
 
 void Perform() {
   State& s = S();
-  curl_multi_perform(s.multi, &s.running);
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
-    if (msg->msg != CURLMSG_DONE) continue;
-    WebRequest::Impl* r = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&r));
-    const CURLcode code = msg->data.result;
-    if (r) Finish(*r, code);
-  }
+  do {
+    curl_multi_perform(s.multi, &s.running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      WebRequest::Impl* r = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&r));
+      const CURLcode code = msg->data.result;
+      if (r) Finish(*r, code);
+    }
+    // Slots freed in this round go to the queue and start at once.
+  } while (LaunchQueued());
 }
 
 std::int64_t LatencyFor(const std::string& url) {
@@ -172,61 +258,34 @@ void Start(WebRequest::Impl& r) {
 
   r.sequence = s.sequence++;
   r.due_ns = Time::timeNs() + (s.virtual_time ? LatencyFor(r.url) : 0);
-  s.active.push_back(&r);
-
   if (s.network_down) {
     r.result = WebResult::ConnectionError;
     r.error = "Network is unreachable";
-    r.finished = true;
+    MarkDone(r);
     return;
   }
-  r.easy = curl_easy_init();
-  if (!r.easy) {
-    r.result = WebResult::ConnectionError;
-    r.error = "cannot start a transfer";
-    r.finished = true;
-    return;
-  }
-  CURL* e = r.easy;
-  curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
-  curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(e, CURLOPT_PRIVATE, &r);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r.error_buffer);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-  // Addresses come from downloaded documents: never file:, ftp: and the like.
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!s.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, s.ca_file.c_str());
-  for (const auto& [name, value] : r.headers)
-    r.header_list = curl_slist_append(r.header_list, (name + ": " + value).c_str());
-  if (r.header_list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.header_list);
-  if (curl_multi_add_handle(s.multi, e) != CURLM_OK) {
-    FreeHandle(r);
-    r.result = WebResult::ConnectionError;
-    r.error = "cannot start a transfer";
-    r.finished = true;
-    return;
-  }
-  // Start connecting at once rather than at the next frame.
-  curl_multi_perform(s.multi, &s.running);
+  r.queue_pos = s.queue.emplace(std::pair(r.due_ns, r.sequence), &r).first;
+  r.order_pos = s.pending.emplace(std::pair(r.due_ns, r.sequence), &r).first;
+  r.place = WebRequest::Impl::Place::Queued;
+  // The handle joins at once when a slot is free; it starts connecting at
+  // the next frame's pump, which advances all transfers in one pass.
+  LaunchQueued();
 }
 
 void Release(WebRequest::Impl& r) {
   State& s = S();
-  const auto it = std::find(s.active.begin(), s.active.end(), &r);
-  if (it != s.active.end()) {
-    s.active.erase(it);
-    Log::Trace("web cancelled " + Shown(r.url));
+  using Place = WebRequest::Impl::Place;
+  switch (r.place) {
+    case Place::None: break;
+    case Place::Queued: s.queue.erase(r.queue_pos); [[fallthrough]];
+    case Place::Running:
+      if (r.place == Place::Running) --s.running_count;
+      s.pending.erase(r.order_pos);
+      break;
+    case Place::Done: s.done.erase(r.order_pos); break;
   }
+  if (r.place != Place::None) Log::Trace("web cancelled " + Shown(r.url));
+  r.place = Place::None;
   FreeHandle(r);
 }
 
@@ -234,28 +293,19 @@ void Release(WebRequest::Impl& r) {
 
 void WebTransfers::Pump(std::int64_t now_ns) {
   State& s = S();
-  if (s.active.empty()) return;
-  Perform();
+  if (s.pending.empty() && s.done.empty()) return;
+  if (!s.pending.empty()) Perform();
   if (s.virtual_time) {
     // The frame waits for every request due in it.
-    auto waiting = [&] {
-      return std::any_of(s.active.begin(), s.active.end(),
-                         [&](const WebRequest::Impl* r) { return !r->finished && r->due_ns <= now_ns; });
-    };
-    while (waiting()) {
+    while (!s.pending.empty() && s.pending.begin()->first.first <= now_ns) {
       curl_multi_poll(s.multi, nullptr, 0, 100, nullptr);
       Perform();
     }
   }
-  std::vector<WebRequest::Impl*> due;
-  for (WebRequest::Impl* r : s.active)
-    if (r->finished && (!s.virtual_time || r->due_ns <= now_ns)) due.push_back(r);
-  if (due.empty()) return;
-  std::sort(due.begin(), due.end(), [](const WebRequest::Impl* a, const WebRequest::Impl* b) {
-    return a->due_ns != b->due_ns ? a->due_ns < b->due_ns : a->sequence < b->sequence;
-  });
-  for (WebRequest::Impl* r : due) {
-    s.active.erase(std::find(s.active.begin(), s.active.end(), r));
+  while (!s.done.empty() && (!s.virtual_time || s.done.begin()->first.first <= now_ns)) {
+    WebRequest::Impl* r = s.done.begin()->second;
+    s.done.erase(s.done.begin());
+    r->place = WebRequest::Impl::Place::None;
     r->delivered = true;
     TraceOutcome(*r);
     r->op.Complete();
@@ -276,14 +326,13 @@ void WebTransfers::SetLatencyFor(std::string prefix, std::int64_t latency_ns) {
 void WebTransfers::SetNetworkDown(bool down) { S().network_down = down; }
 
 void WebTransfers::SetCaFile(std::string path) { S().ca_file = std::move(path); }
-std::size_t WebTransfers::InFlight() { return S().active.size(); }
+std::size_t WebTransfers::InFlight() { return S().pending.size() + S().done.size(); }
 
 void WebTransfers::CloseIdleConnections() {
   State& s = S();
   // The connection cache belongs to the multi handle: with nothing in
   // flight, a fresh one leaves the old connections to close.
-  const bool busy = std::any_of(s.active.begin(), s.active.end(), [](const WebRequest::Impl* r) { return r->easy; });
-  if (busy) return;
+  if (s.running_count > 0) return;
   curl_multi_cleanup(s.multi);
   s.multi = NewMulti();
 }

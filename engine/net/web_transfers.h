@@ -3,6 +3,9 @@
 // process, advanced without blocking from the frame loop's input step.
 // Connections are kept and reused between requests, several requests to one
 // HTTP/2 server share one connection, and at most kMaxConnections are open.
+// At most kMaxTransfers run at once; the others wait in a queue, the first
+// due first, and start as running ones end. The cost of a frame, a send or
+// a release does not grow with the number of requests waiting.
 //
 // Time: on the real clock (the window host) a request completes in the
 // first frame after its answer arrived. On the virtual clock (headless runs
@@ -21,6 +24,7 @@ namespace engine {
 class WebTransfers {
 public:
   static constexpr long kMaxConnections = 50;
+  static constexpr long kMaxTransfers = 50;
 
   // Advances every transfer and completes the requests due at now_ns (the
   // frame's time). The frame loop calls it once per frame.
@@ -43,7 +47,7 @@ public:
   // instead of the system's store; empty: the system's store.
   static void SetCaFile(std::string path);
 
-  // Requests sent and not yet completed or released.
+  // Requests sent and not yet completed or released (queued ones too).
   static std::size_t InFlight();
 
   // Closes the connections kept for reuse; requests in flight keep theirs.

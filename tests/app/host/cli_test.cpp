@@ -216,8 +216,9 @@ TEST_F(CliTest, PreferencesLastInTheDataFolderBetweenRuns) {
 std::string AsOrdinaryUser(const fs::path& dir) {
   if (::geteuid() != 0) return "";
   fs::permissions(dir.parent_path(), fs::perms::all, fs::perm_options::add);
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) (void)::chown(entry.path().c_str(), 65534, 65534);
-  (void)::chown(dir.c_str(), 65534, 65534);
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    EXPECT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+  EXPECT_EQ(::chown(dir.c_str(), 65534, 65534), 0) << dir;
   return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
 }
 

@@ -2,6 +2,7 @@
 // on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -276,6 +277,70 @@ TEST_F(WebRequestTest, ManyInFlightShareReusedConnections) {
   for (int i = 0; i < 10; ++i) Fetch(server.Url("/item/" + std::to_string(i)), {}, static_cast<std::size_t>(i));
   RunUntilSettled();
   for (int port : ports) EXPECT_TRUE(first.count(port)) << "new connection from port " << port;
+}
+
+TEST_F(WebRequestTest, BeyondTheRunningLimitRequestsQueueAndReleaseFromEitherPlace) {
+  HttpServer server;
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool let_go = false;
+  std::vector<int> reached;
+  server.Get(R"(/held/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+    std::unique_lock lock(mutex);
+    reached.push_back(std::stoi(req.matches[1].str()));
+    cv.notify_all();
+    cv.wait_for(lock, std::chrono::seconds(10), [&] { return let_go; });
+    res.set_content("held " + req.matches[1].str(), "text/plain");
+  });
+  ASSERT_TRUE(server.Start()) << server.why_not();
+  WebTransfers::SetLatencyFor(server.Url("/held/"), 3'000'000'000);
+  constexpr int kRunning = static_cast<int>(WebTransfers::kMaxTransfers);
+  constexpr int kCount = kRunning + 10;
+  std::vector<std::unique_ptr<WebRequest>> requests;
+  for (int i = 0; i < kCount; ++i) {
+    requests.push_back(WebRequest::Get(server.Url("/held/" + std::to_string(i))));
+    requests.back()->Send();
+  }
+  // Frames until the running ones have reached the server (a generous deadline).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    loop_.Step();
+    std::unique_lock lock(mutex);
+    if (static_cast<int>(reached.size()) >= kRunning || std::chrono::steady_clock::now() > deadline) break;
+    cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return static_cast<int>(reached.size()) >= kRunning; });
+  }
+  ASSERT_EQ(WebTransfers::InFlight(), static_cast<std::size_t>(kCount));
+  // One running and one queued request go away.
+  const int running_one = 3, queued_one = kCount - 1;
+  requests[running_one].reset();
+  requests[queued_one].reset();
+  EXPECT_EQ(WebTransfers::InFlight(), static_cast<std::size_t>(kCount - 2));
+  EXPECT_EQ(log_.Count(engine::Channel::Trace, "web cancelled"), 2);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(static_cast<int>(reached.size()), kRunning) << "only the running ones reach the server";
+    let_go = true;
+  }
+  cv.notify_all();
+  RunUntilSettled();
+  EXPECT_EQ(WebTransfers::InFlight(), 0u);
+  // Every other request completes, all in their due frame and in send order.
+  std::vector<std::string> expected;
+  for (int i = 0; i < kCount; ++i)
+    if (i != running_one && i != queued_one) {
+      EXPECT_TRUE(requests[i]->isDone()) << i;
+      EXPECT_EQ(requests[i]->text(), "held " + std::to_string(i));
+      expected.push_back("web done " + server.Url("/held/" + std::to_string(i)) + " 200 (" +
+                         std::to_string(requests[i]->text().size()) + " bytes)");
+    }
+  std::vector<std::string> done;
+  for (const auto& line : log_.Find(engine::Channel::Trace, "web done")) {
+    EXPECT_EQ(line.time_ns, 3'000'000'000);
+    done.push_back(line.text);
+  }
+  EXPECT_EQ(done, expected);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(std::count(reached.begin(), reached.end(), queued_one), 0);
 }
 
 TEST_F(WebRequestTest, ReleasingOrStoppingAbortsTheTransfer) {
