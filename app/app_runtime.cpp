@@ -30,6 +30,7 @@
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
 #include "engine/storage/folder_lock.h"
+#include "engine/ui/picture_decode.h"
 #include "engine/storage/preference_store.h"
 #include "sdk/host/sdk_host.h"
 
@@ -109,7 +110,8 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
 
   // Every value read at start reads as declared, or the app does not start.
   if (!settings.Check({"network", "net_latency", "device_time", "mail_quit_wait", "media_cache_max_files",
-                       "media_cache_max_bytes", "disk_reserve_bytes"},
+                       "media_cache_max_bytes", "disk_reserve_bytes", "catalogue_max_bytes", "icon_max_bytes",
+                       "video_max_bytes", "net_connect_timeout", "net_idle_timeout", "net_total_timeout"},
                       error)) return false;
 
   // The network: headless runs are alike on every machine unless told.
@@ -122,6 +124,9 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   // Web requests: headless runs charge each a fixed virtual latency.
   engine::WebTransfers::Reset();
   engine::WebTransfers::SetCaFile(settings.Get("ca_file"));
+  engine::WebTransfers::SetTimeouts(std::llround(settings.GetDouble("net_connect_timeout", 15) * 1e9),
+                                    settings.GetInt("net_idle_timeout", 30),
+                                    std::llround(settings.GetDouble("net_total_timeout", 300) * 1e9));
   engine::WebTransfers::SetNetworkDown(network == "none");
   // The same virtual latency is charged to mail sends.
   std::int64_t virtual_latency_ns = 0;
@@ -129,6 +134,8 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     virtual_latency_ns = std::llround(settings.GetDouble("net_latency") * 1e9);
     engine::WebTransfers::UseVirtualTime(virtual_latency_ns);
   }
+  // Pictures decode on workers; a headless frame waits for them.
+  engine::PictureDecode::WaitInFrame(options.headless);
 
   // A run starts at frame time 0 (an earlier run in this process may have
   // left the frame clock later), which the device clock anchors to.

@@ -17,6 +17,7 @@
 #include "engine/storage/files.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/image_decoder.h"
+#include "engine/ui/picture_decode.h"
 #include "engine/ui/missing_picture.h"
 #include "engine/ui/widgets.h"
 
@@ -30,6 +31,11 @@ std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {};
   return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A size limit of the settings (declared as whole numbers of bytes).
+std::size_t ByteLimit(const char* key) {
+  return static_cast<std::size_t>(engine::Settings::Current().GetDouble(key, 1 << 20));
 }
 
 }  // namespace
@@ -79,6 +85,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
     }
   } else {
     www = engine::WebRequest::Get(ServerAddress());
+    www->SetMaxBytes(ByteLimit("catalogue_max_bytes"));
     co_await www->Send();
     if (www->result() == engine::WebResult::ConnectionError) {
       Log::Info(www->error());
@@ -138,11 +145,23 @@ engine::Routine Crosspromotion::LoadCrosspromos() {
   }
   const std::string dir = engine::Application::PersistentDataPath();
   AssignLocalPaths(dir, data);
+  std::vector<PendingIcon> icons;
   for (std::size_t i = 0; i < data.size(); ++i) {
     links.push_back(data[i].link.value_or(""));
     names.push_back(data[i].name.value_or(""));
     sprites.emplace_back();
-    ConvertTexture(static_cast<int>(i), data[i].iconLocal.value_or(""));
+    ConvertTexture(static_cast<int>(i), data[i].iconLocal.value_or(""), icons);
+  }
+  // Decoded on workers, a few at a time, while the frames go on (on the
+  // virtual clock each decode is waited for in its frame).
+  constexpr std::size_t kDecodesAtOnce = 4;
+  std::size_t started = 0, finished = 0;
+  while (finished < icons.size()) {
+    for (; started < icons.size() && started - finished < kDecodesAtOnce; ++started)
+      icons[started].decode = engine::PictureDecode::Start(std::move(icons[started].bytes));
+    const std::size_t before = finished;
+    while (finished < started && icons[finished].decode->Poll()) ShowDecoded(icons[finished++]);
+    if (finished == before) co_await engine::NextFrame();
   }
   if (CrossPromoPopulate* builder = CrossPromoPopulate::instance.Get())
     builder->StartCoroutine(builder->GetItems());
@@ -156,22 +175,26 @@ engine::Routine Crosspromotion::RetryLoadCrossPromo() {
   StartCoroutine(LoadCrosspromos());
 }
 
-void Crosspromotion::ConvertTexture(int index, std::string path) {
-  const std::optional<std::string> bytes = loadImage(path);
+void Crosspromotion::ConvertTexture(int index, std::string path, std::vector<PendingIcon>& icons) {
+  std::optional<std::string> bytes = loadImage(path);
   if (!bytes) {
     Log::Warning("IMG IS NULL");
     return;
   }
-  std::string error;
-  auto texture = engine::DecodeImage(*bytes, &error);
+  icons.push_back(PendingIcon{static_cast<std::size_t>(index), std::move(path), std::move(*bytes), nullptr});
+}
+
+void Crosspromotion::ShowDecoded(const PendingIcon& icon) {
+  auto texture = icon.decode->image();
   if (!texture) {
     // Bytes that arrived but are no sane picture (an error page saved as
-    // the icon) still give the entry its display image, drawn as the
-    // missing picture: the load completes instead of reloading all run.
-    Log::Warning("Cannot decode " + EscapeForLog(path) + ": " + error);
+    // the icon, a picture that inflates far beyond its size or takes too
+    // long) still give the entry its display image, drawn as the missing
+    // picture: the load completes instead of reloading all run.
+    Log::Warning("Cannot decode " + EscapeForLog(icon.path) + ": " + icon.decode->error());
     texture = engine::MissingPicture();
   }
-  sprites[static_cast<std::size_t>(index)] = SpriteFromTexture2D(std::move(texture));
+  if (icon.index < sprites.size()) sprites[icon.index] = SpriteFromTexture2D(std::move(texture));
 }
 
 engine::Sprite Crosspromotion::SpriteFromTexture2D(std::shared_ptr<const engine::PixelImage> texture) {
@@ -190,6 +213,8 @@ engine::Routine Crosspromotion::_downloadImage(std::string url, std::string save
   }
   media_budget_.FetchStarted();
   auto request = engine::WebRequest::Get(url);
+  const bool video = FolderOf(savePath) == engine::Application::PersistentDataPath() + "/videos";
+  request->SetMaxBytes(ByteLimit(video ? "video_max_bytes" : "icon_max_bytes"));
   co_await request->Send();
   media_budget_.FetchEnded();
   if (request->result() == engine::WebResult::ConnectionError || request->result() == engine::WebResult::ProtocolError) {
@@ -226,7 +251,7 @@ std::optional<std::string> Crosspromotion::loadImage(const std::string& path) {
     return std::nullopt;
   }
   std::string bytes, error;
-  if (!engine::ReadFile(path, bytes, &error)) {
+  if (!engine::ReadFile(path, bytes, &error, ByteLimit("icon_max_bytes"))) {
     Log::Warning("Failed To Load Data from: " + EscapeForLog(Backslashed(path)));
     Log::Warning("Error: " + EscapeForLog(error));
     return std::nullopt;

@@ -34,6 +34,10 @@ struct WebRequest::Impl {
   std::map<std::pair<std::int64_t, std::uint64_t>, Impl*>::iterator queue_pos;
   std::map<std::pair<std::int64_t, std::uint64_t>, Impl*>::iterator order_pos;
 
+  std::size_t max_bytes = WebRequest::kDefaultMaxBytes;
+  bool too_large = false;        // the answer passed max_bytes: stopped
+  std::int64_t sent_ns = 0;      // the frame time of Send
+
   WebResult result = WebResult::InProgress;
   std::string error;
   long code = 0;
