@@ -21,7 +21,6 @@ protected:
   SdkWorld() : clock_(1, 100), loop_(world_, clock_) {
     sdk::StopSdks();
     sdk::Dispatcher::Install(world_);
-    sdk::overlay::UseWorld(&world_);
   }
   ~SdkWorld() override {
     world_.Clear();
