@@ -300,6 +300,41 @@ TEST_F(CrossPromoFaults, AnIconThatWillNotDecodeShowsThePlaceholderAndTheLoadCom
   if (HasFailure()) std::printf("%s", crosspromo_test::LogText(*app).c_str());
 }
 
+// A catalogue server that never stops sending, or sends nothing: the one is
+// stopped at the catalogue's size limit (no retry, as an error status), the
+// other at the idle limit, which the catalogue retries like a refusal.
+TEST_F(CrossPromoFaults, AnEndlessOrSilentServerIsStoppedAtItsLimit) {
+  const struct {
+    const char* fault;
+    std::string failed;   // the web trace
+    const char* warning;  // nullptr: no retry
+  } cases[] = {
+      {"endless", ": protocol error: the answer is larger than 4096 bytes (0 bytes)", nullptr},
+      {"silent", ": connection error: no data for 1 s", "JSON DOWNLOAD ERROR, TRYING AGAIN in 10s..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    fs::remove_all(data);
+    Spit(root + "/faults.json", std::string(R"({")") + c.fault + R"(": [")" + kCataloguePath + R"("]})");
+    auto app = Start("2026-01-01 12:00:00", {{"catalogue_max_bytes", "4096"}, {"net_idle_timeout", "1"}});
+    app->RunUntil(12);
+    EXPECT_TRUE(app->log().Contains(Channel::Trace, "web failed " + Url(kCataloguePath) + c.failed))
+        << crosspromo_test::LogText(*app);
+    if (c.warning) {
+      EXPECT_EQ(CountInfo(*app, Channel::Info, "no data for 1 s"), 1);
+      // Charged 1 s on the virtual clock (resumed in the frame after), the
+      // retry 10 s after that.
+      const auto times = app->TimesOf(Channel::Warning, c.warning);
+      ASSERT_EQ(times.size(), 1u);
+      EXPECT_NEAR(times[0], 1.0, 0.01);
+      EXPECT_EQ(app->Traces("web GET " + Url(kCataloguePath)).size(), 2u);
+    } else {
+      EXPECT_EQ(app->Traces("web GET " + Url(kCataloguePath)).size(), 1u);
+      EXPECT_FALSE(fs::exists(data + "/crosspromo.json"));
+    }
+  }
+}
+
 TEST_F(CrossPromoFaults, AnErrorStatusWhoseBodyIsNoCatalogueStopsTheLoad) {
   Spit(root + "/faults.json", R"({"status": {")" + kCataloguePath + R"(": [503, "<html>down for maintenance</html>"]}})");
   auto app = Start();
