@@ -63,6 +63,8 @@ struct AppRuntime::Impl {
     engine::PlayerPrefs::Install(nullptr);
     prefs.reset();
     engine::MainThread::Clear();
+    // A picture still decoding (over its limit) has its worker end first.
+    engine::PictureDecode::WaitForWorkers(std::chrono::seconds(10));
     std::error_code ec;
     if (remove_data_dir) std::filesystem::remove_all(data_dir, ec);
   }

@@ -10,6 +10,16 @@ namespace engine {
 
 namespace {
 bool wait_in_frame = false;
+
+struct Workers {
+  std::mutex mutex;
+  std::condition_variable none_cv;
+  int running = 0;
+};
+Workers& TheWorkers() {
+  static Workers* workers = new Workers;  // outlives any worker still ending at exit
+  return *workers;
+}
 }  // namespace
 
 // What the worker and the main thread share; the worker keeps it alive
@@ -27,14 +37,23 @@ std::shared_ptr<PictureDecode> PictureDecode::Start(std::string bytes, std::chro
   decode->shared_ = std::make_shared<Shared>();
   decode->limit_ = limit;
   decode->deadline_ = std::chrono::steady_clock::now() + limit;
+  {
+    std::lock_guard lock(TheWorkers().mutex);
+    ++TheWorkers().running;
+  }
   std::thread([shared = decode->shared_, bytes = std::move(bytes)] {
     std::string error;
     auto image = DecodeImage(bytes, &error);
-    std::lock_guard lock(shared->mutex);
-    shared->image = std::move(image);
-    shared->error = std::move(error);
-    shared->done = true;
-    shared->done_cv.notify_all();
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->image = std::move(image);
+      shared->error = std::move(error);
+      shared->done = true;
+      shared->done_cv.notify_all();
+    }
+    Workers& workers = TheWorkers();
+    std::lock_guard lock(workers.mutex);
+    if (--workers.running == 0) workers.none_cv.notify_all();
   }).detach();
   return decode;
 }
@@ -58,5 +77,11 @@ bool PictureDecode::Poll() {
 }
 
 void PictureDecode::WaitInFrame(bool wait) { wait_in_frame = wait; }
+
+bool PictureDecode::WaitForWorkers(std::chrono::milliseconds timeout) {
+  Workers& workers = TheWorkers();
+  std::unique_lock lock(workers.mutex);
+  return workers.none_cv.wait_for(lock, timeout, [&] { return workers.running == 0; });
+}
 
 }  // namespace engine

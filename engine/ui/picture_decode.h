@@ -34,6 +34,9 @@ public:
 
   // Whether Poll waits for the outcome (the virtual clock) or not.
   static void WaitInFrame(bool wait);
+  // Waits up to timeout (real time) until no worker runs, also those whose
+  // decode went over its limit; true when none does. For the end of a run.
+  static bool WaitForWorkers(std::chrono::milliseconds timeout);
 
 private:
   struct Shared;

@@ -123,6 +123,8 @@ TEST(ImageDecoderTest, PicturesDecodeOnAWorkerWithinATimeLimit) {
   EXPECT_EQ(slow->image(), nullptr);
   EXPECT_EQ(slow->error(), "the picture took longer than 0.001 s to decode");
   engine::PictureDecode::WaitInFrame(false);
+  EXPECT_TRUE(engine::PictureDecode::WaitForWorkers(std::chrono::seconds(60))) << "the late worker ends on its own";
+  EXPECT_EQ(slow->image(), nullptr) << "and its result is dropped";
 }
 
 TEST(ImageDecoderTest, MutatedPicturesNeverCrash) {
