@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -82,6 +81,7 @@ void AppRuntime::InstallMixer(std::unique_ptr<engine::AudioMixer> mixer) {
   impl_->mixer = std::move(mixer);
   engine::AudioSource::InstallMixer(impl_->mixer.get());
 }
+
 AudioStartupInput AppRuntime::DeferredAudio() {
   AudioStartupInput input;
   std::vector<std::shared_ptr<AudioFile>> entries;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_harness.h"
 #include "app/app_runtime.h"
 #include "app/audio/audio_manager.h"
 #include "app/audio/audio_startup.h"
@@ -49,6 +50,7 @@ TEST(DeferredAudioTest, SoundsAskedForBeforeTheirClipsHaveLoadedPlayWhenTheyArri
   options.headless = true;  // a fresh data folder
   options.load_user_settings = false;
   options.defer_audio = true;
+  testing_app::KeepToTheTest(options);
   std::string error;
   ASSERT_TRUE(runtime.Init(options, &error)) << error;
   {

@@ -1,18 +1,24 @@
 // One scenario, played headless on the virtual clock and in the real window
 // (under an X server of the test's own) on the real clock with real window
-// events: the same trace, at times a frame or two apart. The scenario taps
-// a control under the rating panel's backdrop, which must get nothing.
+// events: the same trace, each input in the first frame at or after its
+// time. The scenario taps a control under the rating panel's backdrop,
+// which must get nothing.
+//
+// How late the window's frames come is this machine's speed and load (a
+// frame that first draws a screen can take a good part of a second on a
+// busy machine), so it is not held to a figure: no line comes before its
+// time, no input waits past a frame that came after its time, and only
+// lines of the start or of one late frame may come in another order.
 #include <gtest/gtest.h>
 
+#include "support/app_binary.h"
+#include "support/child_process.h"
 #include "support/x_server.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,18 +34,10 @@ struct Line {
 
 // The trace lines of a run of the binary (stdout only).
 std::vector<Line> Traces(const std::string& environment, const std::string& args, int* status) {
-  const std::string command = environment + " " + CT_BINARY + " " + args + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  if (pipe) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    const int rc = pclose(pipe);
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  }
+  const testing_support::BinaryRun run = testing_support::RunBinary(args, environment + " ", "2>/dev/null");
+  *status = run.status;
   std::vector<Line> lines;
-  std::istringstream in(out);
+  std::istringstream in(run.out);
   std::string row;
   while (std::getline(in, row)) {
     std::istringstream words(row);
@@ -52,34 +50,43 @@ std::vector<Line> Traces(const std::string& environment, const std::string& args
   return lines;
 }
 
-// Away from the pacing timer's whole seconds, so that a timer's line and a
-// tap's keep their order on a slow real clock.
-constexpr const char* kScenario =
-    // No test ad covers the app in either run.
-    "set ads_network scripted\n"
-    "set ads_fill false\n"
-    "at 10.5 tap Canvas/MainScreen/SettingsButton\n"
-    "at 11.3 tap Canvas/SettingsMenu/Panel/Scroll/Content/RateButton\n"
-    "at 11.6 tap Canvas/MainScreen/SettingsButton\n"
-    "at 11.7 tap @AudioManager.SoundIcon\n"
-    "at 12.2 back\n"
-    "at 12.5 tap @AudioManager.SoundIcon\n"
-    "at 12.8 quit\n";
+// The scenario's times, each also in the trace's "input" line.
+struct Step {
+  double seconds;
+  const char* action;
+};
+// Away from the pacing timer's whole seconds and a second past the start's
+// own lines (the splash goes at 10 s, the catalogue's request fails at
+// 10.1 s, the launch interstitial's at 11.5 s), so that a timer's or a web
+// request's line and a tap's keep their order when the real clock runs
+// late.
+constexpr Step kSteps[] = {
+    {12.5, "tap Canvas/MainScreen/SettingsButton"},
+    {13.3, "tap Canvas/SettingsMenu/Panel/Scroll/Content/RateButton"},
+    {13.6, "tap Canvas/MainScreen/SettingsButton"},
+    {13.7, "tap @AudioManager.SoundIcon"},
+    {14.2, "back"},
+    {14.5, "tap @AudioManager.SoundIcon"},
+};
 
 TEST(ScenarioInWindowTest, TheWindowPrintsTheHeadlessTraceAndTheBackdropStopsTheTaps) {
   testing_support::XServer x;
   if (!x.ok()) GTEST_SKIP() << x.why_not();
-  const fs::path dir = fs::temp_directory_path() / ("ct-window-scenario-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  testing_support::TempDir temp;
+  const fs::path dir = temp.path();
   const std::string script = (dir / "backdrop.scn").string();
-  std::ofstream(script) << kScenario;
+  {
+    std::ofstream out(script);
+    out << "set ads_network scripted\nset ads_fill false\n";  // no test ad covers the app in either run
+    for (const Step& step : kSteps) out << "at " << step.seconds << " " << step.action << "\n";
+    out << "at 14.8 quit\n";
+  }
 
   int headless_status = -1, window_status = -1;
   const std::vector<Line> headless = Traces("", "--headless --script " + script, &headless_status);
   const std::vector<Line> window =
       Traces("DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy CATTRANSLATOR_RENDERER=software",
              "--window --script " + script, &window_status);
-  fs::remove_all(dir);
   EXPECT_EQ(headless_status, 0);
   EXPECT_EQ(window_status, 0);
 
@@ -97,14 +104,57 @@ TEST(ScenarioInWindowTest, TheWindowPrintsTheHeadlessTraceAndTheBackdropStopsThe
   EXPECT_EQ(toasts, 1) << "only the tap after the panel closed switches the sound";
 
   ASSERT_EQ(window.size(), headless.size());
-  for (std::size_t i = 0; i < headless.size(); ++i) {
-    EXPECT_EQ(window[i].text, headless[i].text) << "line " << i;
-    // An event lands in the first real frame at or after its time; what
-    // timers start drifts by up to a frame per wait on a real clock.
-    const double tolerance = headless[i].text.starts_with("input ") ? 0.05 : 0.25;
-    EXPECT_LE(std::abs(window[i].seconds - headless[i].seconds), tolerance)
-        << headless[i].text << " at " << headless[i].seconds << " (window " << window[i].seconds << ")";
+  // The start's lines, before the first input, are there, but the start
+  // runs several timelines at once (the consent steps, the ads' loads, the
+  // splash), which interleave by how late the window's first frames came.
+  // From the first input on, the lines come in the same order, but within
+  // one frame of the window's (lines of the same time): a frame that came
+  // late runs what fell due in it in the frame's own order (the input, then
+  // the world's updates), not by the times they fell due.
+  std::size_t first_input = 0;
+  while (first_input < headless.size() && !headless[first_input].text.starts_with("input ")) ++first_input;
+  const auto same_lines = [&](std::size_t from, std::size_t to) {
+    std::multimap<std::string, double> due;  // the headless lines of the span: text, time
+    for (std::size_t i = from; i < to; ++i) due.emplace(headless[i].text, headless[i].seconds);
+    for (std::size_t i = from; i < to; ++i) {
+      const auto it = due.lower_bound(window[i].text);
+      if (it == due.end() || it->first != window[i].text) {
+        ADD_FAILURE() << "line " << i << " \"" << window[i].text << "\" at " << window[i].seconds
+                      << " is not where the headless run has it";
+        continue;
+      }
+      // Nothing comes early: what timers start drifts by up to a frame
+      // per wait on a real clock.
+      EXPECT_GE(window[i].seconds, it->second - 0.05)
+          << window[i].text << " at " << window[i].seconds << " (headless " << it->second << ")";
+      due.erase(it);
+    }
+  };
+  same_lines(0, first_input);
+  for (std::size_t from = first_input; from < window.size();) {
+    std::size_t to = from;
+    while (to < window.size() && window[to].seconds == window[from].seconds) ++to;
+    same_lines(from, to);
+    from = to;
   }
+  // An input lands in the first frame at or after its time: no line of the
+  // window's came from a frame between the two.
+  std::size_t step = 0;
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    if (!window[i].text.starts_with("input ")) continue;
+    ASSERT_LT(step, std::size(kSteps)) << window[i].text;
+    const double due = kSteps[step++].seconds;
+    EXPECT_GE(window[i].seconds, due - 1e-4) << window[i].text;
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_FALSE(window[j].seconds >= due && window[j].seconds < window[i].seconds - 1e-4)
+          << window[i].text << " due at " << due << " waited past the frame at " << window[j].seconds << " ("
+          << window[j].text << ") to " << window[i].seconds;
+  }
+  EXPECT_EQ(step, std::size(kSteps)) << "an input line is missing";
+  if (::testing::Test::HasFailure())
+    for (std::size_t i = 0; i < window.size(); ++i)
+      std::printf("%3zu  headless %8.4f %s\n     window   %8.4f %s\n", i, headless[i].seconds, headless[i].text.c_str(),
+                  window[i].seconds, window[i].text.c_str());
 }
 
 }  // namespace
