@@ -37,6 +37,10 @@ struct WebRequest::Impl {
   std::size_t max_bytes = WebRequest::kDefaultMaxBytes;
   bool too_large = false;        // the answer passed max_bytes: stopped
   std::int64_t sent_ns = 0;      // the frame time of Send
+  // The time limits in force when it was sent (WebTransfers::SetTimeouts).
+  std::int64_t connect_ns = 0;
+  long idle_s = 0;
+  std::int64_t total_ns = 0;
 
   WebResult result = WebResult::InProgress;
   std::string error;

@@ -177,12 +177,12 @@ void Finish(WebRequest::Impl& r, CURLcode code) {
     // The library's text holds the measured time; ours names the limit.
     curl_off_t connected = 0;
     curl_easy_getinfo(r.easy, CURLINFO_CONNECT_TIME_T, &connected);
-    std::int64_t limit = s.total_ns;
+    std::int64_t limit = r.total_ns;
     if (connected == 0) {
-      limit = s.connect_ns;
+      limit = r.connect_ns;
       r.error = "no connection within " + Seconds(limit) + " s";
     } else if (std::string_view(r.error_buffer).find("too slow") != std::string_view::npos) {
-      limit = std::int64_t{s.idle_s} * 1'000'000'000;
+      limit = std::int64_t{r.idle_s} * 1'000'000'000;
       r.error = "no data for " + Seconds(limit) + " s";
     } else {
       r.error = "not complete within " + Seconds(limit) + " s";
@@ -229,11 +229,11 @@ void Launch(WebRequest::Impl& r) {
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, s.connect_ns / 1'000'000)));
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, s.total_ns / 1'000'000)));
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, r.connect_ns / 1'000'000)));
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, r.total_ns / 1'000'000)));
   // Idle: less than a byte a second for idle_s seconds.
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, s.idle_s));
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, r.idle_s));
   if (!s.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, s.ca_file.c_str());
   for (const auto& [name, value] : r.headers)
     r.header_list = curl_slist_append(r.header_list, (name + ": " + value).c_str());
@@ -325,6 +325,9 @@ void Start(WebRequest::Impl& r) {
 
   r.sequence = s.sequence++;
   r.sent_ns = Time::timeNs();
+  r.connect_ns = s.connect_ns;
+  r.idle_s = s.idle_s;
+  r.total_ns = s.total_ns;
   r.due_ns = r.sent_ns + (s.virtual_time ? LatencyFor(r.url) : 0);
   if (s.network_down) {
     r.result = WebResult::ConnectionError;

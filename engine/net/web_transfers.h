@@ -43,7 +43,8 @@ public:
   // "Network is unreachable", at their usual time.
   static void SetNetworkDown(bool down);
 
-  // Time limits of every request sent from now on: connect_ns to connect
+  // Time limits of every request sent from now on (each keeps those it was
+  // sent with): connect_ns to connect
   // (TLS included), idle_s whole seconds without a byte, total_ns for the
   // whole answer. A request over one fails as a connection error ("no
   // connection within 15 s", "no data for 30 s", "not complete within

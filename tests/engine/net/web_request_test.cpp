@@ -243,24 +243,28 @@ TEST_F(WebRequestTest, StalledAnswersTimeOutAndAreChargedTheirLimit) {
     });
   });
   ASSERT_TRUE(server.Start()) << server.why_not();
-  WebTransfers::SetTimeouts(5'000'000'000, 1, 2'500'000'000);
+  // Each request takes the limits in force when it is sent: the silent one
+  // runs into the idle limit, the trickling one (a byte every 0.3 s, never
+  // idle for 10 s) into the total.
   loop_.Step();  // frame 0 at 0 s
+  WebTransfers::SetTimeouts(5'000'000'000, 1, 100'000'000'000);
   Fetch(server.Url("/silent"), {}, 0);
+  WebTransfers::SetTimeouts(5'000'000'000, 10, 1'500'000'000);
   Fetch(server.Url("/trickle"), {}, 1);
   RunUntilSettled();
   release.Now();
   EXPECT_EQ(outcome(0).result, WebResult::ConnectionError);
   EXPECT_EQ(outcome(0).error, "no data for 1 s");
   EXPECT_EQ(outcome(1).result, WebResult::ConnectionError);
-  EXPECT_EQ(outcome(1).error, "not complete within 2.5 s");
-  // Sent at 0 s, due at 1 s (frame 100) and 2.5 s (frame 250); resumed one frame later.
+  EXPECT_EQ(outcome(1).error, "not complete within 1.5 s");
+  // Sent at 0 s, due at 1 s (frame 100) and 1.5 s (frame 150); resumed one frame later.
   EXPECT_EQ(outcome(0).resumed_frame, 101);
-  EXPECT_EQ(outcome(1).resumed_frame, 251);
+  EXPECT_EQ(outcome(1).resumed_frame, 151);
   const auto failed = log_.Find(engine::Channel::Trace, "web failed");
   ASSERT_EQ(failed.size(), 2u);
   EXPECT_EQ(failed[0].time_ns, 1'000'000'000);
   EXPECT_EQ(failed[0].text, "web failed " + server.Url("/silent") + ": connection error: no data for 1 s");
-  EXPECT_EQ(failed[1].time_ns, 2'500'000'000);
+  EXPECT_EQ(failed[1].time_ns, 1'500'000'000);
 }
 
 TEST_F(WebRequestTest, WithTheNetworkDownNothingIsSent) {
