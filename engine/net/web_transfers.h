@@ -40,8 +40,10 @@ public:
 
   // While the network is down (a scenario's or a setting's "network none"),
   // requests send nothing and fail as connection errors with the text
-  // "Network is unreachable", at their usual time.
+  // "Network is unreachable", at their usual time. Mail sends follow the
+  // same switch (MailClient).
   static void SetNetworkDown(bool down);
+  static bool NetworkDown();
 
   // Time limits of every request sent from now on (each keeps those it was
   // sent with): connect_ns to connect
