@@ -38,6 +38,13 @@ void AudioStartup::Work() {
   engine::AudioMixer& pulled = **mixer;
   AppRuntime* runtime = &runtime_;
   engine::MainThread::Post([runtime, mixer] { runtime->InstallMixer(std::move(*mixer)); });
+  // The device before the clips: the app knows at once whether it plays
+  // aloud, and a quiet mixer costs the device (or the silent clock) nothing
+  // while the clips come in.
+  if (!cancel_ && options_.open_device) {
+    output_ = std::make_unique<engine::SdlAudioOutput>(pulled);
+    if (output_->IsSilent()) engine::Log::Warning("No sound card: the app runs silent");
+  }
 
   std::vector<std::shared_ptr<AudioFile>> entries;
   if (const auto& config = runtime_.config()) {
@@ -54,9 +61,6 @@ void AudioStartup::Work() {
       if (engine::AudioSource* source = entry->source.Get()) source->SetClip(clip);
     });
   }
-  if (cancel_ || !options_.open_device) return;
-  output_ = std::make_unique<engine::SdlAudioOutput>(pulled);
-  if (output_->IsSilent()) engine::Log::Warning("No sound card: the app runs silent");
 }
 
 }  // namespace app
