@@ -104,17 +104,15 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   for (const std::string& arg : options.set_arguments)
     if (!settings.SetFromArgument(arg, error)) return false;
 
+  // Every value read at start reads as declared, or the app does not start.
+  if (!settings.Check({"network", "net_latency", "device_time", "mail_quit_wait"}, error)) return false;
+
   // The network: headless runs are alike on every machine unless told.
   const std::string network = settings.Get("network");
-  if (network == "auto") {
-    if (options.headless)
-      engine::Application::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-  } else if (auto reach = engine::ParseReachability(network)) {
-    engine::Application::SetReachabilityOverride(reach);
-  } else {
-    if (error) *error = "setting network: expected auto, none, lan or carrier, not \"" + network + "\"";
-    return false;
-  }
+  if (network != "auto")
+    engine::Application::SetReachabilityOverride(engine::ParseReachability(network));
+  else if (options.headless)
+    engine::Application::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
 
   // Web requests: headless runs charge each a fixed virtual latency.
   engine::WebTransfers::Reset();
@@ -123,12 +121,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   // The same virtual latency is charged to mail sends.
   std::int64_t virtual_latency_ns = 0;
   if (options.headless) {
-    const double latency = settings.GetDouble("net_latency", 0.05);
-    if (!(latency >= 0 && latency <= 86400)) {
-      if (error) *error = "setting net_latency: expected seconds from 0 to 86400, not \"" + settings.Get("net_latency") + "\"";
-      return false;
-    }
-    virtual_latency_ns = std::llround(latency * 1e9);
+    virtual_latency_ns = std::llround(settings.GetDouble("net_latency") * 1e9);
     engine::WebTransfers::UseVirtualTime(virtual_latency_ns);
   }
 
@@ -139,12 +132,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   const std::string device_time = settings.Get("device_time");
   engine::LocalClock::UseSystemTime();
   if (!device_time.empty()) {
-    auto start = engine::LocalClock::ParseIso(device_time);
-    if (!start) {
-      if (error) *error = "setting device_time: expected YYYY-MM-DD HH:MM:SS, not \"" + device_time + "\"";
-      return false;
-    }
-    engine::LocalClock::Set(*start);
+    engine::LocalClock::Set(*engine::LocalClock::ParseIso(device_time));
   } else if (options.headless) {
     engine::LocalClock::Set(*engine::LocalClock::ParseIso("2026-01-01 12:00:00"));
   }
@@ -206,8 +194,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   s.mail = std::make_unique<engine::MailClient>();
   engine::MailClient::Install(s.mail.get());
   if (options.headless) s.mail->UseVirtualTime(virtual_latency_ns);
-  const double grace = settings.GetDouble("mail_quit_wait", 10);
-  s.mail_grace = std::chrono::milliseconds(grace > 0 ? static_cast<long>(std::min(grace, 600.0) * 1000) : 0);
+  s.mail_grace = std::chrono::milliseconds(std::llround(settings.GetDouble("mail_quit_wait") * 1000));
 
   s.config = LoadBellwickConfig(options.config_file.empty() ? assets + "/config/bellwick.json" : options.config_file,
                                 assets, error, options.defer_audio ? ClipLoading::Later : ClipLoading::Now);

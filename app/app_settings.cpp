@@ -1,5 +1,8 @@
 #include "app/app_settings.h"
 
+#include <string_view>
+
+#include "engine/core/local_clock.h"
 #include "engine/platform/settings.h"
 #include "sdk/host/sdk_host.h"
 
@@ -8,16 +11,20 @@ namespace app {
 void DeclareAppSettings(engine::Settings& s) {
   s.Declare("privacy_url", "https://bellwick.example/site/privacy.html", "the privacy-policy page");
   s.Declare("network", "auto",
-            "network reachability: auto (the machine's interfaces; lan when headless), none, lan or carrier");
+            "network reachability: auto (the machine's interfaces; lan when headless), none, lan or carrier")
+      .OneOf({"auto", "none", "lan", "carrier"});
   s.Declare("language", "", "display language (English, Portuguese, Spanish); empty: the device's");
   s.Declare("system_language", "", "the device's language as the app sees it; empty: from the locale");
   s.Declare("ca_file", "",
             "PEM file of the CAs that HTTPS and mail servers are verified against; empty: the system's store");
   s.Declare("net_latency", "0.05",
-            "headless: seconds of virtual time each web request takes (the real time is not counted)");
+            "headless: seconds of virtual time each web request takes (the real time is not counted)")
+      .Number(0, 86400);
   s.Declare("device_time", "",
             "the device's local date and time at start, YYYY-MM-DD HH:MM:SS, advancing with the app's clock; "
-            "empty: the system's (headless runs: 2026-01-01 12:00:00, so runs are alike)");
+            "empty: the system's (headless runs: 2026-01-01 12:00:00, so runs are alike)")
+      .Form("YYYY-MM-DD HH:MM:SS",
+            [](std::string_view text) { return text.empty() || engine::LocalClock::ParseIso(text); });
   s.Declare("crosspromo_server", "https://bellwick.example",
             "the maker's web server of the cross-promotion catalogue (scheme, host and port)");
   s.Declare("log_file", "", "log file; empty: cattranslator.log under the XDG state directory");
@@ -28,8 +35,8 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("URL_COUNTER", "http://127.0.0.1:8470/widget/bellwick",
             "the maker's visitor-counter widget, requested once at every start");
   s.Declare("mailServer", "", "host name of the outgoing mail server for feedback mails (SMTP with STARTTLS)");
-  s.Declare("mail_port", "587", "port of the outgoing mail server");
-  s.Declare("mail_quit_wait", "10", "seconds a feedback mail still being sent may hold up quitting");
+  s.Declare("mail_port", "587", "port of the outgoing mail server").Integer(1, 65535);
+  s.Declare("mail_quit_wait", "10", "seconds a feedback mail still being sent may hold up quitting").Number(0, 600);
   s.Declare("mailFrom", "[Your mail from which messages will be sent]",
             "sender address of feedback mails and user name at the mail server");
   s.Declare("mailFromPassword", "[Password to mailFrom]", "password of mailFrom at the mail server", true);

@@ -82,7 +82,7 @@ BENCHMARK(ResumeTimers)->Unit(benchmark::kMicrosecond);
 void ResumeLongTimers(benchmark::State& state) {
   engine::World world;
   auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
-  for (int i = 0; i < kRoutines; ++i) (void)s->StartCoroutine(s->EveryTick(5.0 + 0.0001 * i));
+  for (int i = 0; i < kRoutines; ++i) s->StartCoroutine(s->EveryTick(5.0 + 0.0001 * i));
   std::int64_t frame = 1;
   for (; frame <= 15'000; ++frame) {  // past the first round of every period
     world.scheduler().BeginFrame(frame, frame * 1'000'000);

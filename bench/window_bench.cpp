@@ -12,9 +12,9 @@
 #include "engine/host/clock.h"
 #include "engine/host/screenshot.h"
 #include "engine/host/window/window_host.h"
-#include "engine/ui/hit_test.h"
 #include "engine/ui/keyboard_focus.h"
 #include "engine/ui/layout_math.h"
+#include "engine/ui/pointer_input.h"
 #include "engine/ui/widgets.h"
 
 namespace {

@@ -78,7 +78,7 @@ void SettingsFile(const std::uint8_t* data, std::size_t size) {
   if (!ok && error.empty()) Broken("a settings file that fails says why");
   if (!ok && settings.Dump() != before) Broken("a settings file that fails changes nothing");
   if (ok) {
-    for (const auto& d : settings.Declared()) (void)settings.Get(d.key);
+    for (const auto& d : settings.Declared()) settings.Get(d.key);
     for (const auto& [key, value] : settings.Dump())
       if (key == "mailFromPassword" && value != "(set)" && value != "(not set)") Broken("a secret is never shown");
   }

@@ -111,7 +111,7 @@ void AdmobManager::OnConsentCompleted(const std::optional<FormError>& error) {
   sdk::ads::MobileAds::Initialize([](const sdk::ads::InitializationStatus&) { Log::Info("Admob Initialized"); });
   sdk::ads::MobileAds::SetRaiseAdEventsOnMainThread(true);
   sdk::ads::MobileAds::SetiOSAppPauseOnBackground(true);
-  (void)StartCoroutine(RequestAds());
+  StartCoroutine(RequestAds());
 }
 
 engine::Routine AdmobManager::RequestAds() {
@@ -225,7 +225,7 @@ bool AdmobManager::InterstitialIsLoaded() const { return interstitial && interst
 
 void AdmobManager::ShowInterstitial() {
   if (InterstitialIsLoaded()) {
-    (void)StartCoroutine(AdloadInterstitial());
+    StartCoroutine(AdloadInterstitial());
     return;
   }
   Log::Info("Interstitial is not ready yet");
@@ -247,7 +247,7 @@ engine::Routine AdmobManager::InterOpen() {
 void AdmobManager::RegisterEventHandlers(sdk::ads::InterstitialAd& ad) {
   engine::Ref<AdmobManager> self(this);
   ad.OnAdFullScreenContentOpened += [self] {
-    if (self) (void)self->StartCoroutine(self->InterOpen());
+    if (self) self->StartCoroutine(self->InterOpen());
   };
   ad.OnAdFullScreenContentClosed += [] { HideLoadingCanvas(); };
   ad.OnAdFullScreenContentFailed += [](sdk::ads::AdError error) {
@@ -351,7 +351,7 @@ void AdmobManager::ShowRewardBasedVideo(const std::string& id) {
   if (!HasVideo()) return;
   engine::Ref<AdmobManager> self(this);
   rewardedAd->Show([self](sdk::ads::Reward) {
-    if (self) (void)self->StartCoroutine(self->RewardUser());
+    if (self) self->StartCoroutine(self->RewardUser());
   });
 }
 

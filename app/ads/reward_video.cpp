@@ -18,10 +18,10 @@ void RestartTween(engine::GameObject* object) {
 
 void RewardVideo::OnEnable() {
   timer = 200;
-  (void)StartCoroutine(StartSlider());
+  StartCoroutine(StartSlider());
   SetBar(1, nullptr);
   RestartTween(continueBT.Get());
-  (void)StartCoroutine(ShowNoThanks());
+  StartCoroutine(ShowNoThanks());
 }
 
 void RewardVideo::OnDisable() {

@@ -14,8 +14,8 @@ void Track::Start() {
     URL_IOS = BellwickManager::Instance->bellwickConfig->ios_stat;
   }
   URL_COUNTER = engine::Settings::Current().Get("URL_COUNTER");
-  (void)StartCoroutine(SendGet(URL_ANDROID));
-  (void)StartCoroutine(SendGet(URL_COUNTER));
+  StartCoroutine(SendGet(URL_ANDROID));
+  StartCoroutine(SendGet(URL_COUNTER));
   if (URL_ANDROID.empty() || URL_IOS.empty()) engine::Log::Warning("DON'T FORGET TO ADD STATCOUNTER!");
 }
 

@@ -15,6 +15,7 @@
 #include "engine/storage/files.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/image_decoder.h"
+#include "engine/ui/missing_picture.h"
 #include "engine/ui/widgets.h"
 
 namespace app {
@@ -165,9 +166,11 @@ void Crosspromotion::ConvertTexture(int index, std::string path) {
   std::string error;
   auto texture = engine::DecodeImage(*bytes, &error);
   if (!texture) {
-    // Downloaded bytes that are no sane picture: the entry keeps no image.
+    // Bytes that arrived but are no sane picture (an error page saved as
+    // the icon) still give the entry its display image, drawn as the
+    // missing picture: the load completes instead of reloading all run.
     Log::Warning("Cannot decode " + EscapeForLog(path) + ": " + error);
-    return;
+    texture = engine::MissingPicture();
   }
   sprites[static_cast<std::size_t>(index)] = SpriteFromTexture2D(std::move(texture));
 }

@@ -23,7 +23,7 @@ public:
   static inline engine::Ref<Crosspromotion> instance;
 
   std::vector<AppData> data;             // the catalogue, in document order
-  std::vector<engine::Sprite> sprites;   // sprites[i]: data[i]'s icon, or none
+  std::vector<engine::Sprite> sprites;   // sprites[i]: data[i]'s icon (the missing picture when it will not decode), or none
   std::vector<std::string> links;        // links[i]: data[i]'s link
   std::vector<std::string> names;        // names[i]: data[i]'s name
   engine::Ref<engine::GameObject> banner;

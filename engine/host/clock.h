@@ -17,7 +17,7 @@ public:
   // input): frames up to `frame_time_ns` need not be woken one by one.
   // EndRest: input arrived or the picture moves again. Clocks that do not
   // wait ignore both.
-  virtual void RestUntil(std::int64_t frame_time_ns) { (void)frame_time_ns; }
+  virtual void RestUntil(std::int64_t /*frame_time_ns*/) {}
   virtual void EndRest() {}
 };
 

@@ -10,8 +10,8 @@
 #include "engine/host/frame_loop.h"
 #include "engine/host/screenshot.h"
 #include "engine/platform/application.h"
-#include "engine/ui/hit_test.h"
 #include "engine/ui/keyboard_focus.h"
+#include "engine/ui/pointer_input.h"
 
 namespace engine {
 

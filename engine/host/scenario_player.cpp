@@ -11,8 +11,8 @@
 #include "engine/net/web_transfers.h"
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
-#include "engine/ui/hit_test.h"
 #include "engine/ui/layout_math.h"
+#include "engine/ui/pointer_input.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {

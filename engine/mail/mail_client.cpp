@@ -14,6 +14,7 @@
 
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
+#include "engine/net/curl_library.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
 
@@ -22,13 +23,6 @@ namespace {
 
 MailClient* g_installed = nullptr;
 constexpr std::string_view kAbandoned = "abandoned at quit";
-
-// curl_global_init is not safe to race with other threads' first use of
-// curl; the first client is made on the main thread before its worker runs.
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // A host name, an IPv4 address or a bracketed IPv6 address: nothing that
 // could change the address's scheme, user or path.
@@ -106,17 +100,20 @@ MailOutcome Send(const Job& job, std::atomic<bool>& abort) {
     outcome.error = why;
     return outcome;
   }
-  CURL* curl = curl_easy_init();
+  const SmtpAccount& account = job.account;
+  // What the handle points at is declared first, so that it outlives the
+  // handle's cleanup (which may still talk to the server).
+  Upload upload{FormatMail(job.message, MailDate(std::time(nullptr)), NewMessageId(job.message.from))};
+  const std::string url = "smtp://" + account.host + ":" + std::to_string(account.port);
+  const std::string from = "<" + job.message.from + ">";
+  char error[CURL_ERROR_SIZE] = {};
+  const CurlList recipients(curl_slist_append(nullptr, ("<" + job.message.to + ">").c_str()));
+  const CurlEasy easy(curl_easy_init());
+  CURL* curl = easy.get();
   if (!curl) {
     outcome.error = "the mail client could not start";
     return outcome;
   }
-  const SmtpAccount& account = job.account;
-  Upload upload{FormatMail(job.message, MailDate(std::time(nullptr)), NewMessageId(job.message.from))};
-  const std::string url = "smtp://" + account.host + ":" + std::to_string(account.port);
-  const std::string from = "<" + job.message.from + ">";
-  curl_slist* recipients = curl_slist_append(nullptr, ("<" + job.message.to + ">").c_str());
-  char error[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
@@ -127,7 +124,7 @@ MailOutcome Send(const Job& job, std::atomic<bool>& abort) {
   curl_easy_setopt(curl, CURLOPT_USERNAME, account.user.c_str());
   curl_easy_setopt(curl, CURLOPT_PASSWORD, account.password.c_str());
   curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadUpload);
   curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
@@ -140,8 +137,6 @@ MailOutcome Send(const Job& job, std::atomic<bool>& abort) {
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
 
   const CURLcode code = curl_easy_perform(curl);
-  curl_slist_free_all(recipients);
-  curl_easy_cleanup(curl);
   if (code == CURLE_OK) {
     outcome.sent = true;
   } else if (code == CURLE_ABORTED_BY_CALLBACK) {
@@ -219,7 +214,8 @@ struct MailClient::Impl : std::enable_shared_from_this<MailClient::Impl> {
   }
 };
 
-MailClient::MailClient() : impl_(std::make_shared<Impl>()) { InitCurlOnce(); }
+// libcurl is set up here, on the main thread, before the worker can start.
+MailClient::MailClient() : impl_(std::make_shared<Impl>()) { CurlLibrary::Use(); }
 
 MailClient::~MailClient() {
   Shutdown(std::chrono::milliseconds(0));

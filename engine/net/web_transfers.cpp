@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/time.h"
+#include "engine/net/curl_library.h"
 #include "engine/net/transfer.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
@@ -33,7 +34,7 @@ using Order = std::map<std::pair<std::int64_t, std::uint64_t>, WebRequest::Impl*
 
 struct State {
   State() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CurlLibrary::Use();
     multi = NewMulti();
   }
   ~State() {

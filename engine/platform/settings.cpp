@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -112,6 +114,34 @@ void SetError(std::string* error, std::string message) {
   if (error) *error = std::move(message);
 }
 
+// 3600, 0.5, -2.
+std::string Figure(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  return text;
+}
+
+// "a", "a or b", "a, b or c".
+std::string Alternatives(const std::vector<std::string>& words) {
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += i + 1 == words.size() ? " or " : ", ";
+    out += words[i].empty() ? std::string("empty") : words[i];
+  }
+  return out;
+}
+
+template <typename T>
+std::optional<T> ParseWhole(std::string_view text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  T value{};
+  const auto [ptr, ec] = std::from_chars(begin, end, value);
+  if (begin == end || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
 std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -120,15 +150,116 @@ std::string Lower(std::string_view text) {
 
 }  // namespace
 
-void Settings::Declare(std::string key, std::string default_value, std::string description,
-                       bool secret) {
-  Entry entry{{key, std::move(default_value), std::move(description), secret}, {}, {}};
+Settings::Declaration& Settings::Declaration::Integer(double lowest, double highest) {
+  kind = Kind::Integer;
+  min = lowest;
+  max = highest;
+  return *this;
+}
+
+Settings::Declaration& Settings::Declaration::Number(double lowest, double highest) {
+  kind = Kind::Number;
+  min = lowest;
+  max = highest;
+  return *this;
+}
+
+Settings::Declaration& Settings::Declaration::Flag() {
+  kind = Kind::Flag;
+  return *this;
+}
+
+Settings::Declaration& Settings::Declaration::OneOf(std::vector<std::string> allowed) {
+  kind = Kind::Choice;
+  choices = std::move(allowed);
+  return *this;
+}
+
+Settings::Declaration& Settings::Declaration::Form(std::string what, std::function<bool(std::string_view)> test) {
+  kind = Kind::Form;
+  form = std::move(what);
+  accepts = std::move(test);
+  return *this;
+}
+
+std::string Settings::Declaration::Expected() const {
+  const auto range = [this](std::string noun) {
+    if (std::isinf(min) && std::isinf(max)) return noun;
+    return noun + " from " + Figure(min) + " to " + Figure(max);
+  };
+  switch (kind) {
+    case Kind::Text: return "a text";
+    case Kind::Integer: return range("an integer");
+    case Kind::Number: return range("a number");
+    case Kind::Flag: return "true or false";
+    case Kind::Choice: return Alternatives(choices);
+    case Kind::Form: return form;
+  }
+  return {};
+}
+
+bool Settings::Declaration::Accepts(std::string_view text) const {
+  switch (kind) {
+    case Kind::Text: return true;
+    case Kind::Integer: {
+      const auto v = ParseInteger(text);
+      return v && static_cast<double>(*v) >= min && static_cast<double>(*v) <= max;
+    }
+    case Kind::Number: {
+      const auto v = ParseNumber(text);
+      return v && *v >= min && *v <= max;
+    }
+    case Kind::Flag: return ParseBool(text).has_value();
+    case Kind::Choice: return std::find(choices.begin(), choices.end(), text) != choices.end();
+    case Kind::Form: return !accepts || accepts(text);
+  }
+  return false;
+}
+
+Settings::Declaration& Settings::Declare(std::string key, std::string default_value, std::string description,
+                                         bool secret) {
+  Entry entry;
+  entry.declaration.key = key;
+  entry.declaration.default_value = std::move(default_value);
+  entry.declaration.description = std::move(description);
+  entry.declaration.secret = secret;
   entry.value = entry.declaration.default_value;
   if (Entry* existing = FindEntry(key)) {
     *existing = std::move(entry);
-    return;
+    return existing->declaration;
   }
   entries_.push_back(std::move(entry));
+  return entries_.back().declaration;
+}
+
+std::string Settings::Problem(const Declaration& declaration, const std::string& value) {
+  std::string message = "setting " + declaration.key + ": expected " + declaration.Expected();
+  if (!declaration.secret) message += ", not " + Quoted(value);
+  return message;
+}
+
+bool Settings::Check(std::string_view key, std::string* error) const {
+  const Entry* entry = FindEntry(key);
+  if (!entry) {
+    SetError(error, "unknown setting " + Quoted(key));
+    return false;
+  }
+  if (entry->declaration.Accepts(entry->value)) return true;
+  SetError(error, Problem(entry->declaration, entry->value));
+  return false;
+}
+
+bool Settings::Check(std::initializer_list<std::string_view> keys, std::string* error) const {
+  for (const std::string_view key : keys)
+    if (!Check(key, error)) return false;
+  return true;
+}
+
+std::vector<std::string> Settings::Problems() const {
+  std::vector<std::string> out;
+  for (const Entry& entry : entries_)
+    if (!entry.declaration.Accepts(entry.value)) out.push_back(Problem(entry.declaration, entry.value));
+  return out;
 }
 
 bool Settings::LoadFile(const std::string& path, bool allow_secrets, std::string* error) {
@@ -233,50 +364,37 @@ std::string Settings::Get(std::string_view key) const {
 }
 
 int Settings::GetInt(std::string_view key, int fallback) const {
-  const Entry* entry = Lookup(key);
+  const Entry* entry = Readable(key, Kind::Integer);
   if (!entry) return fallback;
-  const std::string& text = entry->value;
-  int value = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  const auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || ptr != end || begin == end) {
-    ReportBadValue(*entry, "an integer");
+  const long long value = *ParseInteger(entry->value);
+  if (value < INT_MIN || value > INT_MAX) {
+    Declaration as = entry->declaration;
+    as.Integer(INT_MIN, INT_MAX);
+    if (reported_.insert("bad:" + as.key).second) Log::Error(Problem(as, entry->value));
     return fallback;
   }
-  return value;
+  return static_cast<int>(value);
 }
 
 double Settings::GetDouble(std::string_view key, double fallback) const {
-  const Entry* entry = Lookup(key);
-  if (!entry) return fallback;
-  const std::string& text = entry->value;
-  double value = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  const auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || ptr != end || begin == end) {
-    ReportBadValue(*entry, "a number");
-    return fallback;
-  }
-  return value;
+  const Entry* entry = Readable(key, Kind::Number);
+  return entry ? *ParseNumber(entry->value) : fallback;
 }
+
+bool Settings::GetBool(std::string_view key, bool fallback) const {
+  const Entry* entry = Readable(key, Kind::Flag);
+  return entry ? *ParseBool(entry->value) : fallback;
+}
+
+std::optional<long long> Settings::ParseInteger(std::string_view value) { return ParseWhole<long long>(value); }
+
+std::optional<double> Settings::ParseNumber(std::string_view value) { return ParseWhole<double>(value); }
 
 std::optional<bool> Settings::ParseBool(std::string_view value) {
   const std::string text = Lower(value);
   if (text == "true" || text == "1" || text == "yes" || text == "on") return true;
   if (text == "false" || text == "0" || text == "no" || text == "off") return false;
   return std::nullopt;
-}
-
-bool Settings::GetBool(std::string_view key, bool fallback) const {
-  const Entry* entry = Lookup(key);
-  if (!entry) return fallback;
-  if (const auto value = ParseBool(entry->value)) return *value;
-  ReportBadValue(*entry, "a boolean (true or false)");
-  return fallback;
 }
 
 bool Settings::Has(std::string_view key) const { return FindEntry(key) != nullptr; }
@@ -336,16 +454,28 @@ const Settings::Entry* Settings::Lookup(std::string_view key) const {
   return nullptr;
 }
 
-void Settings::ReportBadValue(const Entry& entry, std::string_view expected) const {
-  std::string mark = "bad:" + entry.declaration.key;
-  if (!reported_.insert(std::move(mark)).second) return;
-  std::string message = "setting " + Quoted(entry.declaration.key);
-  if (entry.declaration.secret)
-    message += " (a secret) is not ";
-  else
-    message += " is " + Quoted(entry.value) + ", not ";
-  message += expected;
-  Log::Error(message);
+const Settings::Entry* Settings::Readable(std::string_view key, Kind as) const {
+  const Entry* entry = Lookup(key);
+  if (!entry) return nullptr;
+  // A text read as a number takes any number; a declared kind keeps its range.
+  Declaration declared = entry->declaration;
+  if (declared.kind == Kind::Text) {
+    constexpr double kAny = HUGE_VAL;
+    if (as == Kind::Flag)
+      declared.Flag();
+    else if (as == Kind::Integer)
+      declared.Integer(-kAny, kAny);
+    else
+      declared.Number(-kAny, kAny);
+  }
+  // An integer read as a number, or a number read as an integer, must read as both.
+  const bool readable = declared.Accepts(entry->value) &&
+                        (as != Kind::Integer || ParseInteger(entry->value)) &&
+                        (as != Kind::Number || ParseNumber(entry->value)) &&
+                        (as != Kind::Flag || ParseBool(entry->value));
+  if (readable) return entry;
+  if (reported_.insert("bad:" + declared.key).second) Log::Error(Problem(declared, entry->value));
+  return nullptr;
 }
 
 }  // namespace engine

@@ -9,10 +9,16 @@
 // environment, and its value never appears in a log line, an error message
 // or Dump().
 //
+// A declaration may say what its value must be (an integer or a number in a
+// range, a flag, one of some choices, a text of some form); Check reads a
+// value against that, and every reader reports a value it cannot take in
+// one form: setting KEY: expected WHAT, not "VALUE".
+//
 // Loaders return false with a message naming the file and the key (or the
 // line and column of a syntax error) and change nothing when they fail; they
 // do not log errors themselves. Main thread only.
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,17 +30,49 @@ namespace engine {
 
 class Settings {
 public:
+  // What a declared value must read as.
+  enum class Kind { Text, Integer, Number, Flag, Choice, Form };
+
   struct Declaration {
     std::string key;
     std::string default_value;
     std::string description;
     bool secret = false;
+    Kind kind = Kind::Text;
+    double min = 0;  // Integer, Number: the range, both ends included
+    double max = 0;
+    std::vector<std::string> choices;                // Choice
+    std::string form;                                // Form: what the text must look like
+    std::function<bool(std::string_view)> accepts;   // Form
+
+    // These say what the value must be, at the declaration:
+    //   s.Declare("mail_port", "587", "...").Integer(1, 65535);
+    Declaration& Integer(double lowest, double highest);
+    Declaration& Number(double lowest, double highest);
+    Declaration& Flag();
+    Declaration& OneOf(std::vector<std::string> allowed);
+    Declaration& Form(std::string what, std::function<bool(std::string_view)> test);
+
+    // "an integer from 1 to 65535", "true or false", "auto, none or lan".
+    std::string Expected() const;
+    // Whether text reads as this declaration says.
+    bool Accepts(std::string_view text) const;
   };
 
   // Declares key with its default; declaring a key again replaces the
-  // declaration and drops any value already set.
-  void Declare(std::string key, std::string default_value, std::string description,
-               bool secret = false);
+  // declaration and drops any value already set. The reference is for
+  // saying what the value must be, in the same statement.
+  Declaration& Declare(std::string key, std::string default_value, std::string description,
+                       bool secret = false);
+
+  // Whether the value reads as its declaration says; otherwise false and
+  // "setting KEY: expected WHAT, not \"VALUE\"" (a secret's value left out).
+  // An undeclared key is refused as unknown.
+  bool Check(std::string_view key, std::string* error = nullptr) const;
+  // Check of each key in turn; the first problem's message.
+  bool Check(std::initializer_list<std::string_view> keys, std::string* error = nullptr) const;
+  // The message of every declared value that Check refuses, in declaration order.
+  std::vector<std::string> Problems() const;
 
   // Reads a JSON object whose members are declared keys with string, number
   // or boolean values (numbers and booleans are kept as their text: 0.50
@@ -59,15 +97,19 @@ public:
   // The value, or the default when no source set it. An undeclared key gives
   // "" and one error line per key.
   std::string Get(std::string_view key) const;
-  // The value as a decimal integer; fallback (and one error line per key)
-  // when it is not one.
+  // The value as a decimal integer; fallback (and one error line per key,
+  // in Check's form) when it is not one or is outside the declared range.
   int GetInt(std::string_view key, int fallback = 0) const;
   // The value as a number; fallback (and one error line per key) when it is
-  // not one.
+  // not one or is outside the declared range.
   double GetDouble(std::string_view key, double fallback = 0.0) const;
   // true/false, 1/0, yes/no, on/off in any case; fallback (and one error
   // line per key) otherwise.
   bool GetBool(std::string_view key, bool fallback = false) const;
+
+  // The texts the readers take: an optional '+', then the whole text.
+  static std::optional<long long> ParseInteger(std::string_view value);
+  static std::optional<double> ParseNumber(std::string_view value);
   // The boolean words GetBool takes; nullopt for any other text.
   static std::optional<bool> ParseBool(std::string_view value);
 
@@ -102,7 +144,10 @@ private:
   const Entry* FindEntry(std::string_view key) const;
   // The entry, or nullptr after reporting (once per key) that it is unknown.
   const Entry* Lookup(std::string_view key) const;
-  void ReportBadValue(const Entry& entry, std::string_view expected) const;
+  // The entry when its value reads as its declaration (or, for a text, as
+  // `as`) says; nullptr after one error line per key otherwise.
+  const Entry* Readable(std::string_view key, Kind as) const;
+  static std::string Problem(const Declaration& declaration, const std::string& value);
 
   std::vector<Entry> entries_;
   mutable std::set<std::string, std::less<>> reported_;

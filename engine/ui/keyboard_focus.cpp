@@ -6,8 +6,8 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/base/log.h"
-#include "engine/ui/hit_test.h"
 #include "engine/ui/layout_math.h"
+#include "engine/ui/pointer_input.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {

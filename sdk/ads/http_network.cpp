@@ -53,7 +53,7 @@ struct Load : std::enable_shared_from_this<Load> {
 
   void Start(std::string url) {
     www = engine::WebRequest::Get(std::move(url));
-    (void)www->Send();
+    www->Send();
     Poll();
   }
   void Poll() {

@@ -17,47 +17,23 @@
 #include "sdk/consent/consent_information.h"
 
 namespace sdk {
-namespace {
 
 using engine::Settings;
 
-bool Number(const Settings& s, const char* key, double min, double max, double* out, std::string* error) {
-  const std::string text = s.Get(key);
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !(v >= min && v <= max)) {
-    if (error)
-      *error = std::string("setting ") + key + ": expected a number from " + std::to_string(static_cast<int>(min)) +
-               " to " + std::to_string(static_cast<int>(max)) + ", not \"" + text + "\"";
-    return false;
-  }
-  *out = v;
-  return true;
-}
-
-bool Flag(const Settings& s, const char* key, bool* out, std::string* error) {
-  const auto value = Settings::ParseBool(s.Get(key));
-  if (!value) {
-    if (error) *error = std::string("setting ") + key + ": expected true or false, not \"" + s.Get(key) + "\"";
-    return false;
-  }
-  *out = *value;
-  return true;
-}
-
-
-}  // namespace
-
 void DeclareSdkSettings(Settings& s) {
   s.Declare("ads_network", "auto",
-            "the test ad network: auto (http in a window, scripted headless), scripted or http");
-  s.Declare("ads_server", "http://127.0.0.1:8470", "the test ad server's address (the http network)");
-  s.Declare("ads_latency", "0.5", "scripted network: seconds before a request is answered");
-  s.Declare("ads_fill", "true", "scripted network: requests fill (true) or fail with ads_no_fill_error (false)");
+            "the test ad network: auto (http in a window, scripted headless), scripted or http")
+      .OneOf({"auto", "scripted", "http"});
+  s.Declare("ads_server", "http://127.0.0.1:8470", "the test ad server's address (the http network)")
+      .Form("an http:// or https:// address",
+            [](std::string_view text) { return text.starts_with("http://") || text.starts_with("https://"); });
+  s.Declare("ads_latency", "0.5", "scripted network: seconds before a request is answered").Number(0, 3600);
+  s.Declare("ads_fill", "true", "scripted network: requests fill (true) or fail with ads_no_fill_error (false)")
+      .Flag();
   s.Declare("ads_no_fill_error", "No fill.", "scripted network: the load error text of an unfilled request");
-  s.Declare("ads_reward_seconds", "5", "a rewarded test ad's countdown before it grants its reward");
-  s.Declare("consent_required", "false", "the consent SDK: this user must be asked for consent");
-  s.Declare("consent_latency", "0.1", "the consent SDK: seconds before each of its answers");
+  s.Declare("ads_reward_seconds", "5", "a rewarded test ad's countdown before it grants its reward").Number(0, 600);
+  s.Declare("consent_required", "false", "the consent SDK: this user must be asked for consent").Flag();
+  s.Declare("consent_latency", "0.1", "the consent SDK: seconds before each of its answers").Number(0, 3600);
   s.Declare("consent_error", "", "the consent SDK: the error of every consent-information update (empty: none)");
   s.Declare("consent_form_error", "", "the consent SDK: the error of every form load (empty: none)");
 }
@@ -68,32 +44,26 @@ bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string*
   ads::ScriptedNetworkConfig scripted;
   ads::AdsConfig ads_config;
   consent::ConsentConfig consent_config;
-  double reward_seconds = 5;
-  if (!Number(s, "ads_latency", 0, 3600, &scripted.latency_seconds, error)) return false;
-  if (!Flag(s, "ads_fill", &scripted.fill, error)) return false;
-  if (!Number(s, "ads_reward_seconds", 0, 600, &reward_seconds, error)) return false;
-  if (!Flag(s, "consent_required", &consent_config.required, error)) return false;
-  if (!Number(s, "consent_latency", 0, 3600, &consent_config.latency_seconds, error)) return false;
+  if (!s.Check({"ads_latency", "ads_fill", "ads_reward_seconds", "consent_required", "consent_latency", "ads_network"},
+               error))
+    return false;
+  scripted.latency_seconds = s.GetDouble("ads_latency");
+  scripted.fill = s.GetBool("ads_fill");
+  ads_config.reward_seconds = static_cast<int>(s.GetDouble("ads_reward_seconds"));
+  consent_config.required = s.GetBool("consent_required");
+  consent_config.latency_seconds = s.GetDouble("consent_latency");
   scripted.no_fill_error = s.Get("ads_no_fill_error");
-  ads_config.reward_seconds = static_cast<int>(reward_seconds);
   consent_config.update_error = s.Get("consent_error");
   consent_config.form_error = s.Get("consent_form_error");
   if (!options.data_dir.empty()) consent_config.store_path = options.data_dir + "/consent.json";
 
   const std::string network = s.Get("ads_network");
-  if (network != "auto" && network != "scripted" && network != "http") {
-    if (error) *error = "setting ads_network: expected auto, scripted or http, not \"" + network + "\"";
-    return false;
-  }
-  ads::MobileAds::Configure(ads_config);
   const bool http = network == "http" || (network == "auto" && !options.headless);
+  // The server's address matters only to the network that uses it.
+  if (http && !s.Check("ads_server", error)) return false;
+  ads::MobileAds::Configure(ads_config);
   if (http) {
-    const std::string server = s.Get("ads_server");
-    if (!server.starts_with("http://") && !server.starts_with("https://")) {
-      if (error) *error = "setting ads_server: expected an http:// or https:// address, not \"" + server + "\"";
-      return false;
-    }
-    ads::MobileAds::UseNetwork(std::make_unique<ads::HttpAdNetwork>(server));
+    ads::MobileAds::UseNetwork(std::make_unique<ads::HttpAdNetwork>(s.Get("ads_server")));
   } else {
     ads::MobileAds::UseNetwork(std::make_unique<ads::ScriptedNetwork>(scripted));
   }

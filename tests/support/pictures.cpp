@@ -36,4 +36,12 @@ std::string Encode(int width, int height, bool png) {
 std::string EncodePng(int width, int height) { return Encode(width, height, true); }
 std::string EncodeJpeg(int width, int height) { return Encode(width, height, false); }
 
+std::string WithClaimedSize(std::string png, std::uint32_t width, std::uint32_t height) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+  }
+  return png;
+}
+
 }  // namespace testing_support

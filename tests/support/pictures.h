@@ -10,4 +10,7 @@ namespace testing_support {
 std::string EncodePng(int width, int height);
 std::string EncodeJpeg(int width, int height);
 
+// The PNG with its header claiming width x height (its data unchanged).
+std::string WithClaimedSize(std::string png, std::uint32_t width, std::uint32_t height);
+
 }  // namespace testing_support

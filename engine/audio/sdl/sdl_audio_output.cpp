@@ -118,7 +118,7 @@ void QuietAlsaProbe() {
   });
 }
 
-SdlAudioOutput::SdlAudioOutput(AudioMixer& mixer, int block_frames) : shared_(new Shared) {
+SdlAudioOutput::SdlAudioOutput(AudioMixer& mixer, int block_frames) : shared_(std::make_unique<Shared>()) {
   shared_->mixer.store(&mixer);
   const int block = block_frames > 0 && block_frames <= 8192 ? block_frames : kDefaultBlockFrames;
   QuietAlsaProbe();
@@ -140,14 +140,15 @@ SdlAudioOutput::SdlAudioOutput(AudioMixer& mixer, int block_frames) : shared_(ne
 SdlAudioOutput::~SdlAudioOutput() {
   clock_.reset();
   if (detached_) {
-    // SDL's audio thread may still call back with shared_ while the
-    // process ends; without a device nothing refers to it.
-    if (device_ == 0) delete shared_;
+    // The device stays open for the process's exit to reclaim (closing it
+    // would wait on SDL's audio threads), and its callback may still read
+    // the mixer slot until then: the slot is leaked on purpose, one small
+    // object per process. Without a device nothing refers to it.
+    if (device_ != 0) shared_.release();
     return;
   }
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  delete shared_;
 }
 
 bool SdlAudioOutput::IsOpen() const { return device_ != 0 || clock_ != nullptr; }

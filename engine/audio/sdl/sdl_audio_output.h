@@ -51,7 +51,9 @@ private:
   class SilentClock;
   bool Open(int block_frames, std::string* error);
 
-  Shared* shared_;  // outlives this object once detached (SDL may still call back)
+  // Let go of, not freed, when the object goes detached with a device open:
+  // SDL's audio thread may still call back with it until the process ends.
+  std::unique_ptr<Shared> shared_;
   std::unique_ptr<SilentClock> clock_;
   std::uint32_t device_ = 0;
   bool subsystem_ = false;  // holds a reference on SDL's audio subsystem

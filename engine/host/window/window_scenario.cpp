@@ -6,7 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/host/scenario_player.h"
 #include "engine/host/window/window_host.h"
-#include "engine/ui/hit_test.h"
+#include "engine/ui/pointer_input.h"
 
 namespace engine {
 namespace {

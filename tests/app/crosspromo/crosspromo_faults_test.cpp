@@ -9,6 +9,7 @@
 #include "app/crosspromo/crosspromo_support.h"
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
+#include "engine/ui/missing_picture.h"
 #include "engine/storage/test_files.h"
 #include "support/maker_server.h"
 #include "support/pictures.h"
@@ -114,7 +115,7 @@ TEST_F(CrossPromoFaults, BadEntriesAreHandledOneByOne) {
     for (const auto& sprite : Promo().sprites) s += sprite ? 'I' : '-';
     return s;
   };
-  EXPECT_EQ(shown(), "I----" "-IIIII");
+  EXPECT_EQ(shown(), "I----" "IIIIII");  // the garbage icon as the placeholder
   app->RunUntil(3.5);
   EXPECT_EQ(CountInfo(*app, Channel::Warning, "RETRY CROSSPROMO"), 1);
   EXPECT_GE(CountInfo(*app, Channel::Warning, "IMG IS NULL"), 4);
@@ -125,7 +126,7 @@ TEST_F(CrossPromoFaults, BadEntriesAreHandledOneByOne) {
   // The reload (10 s, then 3 s) shows the slow icon; the others stay missing
   // and the panel keeps asking for reloads.
   app->RunUntil(16.2);  // reloaded at 16.15 s, rebuilt at 16.25 s
-  EXPECT_EQ(shown(), "I-I--" "-IIIII");
+  EXPECT_EQ(shown(), "I-I--" "IIIIII");
   app->RunUntil(16.5);
   EXPECT_EQ(CountInfo(*app, Channel::Warning, "RETRY CROSSPROMO"), 2);
   EXPECT_EQ(CountInfo(*app, Channel::Info, "CrossPromo Complete"), 0);
@@ -139,6 +140,64 @@ TEST_F(CrossPromoFaults, BadEntriesAreHandledOneByOne) {
       if (entry.name == name) link = entry.link.value_or("");
     EXPECT_EQ(app->Traces("open URL ").back(), "open URL " + link) << name;
   }
+}
+
+// An icon that arrived but will not decode still gets a display image, the
+// missing-picture placeholder, so the first load completes and the panel
+// asks for no reload; the size check still comes before any decoding.
+TEST_F(CrossPromoFaults, AnIconThatWillNotDecodeShowsThePlaceholderAndTheLoadCompletes) {
+  const std::string png = testing_support::EncodePng(32, 32);
+  const struct {
+    const char* name;
+    std::string body;
+    const char* reason;
+  } cases[] = {
+      {"Page", "<html>502 Bad Gateway</html>", "not a PNG or JPEG picture"},
+      {"Huge", testing_support::WithClaimedSize(png, 8192, 8192), "more than 4096 on a side"},
+      {"Cut", png.substr(0, png.size() / 2), "cannot decode the picture"},
+  };
+  std::string items = R"({"icon": ")" + Url("/icons/good.png") + R"(", "link": "https://x.example/good", "name": "Good"})";
+  for (const auto& c : cases) {
+    Spit(root + "/icons/" + c.name + ".png", c.body);
+    items += R"(, {"icon": ")" + Url(std::string("/icons/") + c.name + ".png") + R"(", "link": "https://x.example/", "name": ")" +
+             c.name + R"("})";
+  }
+  Spit(root + kCataloguePath, R"({"Items": [)" + items + "]}");
+
+  auto app = Start();
+  app->RunUntil(3.1);  // loaded at 3.05 s
+  const auto& sprites = Promo().sprites;
+  ASSERT_EQ(sprites.size(), 4u);
+  ASSERT_TRUE(sprites[0]);
+  EXPECT_EQ(sprites[0]->pixels->width, 8);  // the good icon as it is
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const engine::Sprite& sprite = sprites[i + 1];
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->pixels, engine::MissingPicture());
+    EXPECT_EQ(sprite->rect_width, engine::kMissingPictureSide);
+    EXPECT_EQ(sprite->pivot_x, 0.5f);
+    const std::string warning = "Cannot decode " + data + "/images/" + cases[i].name + ".png: ";
+    const auto lines = app->log().Find(Channel::Warning, warning);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find(cases[i].reason), std::string::npos) << lines[0].text;
+  }
+  // The panel's buttons (built at 3.15 s) show it too.
+  app->RunUntil(3.5);
+  int placeholders = 0;
+  for (const auto& button : crosspromo_test::Builder().panelCrossPromo->children()) {
+    const engine::GameObject* picture = button->GetChild(0) ? button->GetChild(0)->GetChild(0) : nullptr;
+    const auto* image = picture ? picture->GetComponent<engine::Image>() : nullptr;
+    placeholders += image && image->sprite && image->sprite->pixels == engine::MissingPicture() ? 1 : 0;
+  }
+  EXPECT_EQ(placeholders, 3);
+
+  // One load, no reloads for the rest of the run.
+  app->RunUntil(60);
+  EXPECT_EQ(CountInfo(*app, Channel::Info, "CrossPromo Complete"), 1);
+  EXPECT_EQ(CountInfo(*app, Channel::Warning, "RETRY CROSSPROMO"), 0);
+  EXPECT_EQ(app->log().Count(Channel::Warning, "Cannot decode "), 3);
+  if (HasFailure()) std::printf("%s", crosspromo_test::LogText(*app).c_str());
 }
 
 TEST_F(CrossPromoFaults, AnErrorStatusWhoseBodyIsNoCatalogueStopsTheLoad) {

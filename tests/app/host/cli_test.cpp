@@ -146,6 +146,9 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
        "expected '[', '{', or a literal"},
       {"", "--headless --script " + Script("set device_time \"2026-13-01 10:00:00\"\nat 1 back\n"),
        "setting device_time: expected YYYY-MM-DD HH:MM:SS, not \"2026-13-01 10:00:00\""},
+      {"", "--headless --script " + quit + " --set mail_quit_wait=-1",
+       "setting mail_quit_wait: expected a number from 0 to 600, not \"-1\""},
+      {"", "--headless --script " + quit + " --set ads_fill=maybe", "setting ads_fill: expected true or false, not \"maybe\""},
       {"", "--window", "--window needs --script FILE"},
       {"", "--window --script " + Script("at 1 back\nat x back\n"), ".scn:2: \"x\" is not a time in seconds"},
   };
@@ -203,8 +206,9 @@ TEST_F(CliTest, PreferencesLastInTheDataFolderBetweenRuns) {
 std::string AsOrdinaryUser(const fs::path& dir) {
   if (::geteuid() != 0) return "";
   fs::permissions(dir.parent_path(), fs::perms::all, fs::perm_options::add);
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) (void)::chown(entry.path().c_str(), 65534, 65534);
-  (void)::chown(dir.c_str(), 65534, 65534);
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    EXPECT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+  EXPECT_EQ(::chown(dir.c_str(), 65534, 65534), 0) << dir;
   return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
 }
 

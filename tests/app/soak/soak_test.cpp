@@ -5,7 +5,7 @@
 // server for the catalogue and the ads (the HTTP ad network), which is down
 // for the middle third and, while up, changes its ad answers now and then
 // (fills, no fill, garbage, errors, answers cut short). Nothing may log an error
-// the behaviour does not name (an ad that fails to show is named),
+// other than an ad's failure to load or to show (the lines AdFailure lists),
 // and at the end the preference store holds exactly what the run's
 // committed writes said and the cache document reads back whole. Resident memory is sampled as the virtual hours pass.
 //
@@ -65,8 +65,8 @@ class SoakSink final : public engine::LogSink {
 public:
   void Write(std::int64_t time_ns, engine::Channel channel, std::string_view text) override {
     using engine::Channel;
-    if (channel == Channel::Error && Named(text)) named_errors.insert(std::string(text.substr(0, 100)));
-    if (channel == Channel::Error && !Named(text) && errors.size() < 20)
+    if (channel == Channel::Error && AdFailure(text)) ad_failures.insert(std::string(text.substr(0, 100)));
+    if (channel == Channel::Error && !AdFailure(text) && errors.size() < 20)
       errors.push_back(engine::FormatLine(time_ns, channel, text));
     if (channel == Channel::Warning) warnings.insert(std::string(text.substr(0, 80)));
     if (channel != Channel::Trace) return;
@@ -91,10 +91,10 @@ public:
       written.erase(std::string(text.substr(12)));
     }
   }
-  // Error lines the behaviour names: an ad that fails to load or to show
-  // is logged with a fixed prefix and the SDK's text (random taps do ask
-  // for an ad while another is on screen).
-  static bool Named(std::string_view text) {
+  // The only error lines a soak may log: an ad that fails to load or to
+  // show, with a fixed prefix and the SDK's text (random taps do ask for an
+  // ad while another is on screen).
+  static bool AdFailure(std::string_view text) {
     for (const char* prefix :
          {"App open ad failed to open full screen content with error : ", "App open error : ",
           "Banner view failed to load an ad with error : ", "Interstitial ad failed to open full screen content with error : ",
@@ -104,7 +104,7 @@ public:
     return false;
   }
   std::vector<std::string> errors;
-  std::set<std::string> named_errors;
+  std::set<std::string> ad_failures;
   std::set<std::string> warnings;
   std::map<std::string, std::string> written;  // key -> display form, as Dump shows it
   long traces = 0;
@@ -313,7 +313,7 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
     std::printf("soak: hour %6.2f resident %ld KiB, %ld objects, %ld components\n", m.hour, m.kib, m.objects,
                 m.components);
   for (const std::string& w : sink.warnings) std::printf("soak: warning seen: %s\n", w.c_str());
-  for (const std::string& e : sink.named_errors) std::printf("soak: named error seen: %s\n", e.c_str());
+  for (const std::string& e : sink.ad_failures) std::printf("soak: ad failure seen: %s\n", e.c_str());
   for (const auto& [reason, hour] : sink.mail_failures)
     std::printf("soak: mail failed, first at hour %.2f: %s\n", hour, reason.c_str());
   std::printf("soak: %ld web lines for the ad server\n", sink.ad_requests);

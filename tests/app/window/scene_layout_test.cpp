@@ -27,8 +27,8 @@
 #include "engine/core/world.h"
 #include "engine/host/screenshot.h"
 #include "engine/platform/application.h"
-#include "engine/ui/hit_test.h"
 #include "engine/ui/layout_math.h"
+#include "engine/ui/pointer_input.h"
 #include "engine/ui/widgets.h"
 
 namespace {

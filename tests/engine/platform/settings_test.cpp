@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <string_view>
 
 #include "../storage/test_files.h"
 #include "engine/base/log.h"
@@ -258,6 +260,72 @@ TEST_F(SettingsTest, TypedGettersParseTheWholeTextOrGiveTheFallback) {
     // One error per key, however many reads fail.
     EXPECT_EQ(log.Count(Channel::Error), bad > 0 ? 1 : 0);
   }
+}
+
+struct Declared {
+  const char* name;
+  std::function<void(Settings::Declaration&)> kind;
+  const char* value;
+  const char* problem;  // "" when the value reads as declared
+};
+
+TEST(SettingsKinds, AValueIsCheckedAgainstItsDeclarationInOneMessageForm) {
+  const auto integer = [](Settings::Declaration& d) { d.Integer(1, 65535); };
+  const auto number = [](Settings::Declaration& d) { d.Number(0, 0.5); };
+  const auto flag = [](Settings::Declaration& d) { d.Flag(); };
+  const auto choice = [](Settings::Declaration& d) { d.OneOf({"auto", "none", "lan"}); };
+  const auto form = [](Settings::Declaration& d) {
+    d.Form("an https:// address", [](std::string_view t) { return t.starts_with("https://"); });
+  };
+  const Declared cases[] = {
+      {"integer in range", integer, "+587", ""},
+      {"integer ends", integer, "65535", ""},
+      {"integer above", integer, "65536", "setting k: expected an integer from 1 to 65535, not \"65536\""},
+      {"integer word", integer, "abc", "setting k: expected an integer from 1 to 65535, not \"abc\""},
+      {"integer fraction", integer, "5.5", "setting k: expected an integer from 1 to 65535, not \"5.5\""},
+      {"number in range", number, "0.25", ""},
+      {"number below", number, "-0.1", "setting k: expected a number from 0 to 0.5, not \"-0.1\""},
+      {"number nan", number, "nan", "setting k: expected a number from 0 to 0.5, not \"nan\""},
+      {"number empty", number, "", "setting k: expected a number from 0 to 0.5, not \"\""},
+      {"flag word", flag, "Off", ""},
+      {"flag other", flag, "maybe", "setting k: expected true or false, not \"maybe\""},
+      {"choice", choice, "lan", ""},
+      {"choice case", choice, "LAN", "setting k: expected auto, none or lan, not \"LAN\""},
+      {"form", form, "https://a", ""},
+      {"form other", form, "ftp://a", "setting k: expected an https:// address, not \"ftp://a\""},
+      {"control characters", flag, "\x1b[2J", "setting k: expected true or false, not \"\\x1b[2J\""},
+  };
+  for (const Declared& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings;
+    c.kind(settings.Declare("k", "", ""));
+    ASSERT_TRUE(settings.SetFromArgument(std::string("k=") + c.value));
+    std::string error;
+    EXPECT_EQ(settings.Check("k", &error), *c.problem == '\0');
+    EXPECT_EQ(error, c.problem);
+    EXPECT_EQ(settings.Problems(), *c.problem ? std::vector<std::string>{c.problem} : std::vector<std::string>{});
+  }
+}
+
+TEST(SettingsKinds, TypedReadersKeepTheDeclaredRangeAndLogTheSameMessageOnce) {
+  Settings settings;
+  settings.Declare("wait", "10", "").Number(0, 600);
+  settings.Declare("port", "587", "").Integer(1, 65535);
+  settings.Declare("k", "", "");
+  ASSERT_TRUE(settings.SetFromArgument("wait=601"));
+  ASSERT_TRUE(settings.SetFromArgument("port=0"));
+  LogCapture log;
+  EXPECT_DOUBLE_EQ(settings.GetDouble("wait", 10), 10);
+  EXPECT_DOUBLE_EQ(settings.GetDouble("wait", 10), 10);
+  EXPECT_EQ(settings.GetInt("port", 587), 587);
+  std::string error;
+  EXPECT_FALSE(settings.Check({"k", "port", "wait"}, &error));
+  EXPECT_EQ(error, "setting port: expected an integer from 1 to 65535, not \"0\"");
+  EXPECT_FALSE(settings.Check("nokey", &error));
+  EXPECT_EQ(error, "unknown setting \"nokey\"");
+  ASSERT_EQ(log.Count(Channel::Error), 2);
+  EXPECT_TRUE(log.Contains(Channel::Error, "setting wait: expected a number from 0 to 600, not \"601\""));
+  EXPECT_TRUE(log.Contains(Channel::Error, "setting port: expected an integer from 1 to 65535, not \"0\""));
 }
 
 TEST_F(SettingsTest, ABadSecretValueIsReportedWithoutTheValue) {

@@ -298,7 +298,7 @@ TEST_F(RoutineTest, LongAndShortWaitsResumeInTheirFirstFrameAndInDeadlineOrder) 
   std::vector<int> order;
   std::vector<std::int64_t> frames(waits.size() + 1, -1);
   loop_->Step([&] {
-    for (const Tagged& w : waits) (void)probe_->StartCoroutine(probe_->RecordFrame(w.tag, w.seconds, &order, &frames));
+    for (const Tagged& w : waits) probe_->StartCoroutine(probe_->RecordFrame(w.tag, w.seconds, &order, &frames));
   });
   loop_->RunFor(101);
   for (const Tagged& w : waits) EXPECT_EQ(frames[static_cast<std::size_t>(w.tag)], w.frame) << "wait of " << w.seconds << " s";
@@ -324,7 +324,7 @@ TEST_F(RoutineTest, AJumpOfTheClockResumesEverythingPassedInDeadlineOrder) {
   std::vector<std::int64_t> frames(8, -1);
   loop.Step([&] {
     for (auto [tag, s] : std::vector<std::pair<int, double>>{{1, 15}, {2, 0.5}, {3, 30}, {4, 7}, {5, 3}, {6, 19.9999}})
-      (void)probe_->StartCoroutine(probe_->RecordFrame(tag, s, &order, &frames));
+      probe_->StartCoroutine(probe_->RecordFrame(tag, s, &order, &frames));
   });
   loop.Step();
   EXPECT_EQ(order, (std::vector<int>{2, 5, 4, 1, 6}));

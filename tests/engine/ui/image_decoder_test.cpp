@@ -12,15 +12,7 @@ namespace {
 using engine::DecodeImage;
 using engine::ImageFormat;
 using engine::ReadImageHeader;
-
-// A PNG whose header claims w x h (its data is the 1 x 1 picture's).
-std::string WithClaimedSize(std::string png, std::uint32_t w, std::uint32_t h) {
-  for (int i = 0; i < 4; ++i) {
-    png[16 + i] = static_cast<char>(w >> (24 - 8 * i));
-    png[20 + i] = static_cast<char>(h >> (24 - 8 * i));
-  }
-  return png;
-}
+using testing_support::WithClaimedSize;
 
 TEST(ImageDecoderTest, DecodesPngAndJpegPixels) {
   const std::string png = testing_support::EncodePng(3, 2);

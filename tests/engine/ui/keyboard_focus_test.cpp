@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/world.h"
-#include "engine/ui/hit_test.h"
 #include "engine/ui/layout_math.h"
+#include "engine/ui/pointer_input.h"
 #include "engine/ui/widgets.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
 #include "engine/platform/application.h"
-#include "engine/ui/hit_test.h"
+#include "engine/ui/pointer_input.h"
 #include "engine/ui/widgets.h"
 
 

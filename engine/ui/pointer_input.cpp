@@ -1,4 +1,4 @@
-#include "engine/ui/hit_test.h"
+#include "engine/ui/pointer_input.h"
 
 #include <algorithm>
 #include <cmath>

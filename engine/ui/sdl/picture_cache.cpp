@@ -1,0 +1,278 @@
+#include "engine/ui/sdl/picture_cache.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/platform/application.h"
+#include "engine/ui/image_decoder.h"
+
+namespace engine::sdl_draw {
+namespace {
+
+// A picture not drawn for this long (its screen not shown) is let go and
+// decoded again when it is next shown.
+constexpr std::int64_t kKeepImageNs = 30'000'000'000;
+constexpr int kMaxPixelSide = 16384;
+
+// A picture kept at drawn size is also written to the picture cache, so a
+// later run copies those pixels instead of decoding and scaling the PNG
+// again. An entry names the file with its size and modification time, the
+// size drawn and the renderer (which did the scaling); anything unreadable
+// or not matching is ignored and the PNG decoded as before.
+constexpr char kCacheMagic[] = "cattranslator picture 1\n";
+constexpr std::uintmax_t kCacheBytes = 64u << 20;  // past this the folder is emptied
+
+std::string FullPath(const std::string& path) {
+  return !path.empty() && path.front() == '/' ? path : Application::AssetsDir() + "/" + path;
+}
+
+// Width and height from a PNG's signature and header chunk.
+bool PngSize(const std::string& file, int* w, int* h) {
+  std::ifstream in(file, std::ios::binary);
+  char head[24] = {};
+  if (!in.read(head, sizeof head)) return false;
+  const ImageHeader header = ReadImageHeader(std::string_view(head, sizeof head));
+  if (header.format != ImageFormat::Png || header.width > kMaxPixelSide || header.height > kMaxPixelSide)
+    return false;
+  *w = header.width;
+  *h = header.height;
+  return true;
+}
+
+}  // namespace
+
+PictureCache::~PictureCache() {
+  for (auto& [k, t] : assets_) {
+    Release(t.tex);
+    if (t.decoded) SDL_FreeSurface(t.decoded);
+  }
+  for (auto& [k, p] : pixels_) Release(p.tex);
+}
+
+AssetTex* PictureCache::Asset(const std::string& path) {
+  AssetTex& a = assets_[path];
+  a.last_used_ns = time_ns_;
+  if (a.failed) return nullptr;
+  if (a.full_w > 0 && a.full_h > 0) return &a;
+  if (!PngSize(FullPath(path), &a.full_w, &a.full_h)) {
+    // Not a header this reads: decoding says what is wrong, or copes.
+    a.decoded = Decode(path);
+    if (!a.decoded) {
+      a.failed = true;
+      return nullptr;
+    }
+    a.full_w = a.decoded->w;
+    a.full_h = a.decoded->h;
+  }
+  return &a;
+}
+
+SDL_Surface* PictureCache::Decode(const std::string& path) {
+  const std::string full = FullPath(path);
+  SDL_RWops* file = SDL_RWFromFile(full.c_str(), "rb");
+  if (!file) {
+    context_.WarnOnce("image " + full + ": cannot open: " + SDL_GetError());
+    return nullptr;
+  }
+  SDL_Surface* surface = IMG_LoadPNG_RW(file);
+  SDL_RWclose(file);
+  if (!surface) {
+    context_.WarnOnce("image " + full + ": not a readable PNG: " + IMG_GetError());
+    return nullptr;
+  }
+  return surface;
+}
+
+const Tex* PictureCache::SizedTexture(const std::string& path, AssetTex& a, int want_w, int want_h) {
+  SDL_Renderer* r = context_.renderer();
+  if (a.tex.texture) {
+    if (a.full || (want_w == a.tex.w && want_h == a.tex.h)) return &a.tex;
+    a.decoded = Decode(path);
+    if (!a.decoded) return &a.tex;
+    // Earlier draws of this frame may still use the old texture.
+    context_.Retire(a.tex.texture);
+    a.tex = {};
+    a.full = true;
+  }
+  SDL_Surface* decoded = std::exchange(a.decoded, nullptr);
+  const bool shrink = !a.full && want_w >= 1 && want_h >= 1 && want_w < a.full_w && want_h < a.full_h;
+  std::string cache_key;
+  if (shrink && !folder_.empty()) {
+    cache_key = CacheKey(path, want_w, want_h);
+    if (!decoded && !cache_key.empty() && FromCache(cache_key, a, want_w, want_h)) return &a.tex;
+  }
+  if (!decoded) decoded = Decode(path);
+  if (!decoded) {
+    a.failed = true;
+    return nullptr;
+  }
+  a.full_w = decoded->w;  // the header's, unless the file lied
+  a.full_h = decoded->h;
+  if (want_w < 1 || want_h < 1 || want_w >= a.full_w || want_h >= a.full_h) a.full = true;
+  const int w = a.full ? a.full_w : want_w, h = a.full ? a.full_h : want_h;
+  const bool opaque = IsOpaque(decoded);
+  Tex& t = a.tex;
+  t.texture = SDL_CreateTextureFromSurface(r, decoded);
+  t.w = decoded->w;
+  t.h = decoded->h;
+  SDL_FreeSurface(decoded);
+  if (!t.texture) {
+    context_.WarnOnce("image " + path + ": " + SDL_GetError());
+    t = {};
+    a.failed = true;
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+  if (w != t.w || h != t.h) {
+    // Scaled by the renderer itself, as drawing it would scale it.
+    SDL_Texture* sized = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* previous = SDL_GetRenderTarget(r);
+    if (sized && SDL_SetRenderTarget(r, sized) == 0) {
+      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+      SDL_RenderClear(r);
+      SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+      const SDL_Rect whole{0, 0, w, h};
+      SDL_RenderCopy(r, t.texture, nullptr, &whole);
+      if (!cache_key.empty() && w == want_w && h == want_h) ToCache(cache_key, w, h, opaque);
+      SDL_SetRenderTarget(r, previous);
+      SDL_DestroyTexture(t.texture);
+      t.texture = sized;
+      t.w = w;
+      t.h = h;
+    } else if (sized) {
+      SDL_DestroyTexture(sized);
+    }
+  }
+  t.id = context_.NextId();
+  t.opaque = opaque;
+  SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+  return &t;
+}
+
+std::string PictureCache::CacheKey(const std::string& path, int w, int h) const {
+  std::error_code ec;
+  const std::filesystem::path full = FullPath(path);
+  const auto size = std::filesystem::file_size(full, ec);
+  if (ec) return {};
+  const auto mtime = std::filesystem::last_write_time(full, ec);
+  if (ec) return {};
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(context_.renderer(), &info);
+  return full.string() + "|" + std::to_string(size) + "|" + std::to_string(mtime.time_since_epoch().count()) +
+         "|" + std::to_string(w) + "x" + std::to_string(h) + "|" + (info.name ? info.name : "");
+}
+
+std::string PictureCache::CacheFile(const std::string& key) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "%016zx.pic", std::hash<std::string>{}(key));
+  return folder_ + "/" + name;
+}
+
+bool PictureCache::FromCache(const std::string& key, AssetTex& a, int w, int h) {
+  std::ifstream in(CacheFile(key), std::ios::binary);
+  if (!in) return false;
+  const std::string head = std::string(kCacheMagic) + key + "\n";
+  std::string got(head.size() + 1, '\0');
+  if (!in.read(got.data(), static_cast<std::streamsize>(got.size())) || got.compare(0, head.size(), head) != 0)
+    return false;
+  const bool opaque = got.back() == '1';
+  std::vector<char> bytes(static_cast<std::size_t>(w) * h * 4);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) || in.peek() != EOF) return false;
+  SDL_Texture* texture =
+      SDL_CreateTexture(context_.renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!texture) return false;
+  if (SDL_UpdateTexture(texture, nullptr, bytes.data(), w * 4) != 0) {
+    SDL_DestroyTexture(texture);
+    return false;
+  }
+  Tex& t = a.tex;
+  t.texture = texture;
+  t.w = w;
+  t.h = h;
+  t.id = context_.NextId();
+  t.opaque = opaque;
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  return true;
+}
+
+// The render target holds the picture at w x h.
+void PictureCache::ToCache(const std::string& key, int w, int h, bool opaque) {
+  std::vector<char> bytes(static_cast<std::size_t>(w) * h * 4);
+  if (SDL_RenderReadPixels(context_.renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, bytes.data(), w * 4) != 0)
+    return;
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  std::uintmax_t total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec))
+    if (entry.is_regular_file(ec)) total += entry.file_size(ec);
+  if (total + bytes.size() > kCacheBytes)
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec))
+      if (entry.path().extension() == ".pic") std::filesystem::remove(entry.path(), ec);
+  const std::string file = CacheFile(key), part = file + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << kCacheMagic << key << '\n' << (opaque ? '1' : '0');
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      out.close();
+      std::filesystem::remove(part, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(part, file, ec);
+  if (ec) std::filesystem::remove(part, ec);
+}
+
+const Tex* PictureCache::PixelTexture(const SpriteData& sprite) {
+  const std::shared_ptr<const PixelImage>& image = sprite.pixels;
+  auto it = pixels_.find(image.get());
+  // The same address may hold a newer image once the old one is freed.
+  if (it != pixels_.end() && it->second.source.lock() == image)
+    return it->second.tex.texture ? &it->second.tex : nullptr;
+  if (it != pixels_.end()) Release(it->second.tex);
+  PixelTex& entry = pixels_[image.get()];
+  entry.source = image;
+  const std::size_t need = static_cast<std::size_t>(std::max(0, image->width)) * std::max(0, image->height) * 4;
+  if (image->width <= 0 || image->height <= 0 || image->width > kMaxPixelSide || image->height > kMaxPixelSide ||
+      image->rgba.size() < need) {
+    context_.WarnOnce("image " + sprite.name + ": " + std::to_string(image->rgba.size()) + " bytes do not make a " +
+                      std::to_string(image->width) + " x " + std::to_string(image->height) + " picture");
+    return nullptr;
+  }
+  entry.tex = context_.FromRgba(image->rgba.data(), image->width, image->height);
+  return entry.tex.texture ? &entry.tex : nullptr;
+}
+
+void PictureCache::Sweep() {
+  for (auto it = pixels_.begin(); it != pixels_.end();) {
+    if (it->second.source.expired()) {
+      Release(it->second.tex);
+      it = pixels_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = assets_.begin(); it != assets_.end();) {
+    AssetTex& a = it->second;
+    if (!a.failed && time_ns_ - a.last_used_ns > kKeepImageNs) {
+      Release(a.tex);
+      if (a.decoded) SDL_FreeSurface(a.decoded);
+      it = assets_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace engine::sdl_draw

@@ -1,0 +1,79 @@
+#pragma once
+// Inside engine/ui/sdl only: the walk over the canvas that lists what each
+// widget draws (see renderer.h for what is drawn), in canvas order, into a
+// DrawList. Pictures not decoded yet are listed with the size they will
+// have and no texture; `pending()` names those draws, for the renderer to
+// decode the ones left uncovered.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ui/layout_math.h"
+#include "engine/ui/sdl/draw_list.h"
+#include "engine/ui/sdl/picture_cache.h"
+#include "engine/ui/sdl/render_context.h"
+#include "engine/ui/sdl/text_cache.h"
+#include "engine/ui/widgets.h"
+
+namespace engine {
+class GameObject;
+}  // namespace engine
+
+namespace engine::sdl_draw {
+
+// A draw of a picture listed before its first decoding.
+struct PendingAsset {
+  AssetTex* asset = nullptr;
+  const std::string* path = nullptr;
+  int want_w = 0, want_h = 0;      // the size in output pixels asked for
+  std::size_t op = 0;              // the draw in the list
+  int listed_w = 0, listed_h = 0;  // the texture size the draw was listed with
+};
+
+class ScenePainter {
+public:
+  // All must outlive the painter.
+  ScenePainter(RenderContext& context, PictureCache& pictures, TextCache& text, DrawList& list);
+  ~ScenePainter();
+  ScenePainter(const ScenePainter&) = delete;
+  ScenePainter& operator=(const ScenePainter&) = delete;
+
+  // Empties the list and lists the draws of the canvas below `root`,
+  // letterboxed into an output of output_w x output_h pixels. time_ns
+  // paces the caret's blink.
+  void List(GameObject& root, int output_w, int output_h, std::int64_t time_ns);
+
+  // The draws of the last List whose pictures are not decoded yet, in list
+  // order.
+  const std::vector<PendingAsset>& pending() const { return pending_; }
+
+private:
+  SDL_FRect Destination(const Rect& local, const Placement& p, int* flip) const;
+  void Quad(const Tex& tex, const SDL_Rect* src, const Rect& local, const Placement& p, Color color);
+  void RadialQuad(const Tex& tex, const Rect& local, const Placement& p, Color color, float amount);
+  void DrawImage(const Image& image, const UiNode& node, Color tint);
+  void DrawImageOps(const Image& image, const UiNode& node, Color tint);
+  void DrawText(const Text& text, const UiNode& node, Color tint);
+  void DrawField(const InputField& field, const Text* style_text, const UiNode& node, Color tint);
+  void DrawNode(const UiNode& node);
+  int FontPixels(float font_size) const;
+
+  RenderContext& context_;
+  PictureCache& pictures_;
+  TextCache& text_;
+  DrawList& list_;
+  Tex white_;
+  Tex knob_;
+  CanvasFit fit_;
+  std::int64_t time_ns_ = 0;
+  SDL_Rect clip_px_{};  // the clip of the draws that follow
+  std::vector<Color> tints_;
+  std::vector<PendingAsset> pending_;
+  // The picture of the image being listed while it is not decoded yet.
+  PendingAsset pending_asset_;
+  Tex pending_tex_;
+  std::size_t pending_from_ = SIZE_MAX;
+};
+
+}  // namespace engine::sdl_draw

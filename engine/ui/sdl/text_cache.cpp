@@ -1,0 +1,216 @@
+#include "engine/ui/sdl/text_cache.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <vector>
+
+#include "engine/platform/application.h"
+
+namespace engine::sdl_draw {
+namespace {
+
+constexpr std::int64_t kKeepTextFrames = 180;
+constexpr std::int64_t kKeepFontFrames = 600;
+constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kFallbackBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+int WrapAlign(Text::Align align) {
+  switch (align) {
+    case Text::Align::Top:
+    case Text::Align::Center:
+    case Text::Align::Bottom:
+      return TTF_WRAPPED_ALIGN_CENTER;
+    case Text::Align::TopRight:
+    case Text::Align::Right:
+    case Text::Align::BottomRight:
+      return TTF_WRAPPED_ALIGN_RIGHT;
+    default:
+      return TTF_WRAPPED_ALIGN_LEFT;
+  }
+}
+
+}  // namespace
+
+TextCache::~TextCache() {
+  for (auto& [k, t] : texts_) Release(t.tex);
+  for (auto& [k, f] : fonts_) TTF_CloseFont(f.font);
+  if (ttf_ready_) TTF_Quit();
+}
+
+void TextCache::ResolveFonts() {
+  fonts_resolved_ = true;
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::path(Application::AssetsDir()) / "fonts";
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    if (entry.is_regular_file(ec) && Lower(entry.path().extension().string()) == ".ttf")
+      found.push_back(entry.path().string());
+  std::sort(found.begin(), found.end());
+  for (const std::string& f : found) {
+    const bool bold = Lower(std::filesystem::path(f).filename().string()).find("bold") != std::string::npos;
+    std::string& slot = bold ? bold_path_ : regular_path_;
+    if (slot.empty()) slot = f;
+  }
+  if (regular_path_.empty()) {
+    regular_path_ = kFallbackFont;
+    if (bold_path_.empty() && std::filesystem::exists(kFallbackBoldFont, ec)) bold_path_ = kFallbackBoldFont;
+  }
+}
+
+TTF_Font* TextCache::Font(bool bold, int px) {
+  if (!ttf_tried_) {
+    ttf_tried_ = true;
+    ttf_ready_ = TTF_Init() == 0;
+    if (!ttf_ready_) context_.WarnOnce(std::string("text cannot be drawn: ") + TTF_GetError());
+  }
+  if (!ttf_ready_) return nullptr;
+  if (!fonts_resolved_) ResolveFonts();
+  auto key = std::make_pair(bold, px);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) {
+    it->second.last_used = frame_;
+    return it->second.font;
+  }
+  // The bundled font of the style, then the other bundled one, then the
+  // system's; a file that does not open (a corrupt one, say) is reported
+  // once and passed over from then on, so text never vanishes while any
+  // font is left.
+  struct Candidate {
+    std::string path;
+    bool is_bold;
+  };
+  const Candidate candidates[] = {
+      {bold ? bold_path_ : regular_path_, bold && !bold_path_.empty()},
+      {bold ? regular_path_ : bold_path_, !bold && !bold_path_.empty()},
+      {bold ? kFallbackBoldFont : kFallbackFont, bold},
+      {bold ? kFallbackFont : kFallbackBoldFont, !bold},
+  };
+  for (const Candidate& c : candidates) {
+    if (c.path.empty() || broken_fonts_.contains(c.path)) continue;
+    TTF_Font* font = TTF_OpenFont(c.path.c_str(), px);
+    if (!font) {
+      broken_fonts_.insert(c.path);
+      context_.WarnOnce("font " + c.path + ": " + TTF_GetError() + "; drawing text with another font");
+      continue;
+    }
+    if (bold && !c.is_bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    fonts_[key] = {font, frame_};
+    return font;
+  }
+  context_.WarnOnce("no font could be opened: text is not drawn");
+  return nullptr;
+}
+
+// White text; colour comes from the texture's colour modulation.
+const Tex* TextCache::TextTexture(const std::string& text, bool bold, int px, int wrap_px, Text::Align align) {
+  const int wrapped_align = WrapAlign(align);
+  std::string key = std::to_string(px);
+  key += bold ? 'b' : 'r';
+  key += std::to_string(wrap_px);
+  key += static_cast<char>('0' + wrapped_align);
+  key += '|';
+  key += text;
+  auto it = texts_.find(key);
+  if (it != texts_.end()) {
+    it->second.last_used = frame_;
+    return it->second.tex.texture ? &it->second.tex : nullptr;
+  }
+  TTF_Font* font = Font(bold, px);
+  TextTex& entry = texts_[key];
+  entry.last_used = frame_;
+  if (!font) return nullptr;
+  TTF_SetFontWrappedAlign(font, wrapped_align);
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                        static_cast<Uint32>(wrap_px));
+  if (!surface) return nullptr;  // nothing visible (blank text) or a bad string; drawn as nothing
+  entry.tex.texture = SDL_CreateTextureFromSurface(context_.renderer(), surface);
+  entry.tex.w = surface->w;
+  entry.tex.h = surface->h;
+  entry.tex.id = context_.NextId();
+  SDL_FreeSurface(surface);
+  if (!entry.tex.texture) {
+    context_.WarnOnce(std::string("text texture: ") + SDL_GetError());
+    entry.tex = {};
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(entry.tex.texture, SDL_BLENDMODE_BLEND);
+  return &entry.tex;
+}
+
+int TextCache::LineHeight(TTF_Font* font) { return TTF_FontHeight(font); }
+
+int TextCache::LineSkip(TTF_Font* font) { return TTF_FontLineSkip(font); }
+
+std::pair<int, int> TextCache::LastLine(TTF_Font* font, const std::string& text, int wrap_px) {
+  auto width = [&](const std::string& s) {
+    int w = 0, h = 0;
+    if (s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
+    return w;
+  };
+  int lines = 0;
+  std::string line;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nl = text.find('\n', start);
+    const std::string paragraph = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    ++lines;
+    line.clear();
+    std::size_t i = 0;
+    while (i < paragraph.size()) {
+      const std::size_t sp = paragraph.find(' ', i);
+      const std::string word = paragraph.substr(i, sp == std::string::npos ? std::string::npos : sp - i + 1);
+      i = sp == std::string::npos ? paragraph.size() : sp + 1;
+      std::string candidate = line + word;
+      if (wrap_px <= 0 || width(candidate) <= wrap_px || line.empty()) {
+        line = candidate;
+      } else {
+        ++lines;
+        line = word;
+      }
+      while (wrap_px > 0 && width(line) > wrap_px) {
+        int fits = 0, count = 0;
+        if (TTF_MeasureUTF8(font, line.c_str(), wrap_px, &fits, &count) != 0 || count <= 0) break;
+        std::size_t bytes = 0;
+        for (int n = 0; bytes < line.size() && n < count; ++n) {
+          ++bytes;
+          while (bytes < line.size() && (static_cast<unsigned char>(line[bytes]) & 0xC0) == 0x80) ++bytes;
+        }
+        if (bytes >= line.size()) break;
+        line = line.substr(bytes);
+        ++lines;
+      }
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return {lines, width(line)};
+}
+
+void TextCache::Sweep() {
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (frame_ - it->second.last_used > kKeepTextFrames) {
+      Release(it->second.tex);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = fonts_.begin(); it != fonts_.end();) {
+    if (frame_ - it->second.last_used > kKeepFontFrames) {
+      TTF_CloseFont(it->second.font);
+      it = fonts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace engine::sdl_draw
