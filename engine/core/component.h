@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <string_view>
 
 #include "engine/core/game_object.h"
@@ -48,6 +49,9 @@ public:
   virtual void OnEnable() {}
   virtual void Start() {}
   virtual void Update() {}
+  // Whether the class has an Update of its own: the world's frames call
+  // only those (CT_COMPONENT answers for its class; true by default).
+  virtual bool HasUpdate() const { return true; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
@@ -59,6 +63,8 @@ private:
   std::uint64_t creation_ = 0;  // the world's creation order
   std::size_t world_slot_ = 0;  // index in the world's component list
   bool listed_ = false;         // in the world's component list
+  std::size_t update_slot_ = 0;  // index in the world's list of those with an Update
+  bool updates_ = false;         // in that list
   bool start_queued_ = false;   // waits in the world's start list
   bool enabled_ = true;
   bool awoken_ = false;
@@ -68,12 +74,15 @@ private:
 };
 
 // Declares TypeName() for a component class.
-#define CT_COMPONENT(Type) \
-  std::string_view TypeName() const override { return #Type; }
+#define CT_COMPONENT(Type)                                         \
+  std::string_view TypeName() const override { return #Type; }    \
+  bool HasUpdate() const override {                                \
+    return !std::is_same_v<decltype(&Type::Update), void (engine::Component::*)()>; \
+  }
 
 // Declares TypeName() and a copying Clone() for a component class.
 #define CT_COMPONENT_COPYABLE(Type)                                      \
-  std::string_view TypeName() const override { return #Type; }          \
+  CT_COMPONENT(Type)                                                    \
   std::unique_ptr<engine::Component> Clone() const override {           \
     return std::make_unique<Type>(*this);                               \
   }
