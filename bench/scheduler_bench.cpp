@@ -129,7 +129,7 @@ void TeardownTiles(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * tiles);
 }
-BENCHMARK(TeardownTiles)->Arg(2'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TeardownTiles)->Arg(2'000)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 
 void BytesPerWaitingRoutine(benchmark::State& state) {
   for (auto _ : state) {

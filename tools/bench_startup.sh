@@ -360,10 +360,10 @@ row "1,000 icons into an empty data folder over HTTPS, whole process (\`cattrans
   "$(spread "$fa" "%.0f") ms" "curl --parallel --parallel-max 50, whole process, $(spread "$fc" "%.0f") ms" \
   "$(spread "$work/fill-ratio" "%.2f") x, $pairs pairs" "at most 1.25 x" "$(verdict "$(median_of "$work/fill-ratio")" 1.25)"
 "$crosspromo_bench" --apps 1000 --rounds 5 >"$work/in-process" 2>&1 || true
-in_https=$(awk -F'|' '$2 ~ /https/ { gsub(/ /, "", $6); print $3 "|" $5 "|" $6 }' "$work/in-process" | head -1)
+in_https=$(awk -F'|' '$2 ~ /https/ { for (k = 3; k <= 6; ++k) gsub(/^ +| +$/, "", $k); print $3 "|" $5 "|" $6 }' "$work/in-process" | head -1)
 if [ -n "$in_https" ]; then
   row "the same in the app's process (\`crosspromo_bench\`: app start to every icon cached)" \
-    "$(echo "$in_https" | cut -d'|' -f1 | sed 's/^ *//; s/ *$//')" "curl $(echo "$in_https" | cut -d'|' -f2)" \
+    "$(echo "$in_https" | cut -d'|' -f1)" "curl --parallel --parallel-max 50 $(echo "$in_https" | cut -d'|' -f2)" \
     "$(echo "$in_https" | cut -d'|' -f3) x, median of 5 rounds" "at most 1.25 x" \
     "$(verdict "$(echo "$in_https" | cut -d'|' -f3)" 1.25)"
 fi

@@ -355,6 +355,21 @@ void ScenePainter::DrawNode(const UiNode& node) {
   }
   tints_[static_cast<std::size_t>(node.depth)] = tint;
 
+  // What a node draws stays within its own rectangle: one wholly outside
+  // its clip (a list's tiles scrolled out of the view) is not listed, when
+  // leaving it out changes nothing else. A picture from the art is still
+  // listed (the size it is drawn at decides the size it is kept at), and so
+  // are fields and slider knobs. Its children, which may reach farther,
+  // are walked all the same. The margin of two pixels keeps the rounding of
+  // edges out of it.
+  if (node.placement.rotation == 0 && !field && !node.slider_handle &&
+      !(image && image->sprite && !image->sprite->path.empty())) {
+    SDL_Rect own = ToPixels(fit_, node.placement.Bounds());
+    own = {own.x - 2, own.y - 2, own.w + 4, own.h + 4};
+    const SDL_Rect seen = IntersectPx(own, clip_px_);
+    if (seen.w <= 0 || seen.h <= 0) return;
+  }
+
   if (image) DrawImage(*image, node, tint);
   if (field)
     DrawField(*field, text, node, tint);
