@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "app/app_settings.h"
+#include "app/audio/audio_startup.h"
 #include "app/scene/main_scene.h"
 #include "app/shell/bellwick_config.h"
 #include "app/shell/pop_message.h"
@@ -23,6 +23,7 @@
 #include "engine/host/frame_steps.h"
 #include "engine/i18n/localization.h"
 #include "engine/mail/mail_client.h"
+#include "engine/net/web_replay.h"
 #include "engine/net/web_transfers.h"
 #include "engine/platform/system_language.h"
 #include "engine/platform/application.h"
@@ -75,6 +76,29 @@ void AppRuntime::InstallMixer(std::unique_ptr<engine::AudioMixer> mixer) {
   impl_->mixer = std::move(mixer);
   engine::AudioSource::InstallMixer(impl_->mixer.get());
 }
+
+AudioStartupInput AppRuntime::DeferredAudio() {
+  AudioStartupInput input;
+  std::vector<std::shared_ptr<AudioFile>> entries;
+  if (const auto& config = impl_->config) {
+    for (const auto* list : {&config->audioFiles, &config->musicFiles})
+      for (const std::shared_ptr<AudioFile>& entry : *list) {
+        if (!entry || entry->clipPath.empty()) continue;
+        entries.push_back(entry);
+        input.clips.push_back(entry->PendingClip());
+      }
+  }
+  input.install_mixer = [this](std::unique_ptr<engine::AudioMixer> mixer) { InstallMixer(std::move(mixer)); };
+  input.install_clip = [entries = std::move(entries)](std::size_t index,
+                                                      std::shared_ptr<const engine::AudioClip> clip) {
+    AudioFile& entry = *entries.at(index);
+    entry.audioClip = clip;
+    entry.clipPath.clear();
+    if (engine::AudioSource* source = entry.source.Get()) source->SetClip(std::move(clip));
+  };
+  return input;
+}
+
 const std::string& AppRuntime::data_dir() const { return impl_->data_dir; }
 bool AppRuntime::lost_writes() const { return impl_->prefs && impl_->prefs->failed_writes() > 0; }
 
@@ -116,6 +140,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
 
   // Web requests: headless runs charge each a fixed virtual latency.
   engine::WebTransfers::Reset();
+  engine::WebReplay::Enable(options.replay);
   engine::WebTransfers::SetCaFile(settings.Get("ca_file"));
   engine::WebTransfers::SetNetworkDown(network == "none");
   // The same virtual latency is charged to mail sends.
@@ -144,6 +169,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   Impl& s = *impl_;
   if (!options.data_dir.empty()) {
     s.data_dir = options.data_dir;
+    s.remove_data_dir = options.scratch_data_dir;
   } else if (options.headless) {
     std::string pattern = (std::filesystem::temp_directory_path() / "cattranslator-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -156,6 +182,15 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     s.data_dir = engine::AppDataDir("");
   }
   if (!engine::CreateDirectories(s.data_dir, error)) return false;
+  for (const auto& [path, from] : options.data_files) {
+    const std::filesystem::path to = std::filesystem::path(s.data_dir) / path;
+    std::error_code ec;
+    std::filesystem::create_directories(to.parent_path(), ec);
+    if (ec || !std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec)) {
+      if (error) *error = "cannot put " + from + " into the data folder as " + path + ": " + ec.message();
+      return false;
+    }
+  }
   engine::Application::SetPersistentDataPath(s.data_dir);
   try {
     s.prefs = std::make_unique<engine::PreferenceStore>(s.data_dir + "/prefs.sqlite");
@@ -193,7 +228,10 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
 
   s.mail = std::make_unique<engine::MailClient>();
   engine::MailClient::Install(s.mail.get());
-  if (options.headless) s.mail->UseVirtualTime(virtual_latency_ns);
+  if (options.replay)
+    s.mail->UseReplay();
+  else if (options.headless)
+    s.mail->UseVirtualTime(virtual_latency_ns);
   s.mail_grace = std::chrono::milliseconds(std::llround(settings.GetDouble("mail_quit_wait") * 1000));
 
   s.config = LoadBellwickConfig(options.config_file.empty() ? assets + "/config/bellwick.json" : options.config_file,

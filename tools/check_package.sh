@@ -28,9 +28,13 @@ done
 head -1 "$scratch/usr/share/doc/cattranslator/copyright" | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
   || { echo "copyright file is not machine-readable"; exit 1; }
 
-# The installed binary finds the installed assets.
+# The installed binary finds the installed assets. It runs with folders of
+# its own and the network down: the shipped server addresses are not
+# reached from a test.
 printf 'at 1 call PopMessage.Show installed\n' > "$scratch/s.scn"
-out=$(cd / && "$scratch/usr/bin/cattranslator" --headless --script "$scratch/s.scn")
+out=$(cd / && XDG_CONFIG_HOME="$scratch/xdg/config" XDG_DATA_HOME="$scratch/xdg/data" \
+  XDG_STATE_HOME="$scratch/xdg/state" XDG_CACHE_HOME="$scratch/xdg/cache" \
+  "$scratch/usr/bin/cattranslator" --headless --set network=none --script "$scratch/s.scn")
 grep -q "trace toast installed" <<<"$out" || { echo "installed binary did not run"; exit 1; }
 "$scratch/usr/bin/cattranslator" --version | grep -q "Cat Translator" || { echo "no version"; exit 1; }
 

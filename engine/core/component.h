@@ -33,6 +33,8 @@ public:
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   bool isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+  // World::Destroy was called on it or its object: it goes at the frame's end.
+  bool destroying() const { return destroying_; }
 
   // The component's class name, as scenarios and bindings spell it.
   virtual std::string_view TypeName() const = 0;
@@ -73,10 +75,12 @@ private:
   bool destroying_ = false;
 };
 
-// Declares TypeName() for a component class.
-#define CT_COMPONENT(Type)                                         \
-  std::string_view TypeName() const override { return #Type; }    \
-  bool HasUpdate() const override {                                \
+// Declares TypeName() (and the class's kTypeName) for a component class,
+// and whether it has an Update of its own.
+#define CT_COMPONENT(Type)                                                          \
+  static constexpr std::string_view kTypeName = #Type;                              \
+  std::string_view TypeName() const override { return kTypeName; }                  \
+  bool HasUpdate() const override {                                                 \
     return !std::is_same_v<decltype(&Type::Update), void (engine::Component::*)()>; \
   }
 

@@ -13,6 +13,7 @@
 #include "engine/host/clock.h"
 #include "engine/host/headless_host.h"
 #include "engine/base/log.h"
+#include "support/sandbox.h"
 
 namespace testing_app {
 
@@ -21,12 +22,26 @@ struct HarnessOptions {
   std::string data_dir;  // empty: a fresh temporary folder
   std::int64_t fps = 300;
   std::uint64_t seed = 1;
-  std::string config_file;  // empty: the shipped configuration record
+  std::string config_file;  // empty: the shipped configuration record (its counters at the closed port)
   // Starts the test's clock when the splash has gone (at 10 s), as a user
   // can only touch the app then: every time the test gives or reads counts
   // from that moment (what came before has negative times).
   bool after_splash = false;
+  // The shipped server addresses instead of the test's closed port (see
+  // KeepToTheTest), with the network down so that none is reached.
+  bool shipped_addresses = false;
 };
+
+// Keeps an app of the test to the test (support/sandbox.h): every server
+// the app reaches by default, at the process's closed loopback port, and
+// the configuration record with its counters there unless the test names
+// its own. The test's own settings come later and win.
+inline void KeepToTheTest(app::AppOptions& o) {
+  const testing_support::Sandbox& sandbox = testing_support::TheSandbox();
+  EXPECT_EQ(sandbox.why_not, "");
+  o.scenario_settings.insert(o.scenario_settings.begin(), sandbox.settings.begin(), sandbox.settings.end());
+  if (o.config_file.empty()) o.config_file = sandbox.config_file;
+}
 
 inline constexpr double kSplashSeconds = 10;
 
@@ -42,9 +57,11 @@ public:
     app::AppOptions o;
     o.headless = true;
     o.data_dir = options.data_dir;
-    // The catalogue server: a closed loopback port unless the test names one,
-    // so that no test reaches beyond this machine.
-    o.scenario_settings.emplace_back("crosspromo_server", "http://127.0.0.1:1");
+    o.config_file = options.config_file;
+    if (options.shipped_addresses)
+      o.scenario_settings.emplace_back("network", "none");
+    else
+      KeepToTheTest(o);
     for (const auto& setting : options.settings) o.scenario_settings.push_back(setting);
     // The app's own paths: unless a test sets them, no test ad ever comes
     // (requests stay unanswered: nothing covers the screen, no load error
@@ -57,7 +74,6 @@ public:
     }
     o.seed = options.seed;
     o.load_user_settings = false;
-    o.config_file = options.config_file;
     std::string error;
     ok_ = runtime_.Init(o, &error);
     EXPECT_TRUE(ok_) << error;

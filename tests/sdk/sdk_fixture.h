@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
 #include "engine/host/frame_loop.h"
+#include "engine/platform/application.h"
 #include "sdk/ads/mobile_ads.h"
 #include "sdk/ads/scripted_network.h"
 #include "sdk/common/dispatcher.h"
@@ -19,13 +20,16 @@ namespace sdk_test {
 class SdkWorld : public ::testing::Test {
 protected:
   SdkWorld() : clock_(1, 100), loop_(world_, clock_) {
+    // The stand-ins ask the device whether it is online: the test's answer,
+    // not this machine's interfaces.
+    engine::Application::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     sdk::StopSdks();
     sdk::Dispatcher::Install(world_);
-    sdk::overlay::UseWorld(&world_);
   }
   ~SdkWorld() override {
     world_.Clear();
     sdk::StopSdks();
+    engine::Application::SetReachabilityOverride(std::nullopt);
   }
   void Frames(int n) { loop_.RunFrames(n); }
   void RunFor(double seconds) { loop_.RunFor(seconds); }

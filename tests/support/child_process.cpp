@@ -24,7 +24,7 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& args) {
+ChildProcess::ChildProcess(const std::vector<std::string>& args, const ChildOptions& options) {
   int to_child[2];
   int from_child[2];
   if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
@@ -37,7 +37,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
   posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-  const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  if (options.merge_stderr) posix_spawn_file_actions_adddup2(&actions, from_child[1], 2);
+  std::vector<std::string> environment = options.environment;
+  std::vector<char*> envp = Argv(environment);
+  const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(),
+                               options.environment.empty() ? environ : envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(to_child[0]);
   ::close(from_child[1]);
@@ -56,6 +60,7 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds time
   for (;;) {
     if (const auto end = buffer_.find('\n'); end != std::string::npos) {
       std::string line = buffer_.substr(0, end);
+      transcript_.append(buffer_, 0, end + 1);
       buffer_.erase(0, end + 1);
       return line;
     }
@@ -70,14 +75,51 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds time
   }
 }
 
-std::optional<std::string> ChildProcess::WaitFor(const std::string& prefix, std::chrono::milliseconds timeout) {
+std::optional<std::string> ChildProcess::WaitForLine(const std::function<bool(const std::string&)>& wanted,
+                                                     std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     auto line = ReadLine(left);
-    if (!line) return std::nullopt;
-    if (line->starts_with(prefix)) return line->substr(prefix.size());
+    if (!line || wanted(*line)) return line;
   }
+}
+
+std::optional<std::string> ChildProcess::WaitFor(const std::string& prefix, std::chrono::milliseconds timeout) {
+  auto line = WaitForLine([&](const std::string& l) { return l.starts_with(prefix); }, timeout);
+  if (line) line->erase(0, prefix.size());
+  return line;
+}
+
+std::optional<std::string> ChildProcess::WaitForText(const std::string& text, std::chrono::milliseconds timeout) {
+  return WaitForLine([&](const std::string& l) { return l.find(text) != std::string::npos; }, timeout);
+}
+
+void ChildProcess::Signal(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
+}
+
+std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()))) {
+  }
+  // A last line without its line end.
+  transcript_ += buffer_;
+  buffer_.clear();
+  if (pid_ <= 0) return std::nullopt;
+  int status = 0;
+  pid_t done = 0;
+  while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    pollfd none{-1, 0, 0};
+    ::poll(&none, 0, 10);  // the output has ended; the exit follows at once
+  }
+  if (done == 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+  }
+  pid_ = -1;
+  if (done == 0 || !WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
 }
 
 void ChildProcess::Stop() {

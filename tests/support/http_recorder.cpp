@@ -1,9 +1,5 @@
 #include "support/http_recorder.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace testing_support {
 
 HttpRecorder::HttpRecorder() {
@@ -32,20 +28,6 @@ std::optional<nlohmann::json> HttpRecorder::NextRequest(std::chrono::millisecond
   const auto line = process_->WaitFor("REQUEST ", timeout);
   if (!line) return std::nullopt;
   return nlohmann::json::parse(*line);
-}
-
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  ::close(fd);
-  return port;
 }
 
 }  // namespace testing_support

@@ -31,7 +31,4 @@ private:
   std::string why_not_;
 };
 
-// A loopback port with nothing listening on it (picked free, then closed).
-int ClosedPort();
-
 }  // namespace testing_support

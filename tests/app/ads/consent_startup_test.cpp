@@ -184,7 +184,7 @@ TEST(ConsentStartupTest, ASecondAdsCoordinatorDestroysItsOwnObject) {
 namespace {
 
 TEST(SdkScriptTest, ScriptedAnswersWithNothingToAnswerAreFailingEvents) {
-  AppHarness app(Options({{"ads_network", "http"}, {"ads_server", "http://127.0.0.1:9"}, {"network", "none"}}));
+  AppHarness app(Options({{"ads_network", "http"}, {"network", "none"}}));
   app.At(1, "consent accept");
   app.At(1, "ad next banner fill");
   EXPECT_TRUE(app.log().Contains(Channel::Error, "scenario line 1: consent: no consent form is on screen"));

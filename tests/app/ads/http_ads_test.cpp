@@ -253,7 +253,7 @@ TEST(HttpAdsTest, TheMakerServerServesTheAdsOfEveryKind) {
 }
 
 TEST(HttpAdsTest, OfflineEveryLoadFailsWithANetworkErrorWithoutAsking) {
-  AppHarness app(Options({{"ads_network", "http"}, {"ads_server", "http://127.0.0.1:9"}, {"network", "none"}}));
+  AppHarness app(Options({{"ads_network", "http"}, {"network", "none"}}));
   app.RunUntil(4);
   EXPECT_TRUE(app.log().Contains(Channel::Error, "App open error : Network error: the device is offline."));
   for (const std::string& line : app.Traces("web ")) EXPECT_EQ(line.find("/ads/"), std::string::npos) << line;

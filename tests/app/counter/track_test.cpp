@@ -13,6 +13,7 @@
 #include "engine/platform/application.h"
 #include "support/child_process.h"
 #include "support/http_recorder.h"
+#include "support/sandbox.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ void ExpectOneLinePerFailure(AppHarness& app, std::size_t failures) {
 TEST(TrackTest, CountersAreRequestedAtStartWithTheTwoHeadersInOrder) {
   HttpRecorder server;
   ASSERT_TRUE(server.ok()) << server.why_not();
-  const int closed = testing_support::ClosedPort();
+  const testing_support::ReservedPort closed;
+  ASSERT_TRUE(closed.ok());
   struct Case {
     const char* name;
     std::string android, ios, counter;
@@ -94,8 +96,7 @@ TEST(TrackTest, CountersAreRequestedAtStartWithTheTwoHeadersInOrder) {
       // The address is used as configured: no query added, none dropped.
       {"an HTTP error status", server.Url("/stat/cattranslator/android?src=app"), "x", server.Url("/no/such/counter"),
        {"/stat/cattranslator/android?src=app", "/no/such/counter"}, 0, 0},
-      {"no server to answer", "http://127.0.0.1:" + std::to_string(closed) + "/stat/a/android", "x",
-       "http://127.0.0.1:" + std::to_string(closed) + "/widget/bellwick", {}, 0, 2},
+      {"no server to answer", closed.Url("/stat/a/android"), "x", closed.Url("/widget/bellwick"), {}, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,7 +131,9 @@ TEST(TrackTest, CountersAreRequestedAtStartWithTheTwoHeadersInOrder) {
 }
 
 TEST(TrackTest, TheShippedAddressesPointAtTheMakerServersCounters) {
-  AppHarness app;
+  HarnessOptions options;
+  options.shipped_addresses = true;  // the network is down: nothing is sent
+  AppHarness app(options);
   app.RunUntil(0.5);
   const auto gets = CounterGets(app);
   ASSERT_EQ(gets.size(), 2u);

@@ -1,7 +1,7 @@
 #pragma once
-// The real app binary run headless for the kill tests: its standard output
-// is read line by line, and the app is killed with SIGKILL the moment the
-// caller says so.
+// The real app binary run headless for the kill tests, inside the test's
+// sandbox (support/sandbox.h): its standard output is read line by line,
+// and the app is killed with SIGKILL the moment the caller says so.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/sandbox.h"
 
 namespace crash_test {
 
@@ -51,8 +51,12 @@ inline AppRun RunApp(const std::string& script, const std::string& data, const s
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = testing_support::SandboxedEnvironment();
+  std::vector<char*> envp;
+  for (std::string& v : environment) envp.push_back(v.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
   if (spawned != 0) {

@@ -44,7 +44,7 @@ TEST(ConsentKillTest, TheAnswerFileIsWholeAfterAKillAndTheAppStartsOnIt) {
   fs::create_directories(data);
   const fs::path answer_script = dir / "answer.scn";
   const fs::path start_script = dir / "start.scn";
-  const std::vector<std::string> asked{"--set", "consent_required=true", "--set", "crosspromo_server=http://127.0.0.1:9"};
+  const std::vector<std::string> asked{"--set", "consent_required=true"};
   std::mt19937 random(20261224);
   // The kill comes 0 to 1000 us after the answer's temporary file appears:
   // before, during and after its write, sync and rename.

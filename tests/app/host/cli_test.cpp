@@ -1,7 +1,7 @@
 // The binary as a user runs it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,44 +12,33 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
+
+#include "support/app_binary.h"
+#include "support/child_process.h"
+#include "support/sandbox.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;  // stdout and stderr together
-};
+using Result = testing_support::BinaryRun;
 
 // prefix: what runs the binary (empty: the shell runs it directly).
-Result RunApp(const std::string& args, const std::string& prefix = "") {
-  Result r;
-  const std::string command = prefix + std::string(CT_BINARY) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+Result RunApp(const std::string& args, const std::string& prefix = "") { return testing_support::RunBinary(args, prefix); }
 
 class CliTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ct-cli-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Script(const std::string& text) {
     // Each script its own file: a table of cases writes several up front.
     const std::string path = (dir_ / (scripts_++ == 0 ? std::string("s.scn") : "s" + std::to_string(scripts_) + ".scn")).string();
     std::ofstream(path) << text;
     return path;
   }
-  fs::path dir_;
+  testing_support::TempDir temp_;
+  fs::path dir_ = temp_.path();
   int scripts_ = 0;
 };
 
@@ -280,34 +269,61 @@ TEST_F(CliTest, AnUnreachableDisplayIsRefusedRatherThanRunningWithNoWindow) {
 
 // The app in its window (the off-screen driver, asked for by name) on a
 // machine without sound: it runs, silent, and says so once on standard
-// error and in the log file; ALSA's own probe lines stay out of sight.
+// error and in the log file; ALSA's own probe lines stay out of sight. The
+// sound comes in on a worker thread after the first frame, so the app runs
+// until the worker has said it, then is closed as a desktop closes it
+// (SIGTERM).
 TEST_F(CliTest, WithoutAnAudioDeviceTheWindowAppRunsSilentAndSaysSo) {
   struct Case {
     const char* name;
-    const char* env;     // how the device is missing
-    const char* reason;  // the driver's reason, in the warning
+    std::vector<std::string> env;  // how the device is missing
+    const char* reason;            // the driver's reason, in the warning
   } cases[] = {
-      {"no-driver", "SDL_AUDIODRIVER=no-such-driver", "Audio target 'no-such-driver' not available"},
-      {"no-card", "SDL_AUDIODRIVER=alsa AUDIODEV=hw:99,0", "ALSA: Couldn't open audio device"},
+      {"no-driver", {"SDL_AUDIODRIVER=no-such-driver"}, "Audio target 'no-such-driver' not available"},
+      {"no-card", {"SDL_AUDIODRIVER=alsa", "AUDIODEV=hw:99,0"}, "ALSA: Couldn't open audio device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = dir_ / c.name;
-    const std::string env = "env -u WAYLAND_DISPLAY DISPLAY=" + DeadDisplay() + " SDL_VIDEODRIVER=offscreen XDG_STATE_HOME=" +
-                            (dir / "state").string() + " " + c.env + " ";
-    const Result r = RunApp("--data-dir " + (dir / "data").string() + " --quit-after-frames 30", env);
-    EXPECT_EQ(r.status, 0) << r.out;
-    const std::string device = std::string("warning audio: no audio device (") + c.reason;
+    std::vector<std::string> env{"DISPLAY=" + DeadDisplay(), "SDL_VIDEODRIVER=offscreen",
+                                 "XDG_STATE_HOME=" + (dir / "state").string()};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    testing_support::ChildProcess app({CT_BINARY, "--data-dir", (dir / "data").string()},
+                                      {.environment = testing_support::SandboxedEnvironment(env), .merge_stderr = true});
+    ASSERT_TRUE(app.ok()) << app.why_not();
     const std::string silent = "warning No sound card: the app runs silent\n";
-    EXPECT_NE(r.out.find(device), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("); continuing silently\n"), std::string::npos) << r.out;
-    EXPECT_LT(r.out.find(device), r.out.find(silent)) << r.out;
-    EXPECT_EQ(r.out.find("ALSA lib"), std::string::npos) << r.out;
+    const bool said = app.WaitForText("warning No sound card: the app runs silent", 120s).has_value();
+    app.Signal(SIGTERM);
+    const std::optional<int> status = app.Wait(120s);
+    const std::string out = app.transcript();
+    ASSERT_TRUE(said) << "no warning within 120 s\n" << out;
+    EXPECT_EQ(status, 0) << out;
+    const std::string device = std::string("warning audio: no audio device (") + c.reason;
+    EXPECT_NE(out.find(device), std::string::npos) << out;
+    EXPECT_NE(out.find("); continuing silently\n"), std::string::npos) << out;
+    EXPECT_LT(out.find(device), out.find(silent)) << out;
+    EXPECT_EQ(out.find(silent), out.rfind(silent)) << "said more than once\n" << out;
+    EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
     std::ifstream in(dir / "state" / "cattranslator" / "cattranslator.log");
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find(device), std::string::npos) << log;
     EXPECT_NE(log.find(silent), std::string::npos) << log;
   }
+}
+
+// The window app's log file keeps its messages and none of the trace,
+// which carries what the user types and what became of each mail.
+TEST_F(CliTest, TheWindowAppsLogFileKeepsItsMessagesAndNoTrace) {
+  const fs::path dir = dir_ / "log";
+  const std::string env = "env -u WAYLAND_DISPLAY DISPLAY=" + DeadDisplay() +
+                          " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-driver XDG_STATE_HOME=" +
+                          (dir / "state").string() + " ";
+  const Result r = RunApp("--data-dir " + (dir / "data").string() + " --set network=none --quit-after-frames 30", env);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ifstream in(dir / "state" / "cattranslator" / "cattranslator.log");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find(" info window: "), std::string::npos) << log;
+  EXPECT_EQ(log.find(" trace "), std::string::npos) << log;
 }
 
 TEST_F(CliTest, StartUpFailuresOfTheWindowAppGoToTheLogFileToo) {

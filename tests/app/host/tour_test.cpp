@@ -4,36 +4,20 @@
 // the tour shows, and with no catalogue at all.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "support/app_binary.h"
 #include "support/child_process.h"
 #include "support/maker_server.h"
 
 namespace {
 
-struct TourRun {
-  int status = -1;
-  std::string out;
-};
-
-TourRun PlayTour(const std::string& folder, const std::string& sets) {
+testing_support::BinaryRun PlayTour(const std::string& folder, const std::string& sets) {
   // Relative screenshot names land in the working folder.
-  const std::string command = "cd '" + folder + "' && " + std::string(CT_BINARY) + " --headless --script " +
-                              std::string(CT_SOURCE_ASSETS) + "/scenarios/tour.scn" + sets + " 2>&1";
-  TourRun r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return testing_support::RunBinary("--headless --script " + std::string(CT_SOURCE_ASSETS) + "/scenarios/tour.scn" + sets,
+                                    "cd '" + folder + "' && ");
 }
 
 bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
@@ -54,13 +38,13 @@ TEST(TourTest, EveryStepReachesItsScreenWithOrWithoutTheHouseAdvertisements) {
   } cases[] = {
       {"the maker server's catalogue", " --set crosspromo_server=" + server.https() + " --set ca_file=" + server.ca_file(),
        true},
-      {"no catalogue", " --set crosspromo_server=http://127.0.0.1:1", false},
+      {"no catalogue", "", false},  // the sandbox's closed port
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = dir.path() + "/" + (c.house_ads ? "with" : "without");
     std::filesystem::create_directories(folder);
-    const TourRun r = PlayTour(folder, c.sets);
+    const testing_support::BinaryRun r = PlayTour(folder, c.sets);
     EXPECT_EQ(r.status, 0) << r.out;  // no scenario line failed
     EXPECT_EQ(Has(r.out, "show Crosspromotion.interstitial"), c.house_ads) << r.out;
     // Nothing the tour touches lies under an advertisement, and no tap

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_harness.h"
 #include "app/app_runtime.h"
 #include "engine/base/log.h"
 #include "engine/core/world.h"
@@ -219,6 +220,7 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
                                    {"ca_file", certificates.ca},
                                    {"mailFrom", testing_support::SmtpServerOptions{}.user},
                                    {"mailTo", "feedback@bellwick.test"}};
+    testing_app::KeepToTheTest(options);
     std::string error;
     ASSERT_TRUE(runtime.Init(options, &error)) << error;
     // 30 frames a second: coarse enough for a day, fine enough for every wait.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_harness.h"
 #include "app/app_runtime.h"
 #include "app/shell/bellwick_manager.h"
 #include "engine/base/log.h"
@@ -61,6 +62,7 @@ protected:
     options.load_user_settings = false;
     options.scenario_settings = {{"system_language", "English"}, {"language", "English"},
                                  {"ads_network", "scripted"}, {"consent_required", "true"}};
+    testing_app::KeepToTheTest(options);
     std::string error;
     ASSERT_TRUE(runtime_.Init(options, &error)) << error;
     host_ = std::make_unique<engine::WindowHost>();

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_harness.h"
 #include "app/app_runtime.h"
 #include "app/feedback/rate_us.h"
 #include "app/shell/bellwick_manager.h"
@@ -113,6 +114,7 @@ protected:
     options.load_user_settings = false;
     // The app's own screens: no test ad covers them.
     options.scenario_settings = {{"system_language", "English"}, {"language", "English"}, {"ads_network", "scripted"}, {"ads_fill", "false"}};
+    testing_app::KeepToTheTest(options);
     std::string error;
     ASSERT_TRUE(runtime_.Init(options, &error)) << error;
     host_ = std::make_unique<engine::WindowHost>();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_harness.h"
 #include "app/app_runtime.h"
 #include "app/audio/audio_manager.h"
 #include "app/audio/audio_startup.h"
@@ -49,13 +50,14 @@ TEST(DeferredAudioTest, SoundsAskedForBeforeTheirClipsHaveLoadedPlayWhenTheyArri
   options.headless = true;  // a fresh data folder
   options.load_user_settings = false;
   options.defer_audio = true;
+  testing_app::KeepToTheTest(options);
   std::string error;
   ASSERT_TRUE(runtime.Init(options, &error)) << error;
   {
     engine::WindowHost window;
     ASSERT_TRUE(window.Open(&error)) << error;
     runtime.BuildScene();
-    app::AudioStartup audio(runtime, {.open_device = false});
+    app::AudioStartup audio(runtime.DeferredAudio(), {.open_device = false});
     app::AudioManager& manager = *app::AudioManager::instance;
     const auto select = Entry(manager.audioFiles, "select");
     const auto beep = Entry(manager.audioFiles, "beep-up");

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_harness.h"
 #include "app/app_runtime.h"
 #include "app/shell/bellwick_manager.h"
 #include "app/translator/app_manager.h"
@@ -97,6 +98,7 @@ protected:
     // The app's own screens: no test ad covers them.
     options.scenario_settings = {{"system_language", "English"}, {"language", "English"}, {"ads_network", "scripted"},
                                  {"ads_fill", "false"}};
+    testing_app::KeepToTheTest(options);
     std::string error;
     ASSERT_TRUE(runtime_.Init(options, &error)) << error;
     ASSERT_TRUE(OpenWindow());

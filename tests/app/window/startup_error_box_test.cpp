@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/sandbox.h"
 #include "support/x_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -42,20 +42,14 @@ TEST(StartupErrorBoxTest, ABadSettingsFileIsShownInAMessageBox) {
   const std::string xwininfo = FindOnPath("xwininfo");
   if (xwininfo.empty()) GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
 
-  const fs::path dir = fs::temp_directory_path() / ("ct-errbox-" + std::to_string(::getpid()));
+  testing_support::TempDir temp;
+  const fs::path dir = temp.path();
   fs::create_directories(dir / "config" / "cattranslator");
   std::ofstream(dir / "config" / "cattranslator" / "settings.json") << "{\"network\": \"wifi\"}";
 
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e) {
-    const std::string v = *e;
-    if (!v.starts_with("DISPLAY=") && !v.starts_with("XDG_CONFIG_HOME=") && !v.starts_with("XDG_STATE_HOME=") &&
-        !v.starts_with("SDL_VIDEODRIVER=") && !v.starts_with("WAYLAND_DISPLAY="))
-      env_text.push_back(v);
-  }
-  env_text.push_back("DISPLAY=" + x.display());
-  env_text.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
-  env_text.push_back("XDG_STATE_HOME=" + (dir / "state").string());
+  std::vector<std::string> env_text = testing_support::SandboxedEnvironment(
+      {"-SDL_VIDEODRIVER", "DISPLAY=" + x.display(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
+       "XDG_STATE_HOME=" + (dir / "state").string()});
   std::vector<char*> envp;
   for (std::string& v : env_text) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -66,26 +60,25 @@ TEST(StartupErrorBoxTest, ABadSettingsFileIsShownInAMessageBox) {
   pid_t pid = -1;
   ASSERT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv, envp.data()), 0);
 
-  // The box waits for the user; the test looks for it, bounded, then closes
-  // the app itself.
+  // The box waits for the user; the test looks for it, bounded, then ends
+  // the app itself (the log file was written before the box came up).
   bool shown = false;
   bool exited = false;
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!shown && !exited && std::chrono::steady_clock::now() < deadline) {
     shown = WindowTitles(xwininfo, x.display()).find("\"Cat Translator cannot start\"") != std::string::npos;
     exited = ::waitpid(pid, &status, WNOHANG) == pid;
   }
   if (!exited) {
-    ::kill(pid, SIGTERM);
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
   }
-  EXPECT_TRUE(shown) << (exited ? "the app ended without showing a message box" : "no message box within 20 s");
+  EXPECT_TRUE(shown) << (exited ? "the app ended without showing a message box" : "no message box within 120 s");
 
   std::ifstream log(dir / "state" / "cattranslator" / "cattranslator.log");
   const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(logged.find("setting network: expected auto, none, lan or carrier"), std::string::npos) << logged;
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "engine/base/log.h"
 #include "engine/storage/test_files.h"
 #include "support/http_server.h"
+#include "support/sandbox.h"
 #include "support/test_ca.h"
 
 namespace {
@@ -115,10 +115,9 @@ TEST_F(WebRequestTest, OutcomesOfAnswersAndFailures) {
                              });
   });
   ASSERT_TRUE(server.Start()) << server.why_not();
-  HttpServer closed;  // a port nobody listens on any more
-  ASSERT_TRUE(closed.Start());
+  const testing_support::ReservedPort closed;  // bound, never listening: refused
+  ASSERT_TRUE(closed.ok());
   const std::string dead = closed.Url("/gone");
-  closed.Stop();
 
   struct Case {
     std::string url;
@@ -348,26 +347,35 @@ TEST_F(WebRequestTest, ReleasingOrStoppingAbortsTheTransfer) {
   std::mutex mutex;
   std::condition_variable cv;
   bool release = false;
-  std::atomic<int> entered{0};
+  int entered = 0;
   server.Get("/hold", [&](const httplib::Request&, httplib::Response& res) {
-    ++entered;
     std::unique_lock lock(mutex);
-    cv.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+    ++entered;
+    cv.notify_all();
+    cv.wait_for(lock, std::chrono::seconds(60), [&] { return release; });
     res.set_content("late", "text/plain");
   });
   ASSERT_TRUE(server.Start()) << server.why_not();
-  WebTransfers::SetLatencyFor(server.Url("/hold"), 10'000'000'000);  // never due within the test
+  WebTransfers::SetLatencyFor(server.Url("/hold"), 1'000'000'000'000);  // never due within the test
 
   // Released by its holder.
   auto www = WebRequest::Get(server.Url("/hold"));
   www->Send();
   // And a routine whose owner goes away mid-wait.
   Fetch(server.Url("/hold"));
-  for (int i = 0; i < 200 && entered.load() < 2; ++i) {
+  // Until the server holds both (frames drive the transfers), bounded.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
     loop_.Step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // lets the server threads run; not a timing assertion
+    std::unique_lock lock(mutex);
+    if (cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return entered == 2; }) ||
+        std::chrono::steady_clock::now() > deadline)
+      break;
   }
-  EXPECT_EQ(entered.load(), 2);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(entered, 2);
+  }
   EXPECT_EQ(WebTransfers::InFlight(), 2u);
   www.reset();
   world_.Destroy(object_);
