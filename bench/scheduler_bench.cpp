@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/world.h"
@@ -100,6 +101,35 @@ void ResumeLongTimers(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(static_cast<double>(frames) / 1000.0 * per_second));
 }
 BENCHMARK(ResumeLongTimers)->Unit(benchmark::kMicrosecond);
+
+// A scroll list's tiles torn down: state.range(0) objects under one
+// parent, each with a component that waits in a routine (an icon that
+// loads). Half of them are destroyed one by one in one frame, as a list
+// cleared to be filled again, and the rest with their world. The time per
+// tile should not grow with the count.
+void TeardownTiles(benchmark::State& state) {
+  const int tiles = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::World world;
+    engine::GameObject* content = world.CreateObject("content");
+    std::vector<engine::GameObject*> made;
+    made.reserve(static_cast<std::size_t>(tiles));
+    for (int i = 0; i < tiles; ++i) {
+      engine::GameObject* tile = world.CreateObject("tile", content);
+      auto* s = tile->AddComponent<Sleeper>();
+      s->StartCoroutine(s->Wait(1e9));
+      made.push_back(tile);
+    }
+    state.ResumeTiming();
+    for (std::size_t i = 0; i < made.size() / 2; ++i) world.Destroy(made[i]);
+    world.BeginFrame(1, 3'333'333, 3'333'333);
+    world.RunFrame();  // the destroys run at the frame's end
+    world.Clear();     // the rest with the world
+  }
+  state.SetItemsProcessed(state.iterations() * tiles);
+}
+BENCHMARK(TeardownTiles)->Arg(2'000)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 
 void BytesPerWaitingRoutine(benchmark::State& state) {
   for (auto _ : state) {

@@ -4,10 +4,11 @@
 # docs/performance.md carries ("The figures side by side") and the detail
 # rows under it.
 #
-#   tools/bench_startup.sh [--runs N] [--idle S] [--build DIR] [--no-build]
+#   tools/bench_startup.sh [--runs N] [--idle S] [--pairs N] [--build DIR] [--no-build]
 #
 #   --runs N    timed pairs per start-up row (default 30), interleaved
-#   --idle S    seconds of idle CPU sampled per program (default 10)
+#   --idle S    seconds of idle CPU sampled per pair (default 5)
+#   --pairs N   pairs for the idle CPU and catalogue rows (default 9)
 #   --build DIR build folder (default build-release; configured Release when new)
 #   --no-build  measure the programs already built there
 #
@@ -15,42 +16,51 @@
 # `cattranslator --quit-after-frames 1` and bench/startup/bare_sdl both exit
 # right after their first present, so the figure holds their exits too.
 # Pairs run back to back in alternating order; the ratio is taken per pair.
-# Memory: /usr/bin/time's maximum resident set size. Idle CPU: user and
-# system ticks of the process from /proc over S seconds on the translator
-# screen (from 12 s, after the loading screen), against bare_sdl drawing 60
-# frames a second and bare_sdl waiting for events. Every window runs under
-# one Xvfb started here (-displayfd) with fresh XDG folders, after a warm-up
-# run of each program (which also fills the window's picture cache, as any
-# earlier run of the app does; a detail line gives the start with that
-# cache emptied before each run). The headless frame and the scheduler come from
-# Google Benchmark (5 repetitions). About five minutes.
+# bare_sdl opens the window at the size the app chose on the same screen.
+# Memory: /usr/bin/time's maximum resident set size. Idle CPU: the CPU time
+# of every thread (/proc/PID/task/*/schedstat) over S seconds on the
+# translator screen (from 12 s, after the loading screen), the app, bare_sdl
+# drawing 60 frames a second and bare_sdl waiting for events running side by
+# side, one pair per round. The catalogue: 1,000 icons into an empty data
+# folder from the loopback maker server, the whole `cattranslator
+# --headless` process against the whole `curl --parallel --parallel-max 50`
+# of the same files, in alternating order; then the in-process benchmark;
+# then the CPU of a 20 s headless run with the more-apps panel open at 100,
+# 1,000 and 10,000 entries. Every window runs under one Xvfb started here
+# (-displayfd) with fresh XDG folders, after a warm-up run of each program
+# (which also fills the window's picture cache, as any earlier run of the
+# app does; a detail line gives the start with that cache emptied before
+# each run). The headless frame and the scheduler come from Google
+# Benchmark (5 repetitions). About fifteen minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=30
-idle=10
+idle=5
+pairs=9
 build=build-release
 rebuild=1
 while [ $# -gt 0 ]; do
   case "$1" in
-    --runs|--idle|--build) [ $# -ge 2 ] || { echo "bench_startup: $1 needs a value" >&2; exit 2; } ;;
+    --runs|--idle|--pairs|--build) [ $# -ge 2 ] || { echo "bench_startup: $1 needs a value" >&2; exit 2; } ;;
   esac
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --idle) idle="$2"; shift 2 ;;
+    --pairs) pairs="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --no-build) rebuild=0; shift ;;
-    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,35p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench_startup: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done
-for n in "$runs" "$idle"; do
+for n in "$runs" "$idle" "$pairs"; do
   case "$n" in
-    ''|*[!0-9]*|0) echo "bench_startup: --runs and --idle take a whole number of at least 1" >&2; exit 2 ;;
+    ''|*[!0-9]*|0) echo "bench_startup: --runs, --idle and --pairs take a whole number of at least 1" >&2; exit 2 ;;
   esac
 done
 
-for tool in Xvfb /usr/bin/time /usr/bin/python3; do
+for tool in Xvfb /usr/bin/time /usr/bin/python3 curl; do
   command -v "$tool" >/dev/null || { echo "bench_startup: $tool is missing (run tools/setup.sh)" >&2; exit 2; }
 done
 
@@ -58,7 +68,7 @@ if [ "$rebuild" = 1 ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   jobs=$(nproc 2>/dev/null || echo 2)
   [ "$jobs" -le 8 ] || jobs=8
-  if ! log=$(cmake --build "$build" -j "$jobs" --target cattranslator bare_sdl shell_bench scheduler_bench 2>&1); then
+  if ! log=$(cmake --build "$build" -j "$jobs" --target cattranslator bare_sdl shell_bench scheduler_bench crosspromo_bench 2>&1); then
     printf '%s\n' "$log" | tail -20 >&2
     echo "bench_startup: the build failed" >&2
     exit 1
@@ -68,14 +78,20 @@ app="$PWD/$build/app/cattranslator"
 bare="$PWD/$build/bench/bare_sdl"
 shell_bench="$PWD/$build/bench/shell_bench"
 scheduler_bench="$PWD/$build/bench/scheduler_bench"
-for program in "$app" "$bare" "$shell_bench" "$scheduler_bench"; do
+crosspromo_bench="$PWD/$build/bench/crosspromo_bench"
+for program in "$app" "$bare" "$shell_bench" "$scheduler_bench" "$crosspromo_bench"; do
   [ -x "$program" ] || { echo "bench_startup: $program is not built" >&2; exit 2; }
 done
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 
 work=$(mktemp -d)
 xvfb_pid=""
+servers=()
 cleanup() {
+  for server in "${servers[@]}"; do
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  done
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -140,13 +156,21 @@ echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores ($(sed -n 's/^
 echo "${build_type:-unknown} build in $build; Xvfb on $DISPLAY."
 echo
 
+# The size the app chooses on this screen: bare_sdl opens the same.
+rm -f "$app_log"
+env CATTRANSLATOR_RENDERER=software "$app" --quit-after-frames 1 >/dev/null 2>&1 || true
+size=$({ grep -o 'window: [0-9]* x [0-9]*' "$app_log" 2>/dev/null || true; } | tail -1 | awk '{ print $2 "x" $4 }')
+[ -n "$size" ] || { echo "bench_startup: the app did not log its window size" >&2; exit 1; }
+echo "Both programs open a $size window."
+echo
+
 # ---- start-up to the first presented frame ----
 declare -A used
 for choice in software default; do
   # shellcheck disable=SC2046
   app_cmd=(env $(env_for "$choice") "$app" --quit-after-frames 1)
   # shellcheck disable=SC2046
-  bare_cmd=(env $(env_for "$choice") "$bare")
+  bare_cmd=(env $(env_for "$choice") "$bare" --size "$size")
   a="$work/start-app-$choice" b="$work/start-bare-$choice"
   : >"$a"
   : >"$b"
@@ -190,7 +214,7 @@ tour_frames=4200
 # shellcheck disable=SC2046
 app_run=(env $(env_for software) "$app" --quit-after-frames "$tour_frames")
 # shellcheck disable=SC2046
-bare_run=(env $(env_for software) "$bare")
+bare_run=(env $(env_for software) "$bare" --size "$size")
 peak_pairs "$work/rss-app-sw" "$work/rss-bare-sw"
 ratios "$work/rss-app-sw" "$work/rss-bare-sw" >"$work/rss-ratio-sw"
 row "peak resident memory, software renderer, 14 s in a window (loading screen, translator screen, all audio in)" \
@@ -199,7 +223,7 @@ row "peak resident memory, software renderer, 14 s in a window (loading screen, 
 # shellcheck disable=SC2046
 app_run=(env $(env_for default) "$app" --quit-after-frames 1)
 # shellcheck disable=SC2046
-bare_run=(env $(env_for default) "$bare")
+bare_run=(env $(env_for default) "$bare" --size "$size")
 peak_pairs "$work/rss-app-def" "$work/rss-bare-def"
 ratios "$work/rss-app-def" "$work/rss-bare-def" >"$work/rss-ratio-def"
 row "peak resident memory, default renderer, one frame" \
@@ -207,37 +231,47 @@ row "peak resident memory, default renderer, one frame" \
   "$(spread "$work/rss-ratio-def" "%.2f") x, 3 pairs" "at most 1.5 x" "$(verdict "$(median_of "$work/rss-ratio-def")" 1.5)"
 
 # ---- idle CPU ----
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
-hz=$(getconf CLK_TCK)
-# Percent of one core used by a started program between `from` and
-# `from + idle` seconds after its start; the program is then stopped.
-idle_cpu() {
-  local from=$1; shift
-  "$@" >/dev/null 2>&1 &
-  local pid=$! t0 t1 c0 c1
+# Nanoseconds on a CPU of every thread of a process so far.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
+# One round: the app, bare_sdl --redraw and bare_sdl --wait side by side;
+# each one's percent of a core over `idle` seconds from the app's 12th
+# second, appended to three files.
+idle_round() {
+  local e=("${@:4}") fa=$1 fr=$2 fw=$3
+  env "${e[@]}" "$app" >/dev/null 2>&1 &
+  local app_pid=$! t0
   t0=$(now_us)
-  while (( $(now_us) - t0 < from * 1000000 )); do sleep 0.2; done
-  c0=$(ticks "$pid")
-  t1=$(now_us)
+  while (( $(now_us) - t0 < 10 * 1000000 )); do sleep 0.2; done
+  env "${e[@]}" "$bare" --size "$size" --redraw $((idle + 4)) >/dev/null 2>&1 &
+  local redraw_pid=$!
+  env "${e[@]}" "$bare" --size "$size" --wait $((idle + 4)) >/dev/null 2>&1 &
+  local wait_pid=$!
+  while (( $(now_us) - t0 < 12 * 1000000 )); do sleep 0.2; done
+  local a0 r0 w0 a1 r1 w1 t1 t2
+  t1=$(now_us); a0=$(cpu_ns "$app_pid"); r0=$(cpu_ns "$redraw_pid"); w0=$(cpu_ns "$wait_pid")
   while (( $(now_us) - t1 < idle * 1000000 )); do sleep 0.2; done
-  c1=$(ticks "$pid")
-  local t2
-  t2=$(now_us)
-  kill -TERM "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  awk -v c=$((c1 - c0)) -v hz="$hz" -v us=$((t2 - t1)) 'BEGIN { printf "%.1f\n", 100 * c / hz / (us / 1e6) }'
+  a1=$(cpu_ns "$app_pid"); r1=$(cpu_ns "$redraw_pid"); w1=$(cpu_ns "$wait_pid"); t2=$(now_us)
+  kill -TERM "$app_pid" "$redraw_pid" "$wait_pid" 2>/dev/null || true
+  wait "$app_pid" "$redraw_pid" "$wait_pid" 2>/dev/null || true
+  local us=$((t2 - t1))
+  awk -v c=$((a1 - a0)) -v us="$us" 'BEGIN { printf "%.3f\n", 100 * c / 1000 / us }' >>"$fa"
+  awk -v c=$((r1 - r0)) -v us="$us" 'BEGIN { printf "%.3f\n", 100 * c / 1000 / us }' >>"$fr"
+  awk -v c=$((w1 - w0)) -v us="$us" 'BEGIN { printf "%.3f\n", 100 * c / 1000 / us }' >>"$fw"
 }
 for choice in software default; do
   # shellcheck disable=SC2046
   e=($(env_for "$choice"))
-  app_pct=$(idle_cpu 12 env "${e[@]}" "$app")
-  redraw_pct=$(idle_cpu 1 env "${e[@]}" "$bare" --redraw $((idle + 3)))
-  wait_pct=$(idle_cpu 1 env "${e[@]}" "$bare" --wait $((idle + 3)))
-  ratio=$(awk -v a="$app_pct" -v b="$redraw_pct" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }')
-  met=$(awk -v a="$app_pct" -v b="$redraw_pct" 'BEGIN { print (a <= b) ? "met" : "missed" }')
-  row "CPU of an idle window on the translator screen over $idle s, $choice renderer" "$app_pct % of a core" \
-    "bare_sdl redrawing at 60 fps $redraw_pct %; waiting for events $wait_pct %" "$ratio x the 60-fps loop" \
-    "at most the bare 60-fps loop" "$met"
+  fa="$work/idle-app-$choice" fr="$work/idle-redraw-$choice" fw="$work/idle-wait-$choice"
+  : >"$fa"
+  : >"$fr"
+  : >"$fw"
+  for ((i = 0; i < pairs; ++i)); do idle_round "$fa" "$fr" "$fw" "${e[@]}"; done
+  ratios "$fa" "$fr" >"$work/idle-ratio-$choice"
+  row "CPU of an idle window on the translator screen, $idle s per pair, $choice renderer" \
+    "$(spread "$fa" "%.2f") % of a core" \
+    "bare_sdl redrawing at 60 fps $(spread "$fr" "%.2f") %; waiting for events $(spread "$fw" "%.2f") %" \
+    "$(spread "$work/idle-ratio-$choice" "%.2f") x the 60-fps loop, $pairs pairs" "at most 0.5 x" \
+    "$(verdict "$(median_of "$work/idle-ratio-$choice")" 0.5)"
 done
 
 # ---- headless frame and scheduler (Google Benchmark) ----
@@ -267,11 +301,121 @@ EOF
 row "scheduler: resume of a routine on a seconds timer, 100,000 waiting" \
   "$(spread "$work/scheduler-ns" "%.0f") ns" "-" "-" "under 100 ns" "$(verdict "$(median_of "$work/scheduler-ns")" 99.999)"
 
+# ---- the catalogue: whole processes ----
+# A loopback maker server with `1` sample apps; prints "pid base ca".
+start_server() {
+  local dir="$work/server-$1"
+  mkdir -p "$dir"
+  /usr/bin/python3 tools/maker-server/maker_server.py --state-dir "$dir/state" --port-file "$dir/ports.json" \
+    --http-port 0 --https-port 0 --apps "$1" --icon-size 64 >"$dir/log" 2>&1 &
+  local pid=$!
+  servers+=("$pid")
+  local k
+  for ((k = 0; k < 1200; ++k)); do [ -s "$dir/ports.json" ] && break; sleep 0.1; done
+  [ -s "$dir/ports.json" ] || { echo "bench_startup: the maker server did not start" >&2; exit 1; }
+}
+server_fact() { /usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$work/server-$1/ports.json" "$2"; }
+# Settings that keep a measured run on the loopback server and off any
+# other address (the visitor counter goes to a closed port).
+catalogue_sets() {
+  echo "--set crosspromo_server=$(server_fact "$1" https) --set ca_file=$(server_fact "$1" ca_file) --set URL_COUNTER=http://127.0.0.1:1/"
+}
+start_server 1000
+printf 'at 0.5 quit\n' >"$work/fill.scn"
+# shellcheck disable=SC2207
+sets=($(catalogue_sets 1000))
+root=$(server_fact 1000 root)
+base=$(server_fact 1000 https)
+/usr/bin/python3 - "$root$(server_fact 1000 catalogue)" "$base$(server_fact 1000 catalogue)" "$work/curl" >"$work/curl.cfg" <<'PY'
+import json, sys
+items = json.load(open(sys.argv[1]))["Items"]
+print('url = "%s"\noutput = "%s/catalogue.json"' % (sys.argv[2], sys.argv[3]))
+for i, item in enumerate(items):
+    print('url = "%s"\noutput = "%s/%d.png"' % (item["icon"], sys.argv[3], i))
+PY
+fill_app() { rm -rf "$work/fill-data"; "$app" --headless --script "$work/fill.scn" --data-dir "$work/fill-data" "${sets[@]}" --set net_latency=0; }
+fill_curl() {
+  rm -rf "$work/curl"
+  mkdir -p "$work/curl"
+  curl --parallel --parallel-max 50 --no-progress-meter -f --cacert "$(server_fact 1000 ca_file)" -K "$work/curl.cfg"
+}
+fill_app >/dev/null 2>&1  # warm-up of both, and a check that every icon lands
+icons=$(find "$work/fill-data/images" -type f 2>/dev/null | wc -l)
+[ "$icons" -ge 1000 ] || { echo "bench_startup: the app cached $icons of 1000 icons" >&2; exit 1; }
+fill_curl
+fa="$work/fill-app" fc="$work/fill-curl"
+: >"$fa"
+: >"$fc"
+for ((i = 0; i < pairs; ++i)); do
+  if ((i % 2 == 0)); then
+    timed "$fa" fill_app
+    timed "$fc" fill_curl
+  else
+    timed "$fc" fill_curl
+    timed "$fa" fill_app
+  fi
+done
+ratios "$fa" "$fc" >"$work/fill-ratio"
+row "1,000 icons into an empty data folder over HTTPS, whole process (\`cattranslator --headless\`, start to exit)" \
+  "$(spread "$fa" "%.0f") ms" "curl --parallel --parallel-max 50, whole process, $(spread "$fc" "%.0f") ms" \
+  "$(spread "$work/fill-ratio" "%.2f") x, $pairs pairs" "at most 1.25 x" "$(verdict "$(median_of "$work/fill-ratio")" 1.25)"
+"$crosspromo_bench" --apps 1000 --rounds 5 >"$work/in-process" 2>&1 || true
+in_https=$(awk -F'|' '$2 ~ /https/ { for (k = 3; k <= 6; ++k) gsub(/^ +| +$/, "", $k); print $3 "|" $5 "|" $6 }' "$work/in-process" | head -1)
+if [ -n "$in_https" ]; then
+  row "the same in the app's process (\`crosspromo_bench\`: app start to every icon cached)" \
+    "$(echo "$in_https" | cut -d'|' -f1)" "curl --parallel --parallel-max 50 $(echo "$in_https" | cut -d'|' -f2)" \
+    "$(echo "$in_https" | cut -d'|' -f3) x, median of 5 rounds" "at most 1.25 x" \
+    "$(verdict "$(echo "$in_https" | cut -d'|' -f3)" 1.25)"
+fi
+
+# ---- how cost grows with the catalogue ----
+cat >"$work/panel.scn" <<'SCN'
+set ads_fill false
+at 10.2 tap Canvas/Crosspromotion/interstitial/CloseButton
+at 11 tap Canvas/MainScreen/SettingsButton
+at 11.5 tap Canvas/SettingsMenu/Panel/Scroll/Content/MoreAppsButton
+at 20 quit
+SCN
+start_server 100
+start_server 10000
+for n in 100 1000 10000; do : >"$work/grow-$n"; : >"$work/grow-rss-$n"; done
+grow_run() {  # entries -> appends CPU seconds and peak MiB
+  # shellcheck disable=SC2207
+  local s=($(catalogue_sets "$1"))
+  rm -rf "$work/grow-data"
+  /usr/bin/time -f '%U %S %M' -o "$work/grow.one" "$app" --headless --script "$work/panel.scn" \
+    --data-dir "$work/grow-data" "${s[@]}" >/dev/null 2>&1 || { echo "bench_startup: the panel run failed ($1 entries)" >&2; exit 1; }
+  awk '{ printf "%.3f\n", $1 + $2 }' "$work/grow.one" | tail -1 >>"$work/grow-$1"
+  awk '{ printf "%.1f\n", $3 / 1024 }' "$work/grow.one" | tail -1 >>"$work/grow-rss-$1"
+}
+for ((i = 0; i < 3; ++i)); do for n in 100 1000 10000; do grow_run "$n"; done; done
+grow_table="$work/grow-table"
+{
+  echo "| entries | CPU of the run | per entry above 100 | peak memory | against 1,000 |"
+  echo "| --- | --- | --- | --- | --- |"
+  m100=$(median_of "$work/grow-100")
+  m1000=$(median_of "$work/grow-1000")
+  for n in 100 1000 10000; do
+    m=$(median_of "$work/grow-$n")
+    per=$(awk -v m="$m" -v b="$m100" -v n="$n" 'BEGIN { if (n > 100) printf "%.2f ms", 1000 * (m - b) / (n - 100); else print "-" }')
+    against=$(awk -v m="$m" -v t="$m1000" 'BEGIN { printf "%.2f x", m / t }')
+    echo "| $n | $(spread "$work/grow-$n" "%.2f") s | $per | $(spread "$work/grow-rss-$n" "%.1f") MiB | $against |"
+  done
+} >"$grow_table"
+ratio10=$(awk -v a="$(median_of "$work/grow-10000")" -v b="$(median_of "$work/grow-1000")" 'BEGIN { printf "%.2f", a / b }')
+row "headless run, 20 virtual s with the more-apps panel open: 10,000 entries against 1,000" \
+  "$(spread "$work/grow-10000" "%.2f") s CPU" "1,000 entries $(spread "$work/grow-1000" "%.2f") s" \
+  "$ratio10 x for 10 x the entries, 3 runs each" "at most 10 x" "$(verdict "$ratio10" 10)"
+
 echo "Figures: median (min to max). Ratios are per pair, app over reference."
 echo
 echo "| figure | app | reference, same run | ratio | target | |"
 echo "| --- | --- | --- | --- | --- | --- |"
 cat "$rows"
+echo
+echo "Cost and the catalogue (the headless panel run above; median (min to max) of 3 runs, CPU is user + system):"
+echo
+cat "$grow_table"
 
 # ---- detail: the app's own start without a window ----
 printf 'at 0 quit\n' >"$work/quit.scn"
@@ -292,7 +436,7 @@ f="$work/first-app" g="$work/first-bare"
 # shellcheck disable=SC2046
 first_cmd=(env $(env_for software) "$app" --quit-after-frames 1)
 # shellcheck disable=SC2046
-first_bare=(env $(env_for software) "$bare")
+first_bare=(env $(env_for software) "$bare" --size "$size")
 first_runs=$(( runs < 10 ? runs : 10 ))
 for ((i = 0; i < first_runs; ++i)); do
   rm -rf "$pictures"

@@ -43,6 +43,13 @@ void AudioStartup::Work() {
   engine::MainThread::Post([install, mixer] {
     if (install->mixer) install->mixer(std::move(*mixer));
   });
+  // The device before the clips: the app knows at once whether it plays
+  // aloud, and a quiet mixer costs the device (or the silent clock) nothing
+  // while the clips come in.
+  if (!cancel_ && options_.open_device) {
+    output_ = std::make_unique<engine::SdlAudioOutput>(pulled);
+    if (output_->IsSilent()) engine::Log::Warning("No sound card: the app runs silent");
+  }
   for (std::size_t i = 0; i < clips_.size(); ++i) {
     if (cancel_) return;
     std::shared_ptr<const engine::AudioClip> clip = LoadEntryClip(clips_[i]);
@@ -50,9 +57,6 @@ void AudioStartup::Work() {
       if (install->clip) install->clip(i, clip);
     });
   }
-  if (cancel_ || !options_.open_device) return;
-  output_ = std::make_unique<engine::SdlAudioOutput>(pulled);
-  if (output_->IsSilent()) engine::Log::Warning("No sound card: the app runs silent");
 }
 
 }  // namespace app

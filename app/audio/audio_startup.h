@@ -1,7 +1,7 @@
 #pragma once
 // The window's audio, brought in after its first frame: the mixer with its
-// OpenAL sources, the sound clips, the music streams and the output device
-// are made on a worker thread, and the main thread takes each in at the
+// OpenAL sources, the output device, then the sound clips and the music
+// streams are made on a worker thread, and the main thread takes each in at the
 // start of a frame (the loading screen's ten seconds hide it). A sound
 // asked for before its clip is in plays when it arrives. The headless host
 // loads everything up front instead and keeps its exact timelines.

@@ -1,5 +1,6 @@
 // The floor under the app's start-up: a bare SDL2 program that opens the
-// window the app opens (540 x 960, resizable, high-density aware, video and
+// window the app opens (540 x 960 unless `--size WxH` gives the size the
+// app chose on the screen at hand; resizable, high-density aware, video and
 // events only), picks its renderer the way the window host does, handles the
 // pending events once, draws and presents one frame and exits.
 //
@@ -24,8 +25,8 @@
 
 namespace {
 
-constexpr int kWidth = 540;
-constexpr int kHeight = 960;
+int g_width = 540;
+int g_height = 960;
 constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
 
 enum class Choice { Auto, Software, Accelerated };
@@ -55,7 +56,7 @@ bool IsSoftwareGl(const std::string& gl) {
 }
 
 SDL_Window* MakeWindow() {
-  return SDL_CreateWindow("Cat Translator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
+  return SDL_CreateWindow("Cat Translator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, g_width, g_height,
                           SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
 }
 
@@ -69,7 +70,7 @@ void DrawFrame(SDL_Renderer* renderer) {
   SDL_SetRenderDrawColor(renderer, 250, 240, 220, 255);
   SDL_RenderClear(renderer);
   SDL_SetRenderDrawColor(renderer, 90, 60, 140, 255);
-  const SDL_Rect header{0, 0, kWidth, kHeight / 10};
+  const SDL_Rect header{0, 0, g_width, g_height / 10};
   SDL_RenderFillRect(renderer, &header);
   SDL_RenderPresent(renderer);
 }
@@ -109,8 +110,11 @@ int main(int argc, char** argv) {
     } else if ((std::strcmp(argv[i], "--redraw") == 0 || std::strcmp(argv[i], "--wait") == 0) && i + 1 < argc) {
       redraw = std::strcmp(argv[i], "--redraw") == 0;
       idle_seconds = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
+               std::sscanf(argv[i + 1], "%dx%d", &g_width, &g_height) == 2 && g_width > 0 && g_height > 0) {
+      ++i;
     } else {
-      std::fprintf(stderr, "usage: bare_sdl [-v] [--redraw SECONDS | --wait SECONDS]\n");
+      std::fprintf(stderr, "usage: bare_sdl [-v] [--size WxH] [--redraw SECONDS | --wait SECONDS]\n");
       return 2;
     }
   }

@@ -19,6 +19,16 @@ float ClampPitch(float pitch) {
   return pitch > kMaxPitch ? kMaxPitch : pitch;
 }
 
+void AudioMixer::SetPlayListener(std::function<void()> listener) {
+  std::lock_guard lock(listener_mutex_);
+  play_listener_ = std::move(listener);
+}
+
+void AudioMixer::NotifyPlay() {
+  std::lock_guard lock(listener_mutex_);
+  if (play_listener_) play_listener_();
+}
+
 std::unique_ptr<AudioMixer> CreateMixer() {
   try {
     return CreateOpenAlMixer();

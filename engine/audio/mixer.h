@@ -6,7 +6,9 @@
 // method runs on the main thread; the control methods are also safe to call
 // from several threads.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -107,6 +109,24 @@ public:
   // window, each magnitude divided by kSpectrumWindow. A full-scale sine
   // centred on bin k reads 0.5 at bin k; a constant level c reads |c| at bin 0.
   virtual void GetSpectrum(std::span<float, kSpectrumBins> out) const = 0;
+
+  // True while nothing sounds (no voice or one-shot plays): Render gives
+  // silence until something is played. A backend that cannot tell says
+  // false.
+  virtual bool IsQuiet() { return false; }
+  // listener runs after every Play and PlayOneShot, on the caller's thread
+  // and under the mixer's lock (so it must not call the mixer): a clock that
+  // rests while the mixer is quiet wakes by it. One listener; an empty one
+  // removes it, and once that returns the old one is not running.
+  virtual void SetPlayListener(std::function<void()> listener);
+
+protected:
+  // Backends call it at the end of Play and PlayOneShot.
+  void NotifyPlay();
+
+private:
+  std::mutex listener_mutex_;
+  std::function<void()> play_listener_;
 };
 
 // The OpenAL loopback mixer, or the silent null mixer (with a logged

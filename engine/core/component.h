@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <string_view>
 
 #include "engine/core/game_object.h"
@@ -50,6 +51,9 @@ public:
   virtual void OnEnable() {}
   virtual void Start() {}
   virtual void Update() {}
+  // Whether the class has an Update of its own: the world's frames call
+  // only those (CT_COMPONENT answers for its class; true by default).
+  virtual bool HasUpdate() const { return true; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
@@ -61,6 +65,8 @@ private:
   std::uint64_t creation_ = 0;  // the world's creation order
   std::size_t world_slot_ = 0;  // index in the world's component list
   bool listed_ = false;         // in the world's component list
+  std::size_t update_slot_ = 0;  // index in the world's list of those with an Update
+  bool updates_ = false;         // in that list
   bool start_queued_ = false;   // waits in the world's start list
   bool enabled_ = true;
   bool awoken_ = false;
@@ -69,15 +75,18 @@ private:
   bool destroying_ = false;
 };
 
-// Declares TypeName() (and the class's kTypeName) for a component class.
-#define CT_COMPONENT(Type)                                        \
-  static constexpr std::string_view kTypeName = #Type;            \
-  std::string_view TypeName() const override { return kTypeName; }
+// Declares TypeName() (and the class's kTypeName) for a component class,
+// and whether it has an Update of its own.
+#define CT_COMPONENT(Type)                                                          \
+  static constexpr std::string_view kTypeName = #Type;                              \
+  std::string_view TypeName() const override { return kTypeName; }                  \
+  bool HasUpdate() const override {                                                 \
+    return !std::is_same_v<decltype(&Type::Update), void (engine::Component::*)()>; \
+  }
 
 // Declares TypeName() and a copying Clone() for a component class.
 #define CT_COMPONENT_COPYABLE(Type)                                      \
-  static constexpr std::string_view kTypeName = #Type;                   \
-  std::string_view TypeName() const override { return kTypeName; }       \
+  CT_COMPONENT(Type)                                                    \
   std::unique_ptr<engine::Component> Clone() const override {           \
     return std::make_unique<Type>(*this);                               \
   }

@@ -1,6 +1,7 @@
 #pragma once
 // Scene objects: a name, a tag, an active flag, ordered children and the
 // components they own.
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,7 +40,10 @@ public:
   GameObject* parent() const { return parent_; }
   std::size_t childCount() const { return children_.size(); }
   GameObject* GetChild(std::size_t index) const;
-  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  // A deque: a list's children destroyed in order (a list cleared to be
+  // filled again) leave from the front at no cost.
+  using Children = std::deque<std::unique_ptr<GameObject>>;
+  const Children& children() const { return children_; }
   // Moves this object under `parent` as its last child (nullptr: the root).
   void SetParent(GameObject* parent);
   // A descendant by a path of names joined by "/".
@@ -97,7 +101,7 @@ private:
   bool active_ = true;
   bool destroying_ = false;
   GameObject* parent_ = nullptr;
-  std::vector<std::unique_ptr<GameObject>> children_;
+  Children children_;
   std::vector<std::unique_ptr<Component>> components_;
   RectTransform rect_;
 };

@@ -26,6 +26,7 @@ void World::Clear() {
   root_->children_.clear();
   root_->components_.clear();
   components_.clear();
+  updaters_.clear();
   compact_ = false;
   to_start_.clear();
   starting_.clear();
@@ -48,6 +49,11 @@ void World::OnAttached(Component* component) {
   component->world_slot_ = components_.size();
   component->listed_ = true;
   components_.push_back(component);
+  if (component->HasUpdate()) {
+    component->update_slot_ = updaters_.size();
+    component->updates_ = true;
+    updaters_.push_back(component);
+  }
   if (!loading_ && component->object_->activeInHierarchy()) {
     Wake(component);
     if (component->enabled_) CallEnable(component);
@@ -79,6 +85,10 @@ void World::Forget(Component* component) {
     components_[component->world_slot_] = nullptr;
     component->listed_ = false;
     compact_ = true;
+  }
+  if (component->updates_) {
+    updaters_[component->update_slot_] = nullptr;
+    component->updates_ = false;
   }
   if (component->start_queued_) {
     std::erase(to_start_, component);
@@ -277,6 +287,8 @@ void World::CompactComponents() {
   compact_ = false;
   std::erase(components_, nullptr);
   for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->world_slot_ = i;
+  std::erase(updaters_, nullptr);
+  for (std::size_t i = 0; i < updaters_.size(); ++i) updaters_[i]->update_slot_ = i;
 }
 
 GameObject* World::FindPath(std::string_view path) const { return root_->Find(path); }
@@ -322,9 +334,9 @@ void World::RunFrame() {
   // Update, in creation order. A started component is active and enabled
   // exactly while its OnEnable stands (one being destroyed may be enabled
   // again without it).
-  const std::size_t update_count = components_.size();
-  for (std::size_t i = 0; i < update_count && i < components_.size(); ++i) {
-    Component* c = components_[i];
+  const std::size_t update_count = updaters_.size();
+  for (std::size_t i = 0; i < update_count && i < updaters_.size(); ++i) {
+    Component* c = updaters_[i];
     if (!c || !c->started_) continue;
     if (c->on_enable_called_ || (c->destroying_ && c->isActiveAndEnabled())) c->Update();
   }

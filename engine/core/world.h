@@ -111,6 +111,9 @@ private:
   // Creation order; a destroyed component leaves a null until the next
   // compaction, which runs only after a destroy.
   std::vector<Component*> components_;
+  // The components with an Update of their own, in the same order (nulls
+  // likewise until the compaction): a frame's update pass walks only them.
+  std::vector<Component*> updaters_;
   bool compact_ = false;
   std::uint64_t structure_version_ = 0;
   std::uint64_t next_creation_ = 0;

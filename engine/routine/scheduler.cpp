@@ -73,6 +73,11 @@ RoutineId Scheduler::Start(const void* owner, Routine routine) {
   s.running = false;
   s.cancelled = false;
   s.op = nullptr;
+  if (owner) {
+    std::vector<std::uint32_t>& mine = owned_[owner];
+    s.owner_pos = static_cast<std::uint32_t>(mine.size());
+    mine.push_back(slot);
+  }
   handle.promise().scheduler = this;
   handle.promise().slot = slot;
   ++live_;
@@ -98,6 +103,7 @@ void Scheduler::Destroy(std::uint32_t slot) {
     s.op->scheduler_ = nullptr;
     s.op = nullptr;
   }
+  Unlist(slot);
   Routine::Handle handle = s.handle;
   s.handle = {};
   s.owner = nullptr;
@@ -108,6 +114,18 @@ void Scheduler::Destroy(std::uint32_t slot) {
   // Destroying the frame runs destructors of its locals, which may stop
   // other routines; the slot is already free by then.
   handle.destroy();
+}
+
+void Scheduler::Unlist(std::uint32_t slot) {
+  const void* owner = slots_[slot].owner;
+  if (!owner) return;
+  const auto it = owned_.find(owner);
+  std::vector<std::uint32_t>& mine = it->second;
+  const std::uint32_t pos = slots_[slot].owner_pos;
+  mine[pos] = mine.back();
+  slots_[mine[pos]].owner_pos = pos;
+  mine.pop_back();
+  if (mine.empty()) owned_.erase(it);
 }
 
 void Scheduler::Stop(RoutineId routine) {
@@ -122,9 +140,15 @@ void Scheduler::Stop(RoutineId routine) {
 
 void Scheduler::StopAll(const void* owner) {
   if (!owner) return;
-  for (std::uint32_t i = 1; i < slots_.size(); ++i) {
-    if (slots_[i].generation != 0 && slots_[i].owner == owner) Stop({i, slots_[i].generation});
-  }
+  const auto it = owned_.find(owner);
+  if (it == owned_.end()) return;
+  // Stopping one may stop or start others (its locals' destructors run):
+  // work from a copy, in slot order.
+  std::vector<RoutineId> ids;
+  ids.reserve(it->second.size());
+  for (std::uint32_t slot : it->second) ids.push_back({slot, slots_[slot].generation});
+  std::sort(ids.begin(), ids.end(), [](RoutineId a, RoutineId b) { return a.slot < b.slot; });
+  for (RoutineId id : ids) Stop(id);
 }
 
 void Scheduler::StopEverything() {

@@ -14,6 +14,7 @@
 // deactivating its owner) is destroyed when it next suspends, never while it
 // runs.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/routine/routine.h"
@@ -59,6 +60,7 @@ private:
     bool running = false;
     bool cancelled = false;
     AsyncOperation* op = nullptr;  // the operation it waits on, if any
+    std::uint32_t owner_pos = 0;   // its place in owned_[owner]
   };
   struct Wake {
     std::int64_t deadline_ns;
@@ -85,7 +87,12 @@ private:
     return slots_[wake.slot].generation == wake.generation && !slots_[wake.slot].cancelled;
   }
 
+  void Unlist(std::uint32_t slot);
+
   std::vector<Slot> slots_{1};  // slot 0 unused
+  // The live routines of each owner, so that stopping an owner's routines
+  // costs what it has, not what everyone has.
+  std::unordered_map<const void*, std::vector<std::uint32_t>> owned_;
   std::vector<std::uint32_t> free_;
   // wheel_[t % kBuckets] holds the waits whose deadline falls in bucket t,
   // for t from wheel_base_ on, in the order they were added.

@@ -118,6 +118,7 @@ public:
     if (!voice || !voice->clip || voice->clip->Frames() == 0) return;
     voice->playing = true;
     voice->position = 0.0;
+    NotifyPlay();
   }
 
   void Stop(VoiceId id) override {
@@ -144,6 +145,7 @@ public:
       return;
     }
     voice->one_shots.push_back(Track{std::move(clip), 0.0, false});
+    NotifyPlay();
   }
 
   int SourcesInUse() override {
@@ -180,6 +182,12 @@ public:
   }
 
   void GetSpectrum(std::span<float, kSpectrumBins> out) const override { tap_.Compute(out); }
+
+  bool IsQuiet() override {
+    std::lock_guard lock(mutex_);
+    return std::none_of(voices_.begin(), voices_.end(),
+                        [](const auto& entry) { return entry.second.playing || !entry.second.one_shots.empty(); });
+  }
 
 private:
   Voice* Find(VoiceId id) {

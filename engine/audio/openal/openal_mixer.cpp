@@ -81,6 +81,10 @@ public:
                                  ALC_FORMAT_TYPE_SOFT,     ALC_FLOAT_SOFT,
                                  ALC_FREQUENCY,            kMixRate,
                                  ALC_HRTF_SOFT,            ALC_FALSE,
+                                 // No effect sends: each voice's send state
+                                 // costs memory (0.7 MiB over the context's
+                                 // 256 voices) and nothing here uses one.
+                                 ALC_MAX_AUXILIARY_SENDS,  0,
                                  0};
     context_ = alcCreateContext(device_, attributes);
     if (!context_) {
@@ -236,11 +240,12 @@ public:
     MakeCurrent();
     if (voice->stream) {
       StartStream(*voice);
-      return;
+    } else {
+      // Rewind first so a playing source restarts from its first frame.
+      alSourceRewind(voice->source);
+      alSourcePlay(voice->source);
     }
-    // Rewind first so a playing source restarts from its first frame.
-    alSourceRewind(voice->source);
-    alSourcePlay(voice->source);
+    NotifyPlay();
   }
 
   void Stop(VoiceId id) override {
@@ -285,6 +290,7 @@ public:
     alSourcei(source, AL_BUFFER, static_cast<ALint>(AcquireBuffer(clip)));
     alSourcePlay(source);
     voice->one_shots.push_back(OneShot{source, std::move(clip)});
+    NotifyPlay();
   }
 
   int SourcesInUse() override {
@@ -322,6 +328,18 @@ public:
   }
 
   void GetSpectrum(std::span<float, kSpectrumBins> out) const override { tap_.Compute(out); }
+
+  bool IsQuiet() override {
+    std::lock_guard lock(mutex_);
+    MakeCurrent();
+    ReapLocked();
+    for (const auto& [id, voice] : voices_) {
+      ALint state = AL_STOPPED;
+      alGetSourcei(voice.source, AL_SOURCE_STATE, &state);
+      if (state == AL_PLAYING || !voice.one_shots.empty() || (voice.stream && voice.stream->active)) return false;
+    }
+    return true;
+  }
 
 private:
   // OpenAL calls act on the calling thread's context; several mixers (or

@@ -20,12 +20,25 @@ struct SdlAudioOutput::Shared {
   std::atomic<AudioMixer*> mixer{nullptr};
 };
 
-// Pulls the mixer in blocks at the rate they would play, on a thread of ours.
+// Pulls the mixer in blocks at the rate they would play, on a thread of
+// ours. While the mixer is quiet, and the block before was silence too (so
+// the spectrum has gone to zero), the thread rests until something plays:
+// an idle app without a sound card does not wake 94 times a second to mix
+// nothing.
 class SdlAudioOutput::SilentClock {
 public:
   SilentClock(AudioMixer& mixer, int block_frames)
-      : mixer_(mixer), block_frames_(block_frames), thread_([this] { Run(); }) {}
+      : mixer_(mixer), block_frames_(block_frames) {
+    // Listening before the thread starts: no Play can slip past a rest.
+    mixer_.SetPlayListener([this] {
+      std::lock_guard lock(mutex_);
+      played_ = true;
+      wake_.notify_all();
+    });
+    thread_ = std::thread([this] { Run(); });
+  }
   ~SilentClock() {
+    mixer_.SetPlayListener({});
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
@@ -39,11 +52,21 @@ private:
     std::vector<float> block(static_cast<std::size_t>(block_frames_) * kMixChannels);
     const auto period = std::chrono::nanoseconds(1'000'000'000LL * block_frames_ / kMixRate);
     auto next = std::chrono::steady_clock::now();
+    bool quiet_before = false;
     std::unique_lock lock(mutex_);
     while (!stop_) {
+      played_ = false;
       lock.unlock();
       mixer_.Render(block.data(), block_frames_);
+      const bool quiet = mixer_.IsQuiet();
       lock.lock();
+      if (quiet && quiet_before && !played_) {
+        wake_.wait(lock, [this] { return stop_ || played_; });
+        next = std::chrono::steady_clock::now();  // the rest is not made up for
+        quiet_before = false;
+        continue;
+      }
+      quiet_before = quiet && !played_;
       next += period;
       wake_.wait_until(lock, next, [this] { return stop_; });
     }
@@ -54,7 +77,8 @@ private:
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
-  std::thread thread_;  // last: starts once the rest is ready
+  bool played_ = false;  // something was played since the last block began
+  std::thread thread_;
 };
 
 namespace {

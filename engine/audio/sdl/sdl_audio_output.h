@@ -3,7 +3,8 @@
 // AudioMixer::Render in small blocks on SDL's audio thread. Initialises only
 // SDL's audio subsystem. With no usable sound card the mixer is pulled at
 // real-time rate by a clock thread of our own instead (logged as a
-// warning): the app stays whole, only silent. The failed driver is left as
+// warning): the app stays whole, only silent; that clock rests while the
+// mixer is quiet and resumes at the next Play. The failed driver is left as
 // it is on the way there: shutting SDL's audio down waits on its device
 // watcher, which sleeps in steps of 100 ms.
 #include <cstdint>

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -39,6 +42,16 @@ public:
   void SetListenerVolume(float volume) override { inner_->SetListenerVolume(volume); }
   float ListenerVolume() const override { return inner_->ListenerVolume(); }
   void GetSpectrum(std::span<float, kSpectrumBins> out) const override { inner_->GetSpectrum(out); }
+  bool IsQuiet() override { return inner_->IsQuiet(); }
+  void SetPlayListener(std::function<void()> listener) override { inner_->SetPlayListener(std::move(listener)); }
+
+  // A tone that never ends, so that a silent clock keeps pulling.
+  void PlayForever() {
+    const VoiceId voice = CreateVoice();
+    SetClip(voice, MakeToneClip("hum", 220, 0.1));
+    SetLoop(voice, true);
+    Play(voice);
+  }
 
   void Render(float* out, int frames) override {
     inner_->Render(out, frames);
@@ -99,9 +112,9 @@ TEST(SdlAudioOutputTest, AnUnusableDriverFallsBackToASilentClockThatStillPullsTh
     EXPECT_TRUE(output.IsSilent());
     EXPECT_EQ(log.Count(Channel::Warning, "audio: no audio device"), 1);
     EXPECT_EQ(log.Count(Channel::Error), 0);
-    // The clock pulls at real-time rate; 0.1 s of audio takes about that
+    // The clock pulls at real-time rate; the tone's 0.05 s take about that
     // long to arrive.
-    ASSERT_TRUE(mixer.WaitForFrames(kMixRate / 10, std::chrono::seconds(10)));
+    ASSERT_TRUE(mixer.WaitForFrames(kMixRate / 20, std::chrono::seconds(10)));
     EXPECT_EQ(output.BlockFrames(), SdlAudioOutput::kDefaultBlockFrames);
   }
   // Pulled audio advanced the voice, which has ended by now.
@@ -116,6 +129,8 @@ TEST(SdlAudioOutputTest, ADetachedOutputNeverPullsItsMixerAgain) {
     SCOPED_TRACE(driver);
     ScopedEnv env("SDL_AUDIODRIVER", driver);
     CountingMixer detached_mixer, witness_mixer;
+    detached_mixer.PlayForever();
+    witness_mixer.PlayForever();
     auto output = std::make_unique<SdlAudioOutput>(detached_mixer);
     ASSERT_TRUE(output->IsOpen());
     ASSERT_TRUE(detached_mixer.WaitForFrames(2048, std::chrono::seconds(10)));
@@ -129,8 +144,35 @@ TEST(SdlAudioOutputTest, ADetachedOutputNeverPullsItsMixerAgain) {
   }
 }
 
+// With nothing to play the silent clock rests (an idle app without a sound
+// card costs nothing); a Play wakes it at once. A second output playing
+// all along is the witness that time went by.
+TEST(SdlAudioOutputTest, TheSilentClockRestsWhileNothingPlaysAndAPlayWakesIt) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  CountingMixer mixer, witness_mixer;
+  witness_mixer.PlayForever();
+  const VoiceId voice = mixer.CreateVoice();
+  mixer.SetClip(voice, MakeToneClip("tone", 440, 0.05));
+  mixer.Play(voice);
+  SdlAudioOutput output(mixer);
+  SdlAudioOutput witness(witness_mixer);
+  ASSERT_TRUE(mixer.WaitForFrames(kMixRate / 20, std::chrono::seconds(10)));  // the tone played through
+  ASSERT_TRUE(witness_mixer.WaitForFrames(witness_mixer.Frames() + kMixRate / 5, std::chrono::seconds(10)));
+  const long resting = mixer.Frames();
+  ASSERT_TRUE(witness_mixer.WaitForFrames(witness_mixer.Frames() + kMixRate / 5, std::chrono::seconds(10)));
+  EXPECT_EQ(mixer.Frames(), resting) << "the clock went on mixing silence";
+  std::array<float, kSpectrumBins> spectrum{};
+  mixer.GetSpectrum(spectrum);
+  EXPECT_EQ(*std::max_element(spectrum.begin(), spectrum.end()), 0.0f) << "it rests only once the output is silent";
+  // Played again, the tone is pulled through to its end and the clock rests again.
+  mixer.Play(voice);
+  ASSERT_TRUE(mixer.WaitForFrames(resting + kMixRate / 20, std::chrono::seconds(10)));
+  EXPECT_FALSE(mixer.IsPlaying(voice));
+}
+
 TEST(SdlAudioOutputTest, TheDefaultDeviceOpensSomeDriverAndCanBeOpenedAgain) {
   CountingMixer mixer;
+  mixer.PlayForever();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     SdlAudioOutput output(mixer);

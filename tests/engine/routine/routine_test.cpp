@@ -252,12 +252,24 @@ TEST_F(RoutineTest, StopAllCoroutinesEndsOnlyThatComponentsRoutines) {
   Use(300);
   engine::GameObject* other_object = world_.CreateObject("other");
   Probe* other = other_object->AddComponent<Probe>();
-  probe_->StartCoroutine(probe_->WaitSeconds(0.5));
-  other->StartCoroutine(other->WaitSeconds(0.5));
+  // Interleaved owners, with routines that end, are stopped one by one and
+  // whose slots are taken again before the owner's routines all stop.
+  for (int i = 0; i < 6; ++i) {
+    probe_->StartCoroutine(probe_->WaitSeconds(0.5));
+    other->StartCoroutine(other->WaitSeconds(0.5));
+  }
+  const RoutineId short_one = probe_->StartCoroutine(probe_->WaitSeconds(0.01));
+  const RoutineId stopped = other->StartCoroutine(other->WaitSeconds(0.5));
+  other->StopCoroutine(stopped);
+  loop_->RunFor(0.1);  // the short one ends
+  EXPECT_FALSE(world_.scheduler().IsRunning(short_one));
+  for (int i = 0; i < 3; ++i) other->StartCoroutine(other->WaitSeconds(0.5));  // in the freed slots
   probe_->StopAllCoroutines();
+  probe_->StopAllCoroutines();  // nothing left to stop
   loop_->RunFor(1);
-  EXPECT_TRUE(probe_->resumed.empty());
-  EXPECT_EQ(other->resumed.size(), 1u);
+  EXPECT_EQ(probe_->resumed.size(), 1u);  // only the short one
+  EXPECT_EQ(other->resumed.size(), 9u);
+  EXPECT_EQ(FrameCounter::live, 0);
 }
 
 TEST_F(RoutineTest, DueRoutinesResumeByDeadlineThenBySuspensionOrder) {

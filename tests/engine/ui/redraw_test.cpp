@@ -356,6 +356,41 @@ TEST_F(RedrawTest, APictureUnderAnOpaqueOneIsDecodedOnlyOnceUncovered) {
 
 }  // namespace
 
+// A scroll view's tiles outside its clip are left out of the list; that
+// changes no pixel: a tile scrolled in is drawn, and a child reaching into
+// the view from a tile outside it keeps the tile's tint (a disabled
+// button's shade), as it does when the tile is inside.
+TEST_F(RedrawTest, TilesOutsideAScrollViewAreLeftOutWithoutChangingThePicture) {
+  Panel("Back", {0, 0, 1080, 1920}, Color::Rgba(20, 20, 20));
+  GameObject* view_box = Box("View", {0, 0, 1080, 600});
+  view_box->AddComponent<engine::ScrollRect>();
+  GameObject* list = Box("List", {0, 0, 1080, 6000}, view_box);
+  for (int i = 0; i < 60; ++i) {
+    engine::Image* tile = Panel("Tile", {0, i * 100.0f, 1080, 100}, Color::Rgba(4 * i, 100, 200), list);
+    auto* label = Box("Label", {0, 0, 1080, 100}, &tile->gameObject())->AddComponent<engine::Text>();
+    label->text = "Tile " + std::to_string(i);
+  }
+  // A disabled button below the view whose child lies inside it.
+  GameObject* button = Box("Button", {0, 900, 200, 100}, view_box);
+  button->AddComponent<engine::Image>()->color = Color::Rgba(255, 255, 255);
+  button->AddComponent<engine::Button>()->interactable = false;
+  engine::Image* reach = Panel("Reach", {0, -800, 100, 100}, Color::Rgba(255, 255, 255), button);  // canvas y 100
+  Draw();
+  const Rgb reach_outside = Canvas(50, 150);
+  EXPECT_FALSE(Near(reach_outside, {255, 255, 255})) << "a disabled button's child is shaded";
+  EXPECT_TRUE(Near(Canvas(800, 350), {12, 100, 200}));
+  // The button inside the view, its child at the same place.
+  button->rect().position.y = 400;
+  reach->gameObject().rect().position.y = -300;
+  Draw();
+  EXPECT_TRUE(Near(Canvas(50, 150), reach_outside, 0)) << "the child of a left-out tile lost its tint";
+  // Scrolled by 5,000 units: tiles 50 to 55 show.
+  list->rect().position.y = -5000;
+  Draw();
+  EXPECT_TRUE(Near(Canvas(800, 250), {4 * 52, 100, 200}));
+  EXPECT_EQ(Redrawn().rgba, frame.rgba) << "the kept frame is not the scene";
+}
+
 namespace {
 
 // A long list in a scroll view: rows scrolled out of view cost no draw, a
