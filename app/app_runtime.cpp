@@ -23,6 +23,7 @@
 #include "engine/host/frame_steps.h"
 #include "engine/i18n/localization.h"
 #include "engine/mail/mail_client.h"
+#include "engine/net/web_replay.h"
 #include "engine/net/web_transfers.h"
 #include "engine/platform/system_language.h"
 #include "engine/platform/application.h"
@@ -139,6 +140,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
 
   // Web requests: headless runs charge each a fixed virtual latency.
   engine::WebTransfers::Reset();
+  engine::WebReplay::Enable(options.replay);
   engine::WebTransfers::SetCaFile(settings.Get("ca_file"));
   engine::WebTransfers::SetNetworkDown(network == "none");
   // The same virtual latency is charged to mail sends.
@@ -167,6 +169,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   Impl& s = *impl_;
   if (!options.data_dir.empty()) {
     s.data_dir = options.data_dir;
+    s.remove_data_dir = options.scratch_data_dir;
   } else if (options.headless) {
     std::string pattern = (std::filesystem::temp_directory_path() / "cattranslator-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -179,6 +182,15 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     s.data_dir = engine::AppDataDir("");
   }
   if (!engine::CreateDirectories(s.data_dir, error)) return false;
+  for (const auto& [path, from] : options.data_files) {
+    const std::filesystem::path to = std::filesystem::path(s.data_dir) / path;
+    std::error_code ec;
+    std::filesystem::create_directories(to.parent_path(), ec);
+    if (ec || !std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec)) {
+      if (error) *error = "cannot put " + from + " into the data folder as " + path + ": " + ec.message();
+      return false;
+    }
+  }
   engine::Application::SetPersistentDataPath(s.data_dir);
   try {
     s.prefs = std::make_unique<engine::PreferenceStore>(s.data_dir + "/prefs.sqlite");
@@ -216,7 +228,10 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
 
   s.mail = std::make_unique<engine::MailClient>();
   engine::MailClient::Install(s.mail.get());
-  if (options.headless) s.mail->UseVirtualTime(virtual_latency_ns);
+  if (options.replay)
+    s.mail->UseReplay();
+  else if (options.headless)
+    s.mail->UseVirtualTime(virtual_latency_ns);
   s.mail_grace = std::chrono::milliseconds(std::llround(settings.GetDouble("mail_quit_wait") * 1000));
 
   s.config = LoadBellwickConfig(options.config_file.empty() ? assets + "/config/bellwick.json" : options.config_file,

@@ -30,6 +30,15 @@ struct AppOptions {
   // The window brings its audio in after the first frame (AudioStartup):
   // Init then makes no mixer and reads no clip, only notes their files.
   bool defer_audio = false;
+  // A recorded session's replay: web requests and mails are answered only
+  // by the scenario (engine::WebReplay, MailClient::UseReplay).
+  bool replay = false;
+  // The data folder is made for this run and removed at its end (it must
+  // not be there before).
+  bool scratch_data_dir = false;
+  // Files put into the data folder before anything opens it: path inside
+  // the folder, file to copy.
+  std::vector<std::pair<std::string, std::string>> data_files;
   // The configuration record; empty: assets/config/bellwick.json. Its clip
   // paths are read relative to the assets folder either way.
   std::string config_file;

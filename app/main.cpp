@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "engine/host/clock.h"
 #include "engine/host/headless_host.h"
 #include "engine/host/scenario.h"
+#include "engine/host/session_recorder.h"
 #include "engine/host/window/message_box.h"
 #include "engine/host/window/window_host.h"
 #include "engine/host/window/window_scenario.h"
@@ -38,6 +41,9 @@ struct CommandLine {
   std::vector<std::string> sets;
   long quit_after_frames = 0;  // window: quit after this many frames (0: never)
   std::string screenshots;     // headless: the folder for relative screenshot names ("" : the working folder)
+  bool seed_given = false;
+  bool record = false;      // window: record the session
+  std::string record_file;  // empty: a dated file in the state folder
 };
 
 bool HasDisplay() {
@@ -53,9 +59,23 @@ app::AppOptions Options(const CommandLine& cl, const engine::Scenario* scenario)
   // wall clock and a fixed latency for web requests.
   options.headless = scenario != nullptr;
   options.data_dir = cl.data_dir;
-  if (scenario) options.scenario_settings = scenario->settings;
+  if (scenario) {
+    options.scenario_settings = scenario->settings;
+    options.replay = scenario->replay;
+    options.data_files = scenario->data_files;
+    // A replay runs in a folder at the recorded data folder's path when
+    // there is none there (its path shows in lines and in what the app
+    // writes), made for the run and removed after it; else in a fresh one.
+    std::error_code ec;
+    const std::filesystem::path folder(scenario->data_folder);
+    if (cl.data_dir.empty() && !folder.empty() && !std::filesystem::exists(std::filesystem::symlink_status(folder, ec)) &&
+        std::filesystem::is_directory(folder.parent_path(), ec)) {
+      options.data_dir = folder.string();
+      options.scratch_data_dir = true;
+    }
+  }
   options.set_arguments = cl.sets;
-  options.seed = cl.seed;
+  options.seed = scenario && scenario->seed && !cl.seed_given ? *scenario->seed : cl.seed;
   return options;
 }
 
@@ -186,6 +206,14 @@ int RunInWindow(const CommandLine& cl) {
   if (!runtime.Init(options, &error)) return StartupFailure(error, log_path(), true);
   engine::FileSink file(log_path());
   engine::ScopedSink file_sink(file);
+  std::unique_ptr<engine::SessionRecorder> recorder;
+  if (cl.record) {
+    const std::string path = cl.record_file.empty() ? engine::DefaultRecordingPath() : cl.record_file;
+    recorder = engine::SessionRecorder::Open(path, &error);
+    if (!recorder || !recorder->Start(options.seed, runtime.data_dir(), &error))
+      return StartupFailure("cannot record the session: " + error, log_path(), true);
+    engine::Log::Info("recording the session to " + path);
+  }
 
   engine::WindowOptions window_options;
   window_options.icon_path = WindowIcon();
@@ -194,6 +222,11 @@ int RunInWindow(const CommandLine& cl) {
     window_options.picture_cache = cache + "/cattranslator/pictures";
   engine::WindowHost window(window_options);
   if (!window.Open(&error)) return StartupFailure("cannot show a window: " + error, log_path(), false);
+  if (recorder) {
+    const engine::WindowBox box = window.Geometry();
+    recorder->WindowSize(box.w, box.h);
+    window.SetRecorder(recorder.get());
+  }
   runtime.BuildScene();
   // Sound is not part of the first frame: it comes in after it.
   app::AudioStartup audio(runtime.DeferredAudio());
@@ -204,6 +237,7 @@ int RunInWindow(const CommandLine& cl) {
     audio.Start();  // asked after each frame: the first has been presented
     return false;
   });
+  if (recorder) recorder->Quit();
   if (runtime.lost_writes()) status = app::kExitNotSaved;
   audio.Finish();  // nothing waits on the audio device from here on
   runtime.world().Clear();
@@ -211,6 +245,10 @@ int RunInWindow(const CommandLine& cl) {
 }
 
 int RunWindow(const CommandLine& cl) {
+  if (!HasDisplay() && cl.record) {
+    std::fprintf(stderr, "cattranslator: --record needs a display (it records the window)\n");
+    return app::kExitCannotStart;
+  }
   if (!HasDisplay()) return RunTour(cl, "there is no display");
   return RunInWindow(cl);
 }
@@ -233,6 +271,11 @@ int main(int argc, char** argv) {
   cli.add_option("--set", cl.sets, "a setting, key=value (repeatable)");
   cli.add_option("--quit-after-frames", cl.quit_after_frames,
                  "in a window: quit after this many frames (the first is always drawn; for measurements)");
+  auto* record = cli.add_option("--record", cl.record_file,
+                                "in the window: write the session as a scenario that replays it headless "
+                                "(without FILE: a dated file in the state folder; see docs/recording.md)")
+                     ->expected(0, 1);
+  auto* seed = cli.get_option("--seed");
   cli.add_option("--screenshots", cl.screenshots,
                  "headless: folder for the scenario's relative screenshot names (default: the working folder)");
   {
@@ -254,6 +297,12 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     // --help and --version end here too, with status 0.
     return cli.exit(e) == 0 ? app::kExitOk : app::kExitCannotStart;
+  }
+  cl.record = record->count() > 0;
+  cl.seed_given = seed->count() > 0;
+  if (cl.record && (cl.headless || cl.window || !cl.script.empty())) {
+    std::fprintf(stderr, "cattranslator: --record records the app in its window, not a scenario\n");
+    return app::kExitCannotStart;
   }
   if (cl.headless) {
     if (cl.script.empty()) {

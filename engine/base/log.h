@@ -52,6 +52,10 @@ private:
   LogSink& sink_;
 };
 
+// Seconds with four decimals, rounded to the nearest tenth of a
+// millisecond: "12.3457".
+std::string FormatSeconds(std::int64_t ns);
+
 // "<seconds with four decimals> <channel> <text>"
 std::string FormatLine(std::int64_t time_ns, Channel channel, std::string_view text);
 
@@ -67,7 +71,10 @@ private:
   bool include_trace_;
 };
 
-// Appends formatted lines to a file (the log file under the state directory).
+// Appends formatted lines to a file (the log file under the state
+// directory): the info, warning and error lines, never the trace. The trace
+// carries what the user gives the app (a feedback message goes whole into
+// the mail trace) and what became of each mail, which stays off the disk.
 class FileSink final : public LogSink {
 public:
   explicit FileSink(const std::string& path);

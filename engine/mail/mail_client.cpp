@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
 #include "engine/net/curl_library.h"
+#include "engine/net/web_transfers.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
 
@@ -22,6 +24,7 @@ namespace engine {
 namespace {
 
 MailClient* g_installed = nullptr;
+MailClient::Handler g_recorder;
 constexpr std::string_view kAbandoned = "abandoned at quit";
 
 // A host name, an IPv4 address or a bracketed IPv6 address: nothing that
@@ -44,6 +47,7 @@ struct Job {
   MailMessage message;
   std::string token;
   MailClient::Handler on_done;
+  bool network_down = false;  // when it was sent: nothing connects
 };
 
 struct Finished {
@@ -69,6 +73,7 @@ int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 void TraceOutcome(const MailOutcome& outcome) {
+  if (g_recorder) g_recorder(outcome);
   if (outcome.sent)
     Log::Trace("mail sent " + QuoteForTrace(outcome.token));
   else
@@ -96,6 +101,10 @@ std::string Scrubbed(std::string text, const std::string& password) {
 MailOutcome Send(const Job& job, std::atomic<bool>& abort) {
   MailOutcome outcome;
   outcome.token = job.token;
+  if (job.network_down) {
+    outcome.error = "Network is unreachable";
+    return outcome;
+  }
   if (std::string why = Refusal(job.account, job.message); !why.empty()) {
     outcome.error = why;
     return outcome;
@@ -144,7 +153,8 @@ MailOutcome Send(const Job& job, std::atomic<bool>& abort) {
   } else {
     std::string reason = curl_easy_strerror(code);
     if (error[0] != '\0' && reason != error) reason += std::string(" (") + error + ")";
-    outcome.error = Scrubbed(reason + " [" + std::to_string(static_cast<int>(code)) + "]", account.password);
+    outcome.error =
+        Scrubbed(WithoutMeasuredTime(reason) + " [" + std::to_string(static_cast<int>(code)) + "]", account.password);
   }
   return outcome;
 }
@@ -163,6 +173,9 @@ struct MailClient::Impl : std::enable_shared_from_this<MailClient::Impl> {
   // Virtual time: when each send not yet handed back is due, oldest first.
   std::deque<std::int64_t> due;
   bool stopping = false;
+  // Replay: sends waiting for their recorded outcome, in the order sent.
+  bool replay = false;
+  std::deque<Finished> replayed;
   std::atomic<bool> abort{false};
   std::thread worker;
 
@@ -226,12 +239,18 @@ void MailClient::SendAsync(SmtpAccount account, MailMessage message, std::string
   Log::Trace("mail send " + QuoteForTrace(user_token) + " to " + QuoteForTrace(message.to) + " subject " + QuoteForTrace(message.subject) +
              " body " + QuoteForTrace(message.body));
   Impl& s = *impl_;
+  if (s.replay) {
+    account.password.assign(account.password.size(), '\0');
+    s.replayed.push_back({{std::move(user_token), false, {}}, std::move(on_done)});
+    return;
+  }
   {
     std::lock_guard lock(s.mutex);
     if (!s.stopping) {
       ++s.pending;
       if (s.virtual_time) s.due.push_back(Time::timeNs() + s.latency_ns);
-      s.queue.push_back({std::move(account), std::move(message), std::move(user_token), std::move(on_done)});
+      s.queue.push_back({std::move(account), std::move(message), std::move(user_token), std::move(on_done),
+                         WebTransfers::NetworkDown()});
       if (!s.worker.joinable()) s.worker = std::thread([&s] { s.Run(); });
       s.wake.notify_one();
       return;
@@ -247,6 +266,25 @@ void MailClient::UseVirtualTime(std::int64_t latency_ns) {
   impl_->virtual_time = true;
   impl_->latency_ns = latency_ns;
 }
+
+void MailClient::UseReplay() { impl_->replay = true; }
+
+bool MailClient::Replay(MailOutcome outcome) {
+  Impl& s = *impl_;
+  auto it = std::find_if(s.replayed.begin(), s.replayed.end(),
+                         [&](const Finished& f) { return f.outcome.token == outcome.token; });
+  if (it == s.replayed.end()) return false;
+  Finished f{std::move(outcome), std::move(it->on_done)};
+  s.replayed.erase(it);
+  // Handed over where a real send's outcome is: the main thread's queue.
+  MainThread::Post([f = std::move(f)] {
+    TraceOutcome(f.outcome);
+    if (f.on_done) f.on_done(f.outcome);
+  });
+  return true;
+}
+
+void MailClient::SetOutcomeRecorder(Handler recorder) { g_recorder = std::move(recorder); }
 
 void MailClient::Pump(std::int64_t now_ns) {
   Impl& s = *impl_;

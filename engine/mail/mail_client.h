@@ -46,7 +46,9 @@ public:
   MailClient(const MailClient&) = delete;
   MailClient& operator=(const MailClient&) = delete;
 
-  // Queues the message for the worker and returns. Traces "mail send
+  // Queues the message for the worker and returns. While the network is
+  // down (WebTransfers::SetNetworkDown) the send connects to nothing and
+  // fails with "Network is unreachable", at its usual time. Traces "mail send
   // TOKEN to RECIPIENT subject "SUBJECT" body "BODY"" now and "mail sent
   // TOKEN" or "mail failed TOKEN: REASON" on the main thread later; then
   // on_done runs there. Main thread only. After Shutdown the send fails at
@@ -62,6 +64,17 @@ public:
   // clock they arrive through MainThread). The frame loop calls it once per
   // frame for the installed client.
   void Pump(std::int64_t now_ns);
+
+  // Replay of a recorded session: sends reach no server; each waits for its
+  // recorded outcome (Replay). Call before sending.
+  void UseReplay();
+  // Hands the recorded outcome to the oldest waiting send of its token, on
+  // the main thread's queue as a real outcome would come; false when no
+  // send of that token waits.
+  bool Replay(MailOutcome outcome);
+  // Told of every outcome as it is traced, on the main thread (a
+  // recording); empty: nobody. Process-wide.
+  static void SetOutcomeRecorder(Handler recorder);
 
   // Waits up to `timeout` (real time) until nothing is pending; true when
   // nothing is. Outcomes are still handed to the main thread as usual.

@@ -3,13 +3,14 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
-#include <regex>
 #include <vector>
 
 #include "engine/core/time.h"
 #include "engine/net/curl_library.h"
 #include "engine/net/transfer.h"
+#include "engine/net/web_replay.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
 
@@ -90,8 +91,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 // libcurl's message without the measured time, so that traces repeat.
 std::string ConnectionErrorText(const WebRequest::Impl& r, CURLcode code) {
   std::string text = r.error_buffer[0] ? std::string(r.error_buffer) : std::string(curl_easy_strerror(code));
-  static const std::regex after(" after [0-9]+ ms");
-  text = std::regex_replace(text, after, "");
+  text = WithoutMeasuredTime(std::move(text));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
@@ -113,7 +113,8 @@ void MarkDone(WebRequest::Impl& r) {
   State& s = S();
   if (r.place == WebRequest::Impl::Place::Queued) s.queue.erase(r.queue_pos);
   if (r.place == WebRequest::Impl::Place::Running) --s.running_count;
-  if (r.place == WebRequest::Impl::Place::Queued || r.place == WebRequest::Impl::Place::Running)
+  if (r.place == WebRequest::Impl::Place::Queued || r.place == WebRequest::Impl::Place::Running ||
+      r.place == WebRequest::Impl::Place::Replayed)
     s.pending.erase(r.order_pos);
   r.finished = true;
   r.order_pos = s.done.emplace(std::pair(r.due_ns, r.sequence), &r).first;
@@ -258,6 +259,14 @@ void Start(WebRequest::Impl& r) {
 
   r.sequence = s.sequence++;
   r.due_ns = Time::timeNs() + (s.virtual_time ? LatencyFor(r.url) : 0);
+  if (WebReplay::enabled()) {
+    // Nothing is sent: the request waits, last in the order, for its answer.
+    r.due_ns = std::numeric_limits<std::int64_t>::max();
+    r.order_pos = s.pending.emplace(std::pair(r.due_ns, r.sequence), &r).first;
+    r.place = WebRequest::Impl::Place::Replayed;
+    ReplayWait(r);
+    return;
+  }
   if (s.network_down) {
     r.result = WebResult::ConnectionError;
     r.error = "Network is unreachable";
@@ -282,11 +291,23 @@ void Release(WebRequest::Impl& r) {
       if (r.place == Place::Running) --s.running_count;
       s.pending.erase(r.order_pos);
       break;
+    case Place::Replayed:
+      s.pending.erase(r.order_pos);
+      ReplayForget(r);
+      break;
     case Place::Done: s.done.erase(r.order_pos); break;
   }
   if (r.place != Place::None) Log::Trace("web cancelled " + Shown(r.url));
   r.place = Place::None;
   FreeHandle(r);
+}
+
+void CompleteReplayed(WebRequest::Impl& r) {
+  if (r.place != WebRequest::Impl::Place::Replayed) return;
+  S().pending.erase(r.order_pos);
+  r.place = WebRequest::Impl::Place::None;
+  r.due_ns = Time::timeNs();
+  MarkDone(r);
 }
 
 }  // namespace transfers
@@ -307,6 +328,7 @@ void WebTransfers::Pump(std::int64_t now_ns) {
     s.done.erase(s.done.begin());
     r->place = WebRequest::Impl::Place::None;
     r->delivered = true;
+    transfers::ReplayObserve(*r);
     TraceOutcome(*r);
     r->op.Complete();
   }
@@ -324,6 +346,7 @@ void WebTransfers::SetLatencyFor(std::string prefix, std::int64_t latency_ns) {
 }
 
 void WebTransfers::SetNetworkDown(bool down) { S().network_down = down; }
+bool WebTransfers::NetworkDown() { return S().network_down; }
 
 void WebTransfers::SetCaFile(std::string path) { S().ca_file = std::move(path); }
 std::size_t WebTransfers::InFlight() { return S().pending.size() + S().done.size(); }

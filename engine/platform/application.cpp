@@ -186,6 +186,11 @@ bool Application::QuitRequested() { return State().quit_requested; }
 NetworkReachability Application::InternetReachability() {
   AppState& state = State();
   if (state.reachability_override) return *state.reachability_override;
+  return SystemReachability();
+}
+
+NetworkReachability Application::SystemReachability() {
+  AppState& state = State();
   // getifaddrs costs a netlink round trip; callers may ask every frame.
   const auto now = std::chrono::steady_clock::now();
   if (!state.detected || now - state.detected_at >= std::chrono::seconds(1)) {
@@ -194,6 +199,8 @@ NetworkReachability Application::InternetReachability() {
   }
   return *state.detected;
 }
+
+bool Application::HasReachabilityOverride() { return State().reachability_override.has_value(); }
 
 void Application::SetReachabilityOverride(std::optional<NetworkReachability> reachability) {
   State().reachability_override = reachability;

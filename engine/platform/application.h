@@ -69,6 +69,10 @@ public:
   // second of real time).
   static NetworkReachability InternetReachability();
   static void SetReachabilityOverride(std::optional<NetworkReachability> reachability);
+  // What the system's interfaces say, whatever the override (asked again
+  // at most once a second).
+  static NetworkReachability SystemReachability();
+  static bool HasReachabilityOverride();
 
   // Traces "open URL <url>" and, when the opener is enabled, starts the
   // system's opener with the url as its one argument (no shell). An empty
