@@ -44,6 +44,7 @@ struct AppRuntime::Impl {
   std::unique_ptr<engine::World> world;
   std::unique_ptr<engine::MailClient> mail;
   std::chrono::milliseconds mail_grace{0};
+  std::string ignored_settings;
 
   ~Impl() {
     world.reset();  // components first: they hold voices and preferences
@@ -100,17 +101,16 @@ AudioStartupInput AppRuntime::DeferredAudio() {
 }
 
 const std::string& AppRuntime::data_dir() const { return impl_->data_dir; }
+const std::string& AppRuntime::ignored_settings() const { return impl_->ignored_settings; }
 bool AppRuntime::lost_writes() const { return impl_->prefs && impl_->prefs->failed_writes() > 0; }
 
-bool AppRuntime::Init(const AppOptions& options, std::string* error) {
+bool LoadAppSettings(const AppOptions& options, std::string* ignored, std::string* error) {
   using engine::Settings;
   Settings::Reset();
-  engine::Application::Reset();
   Settings& settings = Settings::Current();
   DeclareAppSettings(settings);
 
-  const std::string assets = engine::Application::AssetsDir();
-  const std::string shipped = assets + "/settings.json";
+  const std::string shipped = engine::Application::AssetsDir() + "/settings.json";
   // A settings path that is there in any form is read: a folder or a
   // dangling link in its place is an error, not a missing file.
   const auto present = [](const std::string& path) {
@@ -118,18 +118,33 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     return ::lstat(path.c_str(), &st) == 0;
   };
   if (present(shipped) && !settings.LoadFile(shipped, false, error)) return false;
+  if (ignored) ignored->clear();
   if (options.load_user_settings) {
+    // The user's own file is theirs to mend: a broken one is left as it is
+    // and the app starts on the shipped settings (a failed load changes
+    // nothing).
     const std::string user = engine::XdgDir(engine::XdgKind::Config) + "/cattranslator/settings.json";
-    if (present(user) && !settings.LoadFile(user, true, error)) return false;
+    std::string why;
+    if (present(user) && !settings.LoadFile(user, true, &why) && ignored)
+      *ignored = "Your settings file was ignored and the app uses its shipped settings: " + why;
   }
   settings.LoadEnvironment();
   for (const auto& [key, value] : options.scenario_settings)
     if (!settings.SetFromArgument(key + "=" + value, error)) return false;
   for (const std::string& arg : options.set_arguments)
     if (!settings.SetFromArgument(arg, error)) return false;
-
   // Every value read at start reads as declared, or the app does not start.
-  if (!settings.Check({"network", "net_latency", "device_time", "mail_quit_wait"}, error)) return false;
+  return settings.Check({"network", "net_latency", "device_time", "mail_quit_wait", "language", "mail_port"}, error) &&
+         sdk::CheckSdkSettings(error);
+}
+
+bool AppRuntime::Init(const AppOptions& options, std::string* error) {
+  using engine::Settings;
+  engine::Application::Reset();
+  if (!LoadAppSettings(options, &impl_->ignored_settings, error)) return false;
+  if (!impl_->ignored_settings.empty()) engine::Log::Warning(impl_->ignored_settings);
+  Settings& settings = Settings::Current();
+  const std::string assets = engine::Application::AssetsDir();
 
   // The network: headless runs are alike on every machine unless told.
   const std::string network = settings.Get("network");
@@ -161,6 +176,14 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   } else if (options.headless) {
     engine::LocalClock::Set(*engine::LocalClock::ParseIso("2026-01-01 12:00:00"));
   }
+
+  // Store links: a desktop seldom opens market: addresses; the store's web
+  // page for the same app does instead.
+  engine::Application::SetSchemeFallback("market", [](const std::string& url) {
+    constexpr std::string_view kDetails = "market://details?id=";
+    if (!url.starts_with(kDetails)) return std::string();
+    return engine::Settings::Current().Get("store_web_url") + url.substr(kDetails.size());
+  });
 
   const std::string device_language = settings.Get("system_language");
   engine::Application::SetSystemLanguage(device_language.empty() ? engine::SystemLanguageFromLocale() : device_language);

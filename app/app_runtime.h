@@ -44,6 +44,13 @@ struct AppOptions {
   std::string config_file;
 };
 
+// Reads every settings source as Init does, into the process-wide settings,
+// and checks the values read at start; starts nothing: the command line's
+// check before anything is announced. A broken user settings file is no
+// error: *ignored (when given) says which file was ignored and why, and the
+// other sources still count.
+bool LoadAppSettings(const AppOptions& options, std::string* ignored, std::string* error);
+
 class AppRuntime {
 public:
   AppRuntime();
@@ -69,6 +76,9 @@ public:
   // The configuration record; its entries are the audio manager's.
   const std::shared_ptr<BellwickConfig>& config() const;
   const std::string& data_dir() const;
+  // Non-empty when Init ignored the user's broken settings file: the one
+  // message saying which and why (Init has logged it as a warning).
+  const std::string& ignored_settings() const;
   // A preference write failed during the run: some progress is not saved.
   bool lost_writes() const;
 

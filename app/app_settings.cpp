@@ -13,7 +13,10 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("network", "auto",
             "network reachability: auto (the machine's interfaces; lan when headless), none, lan or carrier")
       .OneOf({"auto", "none", "lan", "carrier"});
-  s.Declare("language", "", "display language (English, Portuguese, Spanish); empty: the device's");
+  s.Declare("language", "", "display language (English, Portuguese, Spanish); empty: the device's")
+      .Form("English, Portuguese, Spanish or empty (the device's)", [](std::string_view text) {
+        return text.empty() || text == "English" || text == "Portuguese" || text == "Spanish";
+      });
   s.Declare("system_language", "", "the device's language as the app sees it; empty: from the locale");
   s.Declare("ca_file", "",
             "PEM file of the CAs that HTTPS and mail servers are verified against; empty: the system's store");
@@ -32,7 +35,10 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("link_orvin", "https://bellwick.example/go/orvin", "store link of the maker's app Orvin");
   s.Declare("link_pellam", "https://bellwick.example/go/pellam", "store link of the maker's app Pellam");
   s.Declare("link_drossy", "https://bellwick.example/go/drossy", "store link of the maker's app Drossy");
-  s.Declare("URL_COUNTER", "http://127.0.0.1:8470/widget/bellwick",
+  s.Declare("store_web_url", "https://play.google.com/store/apps/details?id=",
+            "the store's web page of an app, its id appended: opened for a market: link when nothing on the system "
+            "opens those");
+  s.Declare("URL_COUNTER", "https://bellwick.example/widget/bellwick",
             "the maker's visitor-counter widget, requested once at every start");
   s.Declare("mailServer", "", "host name of the outgoing mail server for feedback mails (SMTP with STARTTLS)");
   s.Declare("mail_port", "587", "port of the outgoing mail server").Integer(1, 65535);

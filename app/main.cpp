@@ -38,6 +38,7 @@ struct CommandLine {
   std::string dt = "1/300";
   std::uint64_t seed = 1;
   std::string data_dir;
+  std::string config;  // the configuration record; empty: the shipped one
   std::vector<std::string> sets;
   long quit_after_frames = 0;  // window: quit after this many frames (0: never)
   std::string screenshots;     // headless: the folder for relative screenshot names ("" : the working folder)
@@ -59,6 +60,7 @@ app::AppOptions Options(const CommandLine& cl, const engine::Scenario* scenario)
   // wall clock and a fixed latency for web requests.
   options.headless = scenario != nullptr;
   options.data_dir = cl.data_dir;
+  options.config_file = cl.config;
   if (scenario) {
     options.scenario_settings = scenario->settings;
     options.replay = scenario->replay;
@@ -117,10 +119,19 @@ int RunHeadless(const CommandLine& cl, const std::string& script, const std::str
 }
 
 // With no display there is still something to see: the tour, drawn
-// headless into screenshots.
+// headless into screenshots. The command line is checked first: a tour is
+// announced only when it can run.
 int RunTour(const CommandLine& cl, const std::string& why) {
-  const std::string dir = engine::XdgDir(engine::XdgKind::State) + "/cattranslator/tour";
+  const std::string script = engine::Application::AssetsDir() + "/scenarios/tour.scn";
   std::string error;
+  sdk::RegisterSdkScenarioCommands();
+  auto scenario = engine::LoadScenario(script, &error);
+  if (!scenario || !engine::ParseFrameStep(cl.dt, &error) ||
+      !app::LoadAppSettings(Options(cl, &*scenario), nullptr, &error)) {
+    std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
+    return app::kExitCannotStart;
+  }
+  const std::string dir = engine::XdgDir(engine::XdgKind::State) + "/cattranslator/tour";
   if (!engine::CreateDirectories(dir, &error)) {
     std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
     return app::kExitCannotStart;
@@ -128,7 +139,8 @@ int RunTour(const CommandLine& cl, const std::string& why) {
   std::printf("cattranslator: %s; running the demo tour headless.\n", why.c_str());
   std::printf("cattranslator: screenshots go to %s\n", dir.c_str());
   std::fflush(stdout);
-  const int status = RunHeadless(cl, engine::Application::AssetsDir() + "/scenarios/tour.scn", dir);
+  const int status = RunHeadless(cl, script, dir);
+  if (status == app::kExitCannotStart) return status;
   std::printf("cattranslator: the tour is done; see the screenshots in %s\n", dir.c_str());
   return status;
 }
@@ -206,6 +218,11 @@ int RunInWindow(const CommandLine& cl) {
   if (!runtime.Init(options, &error)) return StartupFailure(error, log_path(), true);
   engine::FileSink file(log_path());
   engine::ScopedSink file_sink(file);
+  if (const std::string& ignored = runtime.ignored_settings(); !ignored.empty()) {
+    // Said once on each channel: standard error had it from Init.
+    file.Write(0, engine::Channel::Warning, ignored);
+    engine::ShowMessageBox(engine::BoxKind::Warning, std::string(CT_PRODUCT_NAME) + ": settings ignored", ignored);
+  }
   std::unique_ptr<engine::SessionRecorder> recorder;
   if (cl.record) {
     const std::string path = cl.record_file.empty() ? engine::DefaultRecordingPath() : cl.record_file;
@@ -266,8 +283,19 @@ int main(int argc, char** argv) {
   cli.add_option("--script", cl.script, "scenario file of timed input for a headless run")->check(CLI::ExistingFile);
   cli.add_flag("--window", cl.window, "run --script in the window on the real clock (needs a display)");
   cli.add_option("--dt", cl.dt, "headless frame step in seconds, e.g. 1/300 or 0.004")->capture_default_str();
-  cli.add_option("--seed", cl.seed, "seed of the random generator")->capture_default_str();
+  // Checked as text: a negative number would wrap around to a huge seed.
+  cli.add_option("--seed", cl.seed, "seed of the random generator")
+      ->capture_default_str()
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            if (!text.empty() && text.size() <= 20 && text.find_first_not_of("0123456789") == std::string::npos)
+              return {};
+            return "expected a whole number from 0 up, not \"" + text + "\"";
+          },
+          "UINT", "seed"));
   cli.add_option("--data-dir", cl.data_dir, "folder for the preference store and caches");
+  cli.add_option("--config", cl.config, "the configuration record instead of assets/config/bellwick.json")
+      ->check(CLI::ExistingFile);
   cli.add_option("--set", cl.sets, "a setting, key=value (repeatable)");
   cli.add_option("--quit-after-frames", cl.quit_after_frames,
                  "in a window: quit after this many frames (the first is always drawn; for measurements)");

@@ -8,7 +8,7 @@
 //
 //   {"fill": true, "creative": "/ads/creative/interstitial.png",
 //    "click": "https://...", "headline": "...",
-//    "reward": {"type": "coins", "amount": 10}, "duration": 5}
+//    "reward": {"type": "unlock", "amount": 1}, "duration": 5}
 //
 // ("creative" an absolute http(s) address or a path on the server;
 // "click", "headline", "reward" and "duration" optional), or no fill

@@ -108,7 +108,7 @@ def decision(kind, unit):
             "headline": "Test %s ad" % kind,
         }
         if kind == "rewarded":
-            body["reward"] = {"type": "coins", "amount": 10}
+            body["reward"] = {"type": "unlock", "amount": 1}
             body["duration"] = 5
     return 200, "application/json", json.dumps(body).encode("utf-8")
 
