@@ -105,13 +105,25 @@ std::unique_ptr<SessionRecorder> SessionRecorder::Open(const std::string& path, 
     if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
     return nullptr;
   }
+  r->lines_ = std::fopen((r->folder_ + "/window.log").c_str(), "w");
+  if (!r->lines_) {
+    if (error) *error = "cannot write " + r->folder_ + "/window.log: " + std::strerror(errno);
+    return nullptr;
+  }
   return r;
 }
 
 SessionRecorder::~SessionRecorder() {
   WebReplay::SetRecorder({});
   MailClient::SetOutcomeRecorder({});
+  if (listening_) Log::RemoveSink(this);
   if (file_) std::fclose(file_);
+  if (lines_) std::fclose(lines_);
+}
+
+void SessionRecorder::Write(std::int64_t time_ns, Channel channel, std::string_view text) {
+  std::fprintf(lines_, "%s\n", FormatLine(time_ns, channel, text).c_str());
+  std::fflush(lines_);
 }
 
 void SessionRecorder::Line(const std::string& line) {
@@ -123,6 +135,8 @@ void SessionRecorder::Line(const std::string& line) {
 }
 
 bool SessionRecorder::Start(std::uint64_t seed, const std::string& data_dir, std::string* error) {
+  Log::AddSink(this);
+  listening_ = true;
   Line("# A session of " + Application::ProductName() + " " + Application::Version() + ", recorded in its window.");
   Line("# Replay: cattranslator --headless --script " + ScenarioWord(fs::path(path_).filename().string()));
   Line("replay");
@@ -143,7 +157,8 @@ bool SessionRecorder::Start(std::uint64_t seed, const std::string& data_dir, std
     if (d.key == "device_time") value = clock;
     if (d.key == "network") value = network_;
     if (d.key == "system_language") value = Application::SystemLanguage();
-    if (d.key == "ads_network" && value == "auto") value = "http";
+    // As the window chose it: http when a server is named, else scripted.
+    if (d.key == "ads_network" && value == "auto") value = settings.Get("ads_server").empty() ? "scripted" : "http";
     Line("set " + ScenarioWord(d.key) + " " + ScenarioWord(value));
   }
   // The data folder as the session found it: preferences, the consent

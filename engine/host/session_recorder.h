@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/log.h"
 #include "engine/core/rect_transform.h"
 #include "engine/host/scenario.h"
 #include "engine/ui/keyboard_focus.h"
@@ -32,7 +33,7 @@ namespace engine {
 
 struct WebAnswer;
 
-class SessionRecorder {
+class SessionRecorder final : public LogSink {
 public:
   // Creates (or replaces) path and the folder beside it; nullptr with a
   // message when either cannot be written.
@@ -68,6 +69,11 @@ public:
   // state, recorded and handed to the app when it changed.
   void Frame();
 
+  // The session's own lines, every channel, trace included, go to
+  // window.log in the folder beside the file (from Start on): what a
+  // replay is to give.
+  void Write(std::int64_t time_ns, Channel channel, std::string_view text) override;
+
   const std::string& path() const { return path_; }
   // Lines that could not be written (a full disk): the recording ends
   // there.
@@ -82,6 +88,8 @@ private:
   void Answer(const std::string& url, const WebAnswer& answer);
 
   std::FILE* file_ = nullptr;
+  std::FILE* lines_ = nullptr;  // window.log
+  bool listening_ = false;
   std::string path_;
   std::string folder_;       // beside the file
   std::string folder_name_;  // as the scenario names it

@@ -33,11 +33,11 @@
 #include "engine/host/scenario.h"
 #include "engine/host/scenario_player.h"
 #include "engine/ui/layout_math.h"
+#include "support/app_binary.h"
 #include "support/maker_server.h"
+#include "support/sandbox.h"
 #include "support/smtp_test_server.h"
 #include "support/x_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -161,18 +161,16 @@ protected:
       fs::remove_all(dir_, ec);
   }
 
-  // The app in its window, recording to rec.scn, its log in window.log.
+  // The app in its window, recording to rec.scn, its own lines in rec-files/window.log.
   void Launch(const std::vector<std::string>& sets) {
     std::vector<std::string> args = {CT_BINARY, "--record", (dir_ / "rec.scn").string(), "--data-dir",
-                                     (dir_ / "data").string(), "--set", "log_file=" + (dir_ / "window.log").string()};
+                                     (dir_ / "data").string(), "--set", "log_file=" + (dir_ / "app.log").string()};
     for (const std::string& s : sets) args.insert(args.end(), {"--set", s});
-    std::vector<std::string> env = {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                    "CATTRANSLATOR_RENDERER=software",
-                                    "CATTRANSLATOR_MAILFROMPASSWORD=" + testing_support::SmtpServerOptions{}.password,
-                                    "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
-                                    "XDG_STATE_HOME=" + (dir_ / "state").string(),
-                                    "XDG_CACHE_HOME=" + (dir_ / "cache").string(), "HOME=" + dir_.string(),
-                                    "PATH=/usr/bin:/bin"};
+    // The sandbox's folders, assets and closed default servers, as the
+    // replay gets them.
+    std::vector<std::string> env = testing_support::SandboxedEnvironment(
+        {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "CATTRANSLATOR_RENDERER=software",
+         "CATTRANSLATOR_MAILFROMPASSWORD=" + testing_support::SmtpServerOptions{}.password});
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -186,13 +184,14 @@ protected:
     posix_spawn_file_actions_destroy(&actions);
   }
 
-  // Waits (a generous real-time deadline) for the window's log to hold a
+  // Waits (a generous real-time deadline) for the session's own lines
+  // (window.log beside the recording) to hold a
   // line containing text, after `after` such lines; its text.
   std::string WaitFor(const std::string& text, int after = 0, std::chrono::seconds deadline = 30s) {
     const auto until = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < until) {
       int seen = 0;
-      for (const Line& l : Lines(ReadAll(dir_ / "window.log")))
+      for (const Line& l : Lines(ReadAll(dir_ / "rec-files" / "window.log")))
         if (l.text.find(text) != std::string::npos && ++seen > after) return l.text;
       std::this_thread::sleep_for(20ms);  // polling a file another process writes
     }
@@ -201,7 +200,7 @@ protected:
   }
   int Count(const std::string& text) {
     int n = 0;
-    for (const Line& l : Lines(ReadAll(dir_ / "window.log"))) n += l.text.find(text) != std::string::npos;
+    for (const Line& l : Lines(ReadAll(dir_ / "rec-files" / "window.log"))) n += l.text.find(text) != std::string::npos;
     return n;
   }
 
@@ -249,7 +248,10 @@ protected:
 
   // The headless replay of the recording: its lines.
   std::vector<Line> Replay(int* status) {
-    return Lines(Output(std::string(CT_BINARY) + " --headless --script " + (dir_ / "rec.scn").string(), status));
+    const testing_support::BinaryRun run =
+        testing_support::RunBinary("--headless --script " + (dir_ / "rec.scn").string(), "", "2>/dev/null");
+    *status = run.status;
+    return Lines(run.out);
   }
 
   std::unique_ptr<testing_support::XServer> x_;
@@ -275,7 +277,7 @@ TEST_F(RecordingWindowTest, AWindowSessionReplaysHeadlessWithNoServerToTheSameLi
     // moments a real clock cannot name.
     AdMode("nofill");
     Launch({"ads_network=http", "ads_server=" + maker.http(), "crosspromo_server=" + maker.http(),
-            "URL_COUNTER=" + maker.http() + "/widget/bellwick", "mailServer=localhost",
+            "mailServer=localhost",
             "mail_port=" + std::to_string(smtp.port()), "ca_file=" + testing_support::Certificates().ca,
             "mailFrom=sender@bellwick.test", "mailTo=feedback@bellwick.test", "system_language=English",
             "language=English"});
@@ -358,7 +360,7 @@ TEST_F(RecordingWindowTest, AWindowSessionReplaysHeadlessWithNoServerToTheSameLi
 
   int replay_status = -1;
   const std::vector<Line> replay = Replay(&replay_status);
-  const std::vector<Line> window = Lines(ReadAll(dir_ / "window.log"));
+  const std::vector<Line> window = Lines(ReadAll(dir_ / "rec-files" / "window.log"));
   EXPECT_EQ(replay_status, 0);
   ASSERT_FALSE(window.empty());
   for (std::size_t i = 0; i < std::max(window.size(), replay.size()); ++i) {
@@ -371,8 +373,7 @@ TEST_F(RecordingWindowTest, AWindowSessionReplaysHeadlessWithNoServerToTheSameLi
 // Killed mid-session, the recording holds every event up to the kill and
 // replays to the last of them: the window's lines up to that frame.
 TEST_F(RecordingWindowTest, ARecordingCutBySigkillReplaysToItsLastEvent) {
-  Launch({"ads_network=http", "ads_server=http://127.0.0.1:1", "crosspromo_server=http://127.0.0.1:1",
-          "URL_COUNTER=http://127.0.0.1:1/c", "system_language=English", "language=English"});
+  Launch({"ads_network=http", "system_language=English", "language=English"});
   FindWindow();
   WaitFor("hide BellwickManager.LoadingCanvas");
   MoveTo("@APPManager.recbutton");
@@ -401,7 +402,7 @@ TEST_F(RecordingWindowTest, ARecordingCutBySigkillReplaysToItsLastEvent) {
   EXPECT_EQ(status, 0);
   // The window's lines up to the frame of the recording's last event.
   std::vector<Line> window;
-  for (const Line& l : Lines(ReadAll(dir_ / "window.log")))
+  for (const Line& l : Lines(ReadAll(dir_ / "rec-files" / "window.log")))
     if (std::stod(l.stamp) <= std::stod(last)) window.push_back(l);
   ASSERT_FALSE(window.empty());
   ASSERT_EQ(replay.size(), window.size()) << "replay ends at " << (replay.empty() ? Line{} : replay.back());
