@@ -30,6 +30,8 @@
 #include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
+#include "engine/storage/folder_lock.h"
+#include "engine/ui/picture_decode.h"
 #include "engine/storage/preference_store.h"
 #include "sdk/host/sdk_host.h"
 
@@ -38,6 +40,8 @@ namespace app {
 struct AppRuntime::Impl {
   std::string data_dir;
   bool remove_data_dir = false;
+  // Declared first, so released last: after every write into the folder.
+  std::unique_ptr<engine::FolderLock> instance_lock;
   std::unique_ptr<engine::PreferenceStore> prefs;
   std::unique_ptr<engine::AudioMixer> mixer;
   std::shared_ptr<BellwickConfig> config;
@@ -60,6 +64,8 @@ struct AppRuntime::Impl {
     engine::PlayerPrefs::Install(nullptr);
     prefs.reset();
     engine::MainThread::Clear();
+    // A picture still decoding (over its limit) has its worker end first.
+    engine::PictureDecode::WaitForWorkers(std::chrono::seconds(10));
     std::error_code ec;
     if (remove_data_dir) std::filesystem::remove_all(data_dir, ec);
   }
@@ -134,7 +140,11 @@ bool LoadAppSettings(const AppOptions& options, std::string* ignored, std::strin
   for (const std::string& arg : options.set_arguments)
     if (!settings.SetFromArgument(arg, error)) return false;
   // Every value read at start reads as declared, or the app does not start.
-  return settings.Check({"network", "net_latency", "device_time", "mail_quit_wait", "language", "mail_port"}, error) &&
+  return settings.Check({"network", "net_latency", "device_time", "mail_quit_wait", "language", "mail_port",
+                         "media_cache_max_files", "media_cache_max_bytes", "disk_reserve_bytes",
+                         "catalogue_max_bytes", "icon_max_bytes", "video_max_bytes", "net_connect_timeout",
+                         "net_idle_timeout", "net_total_timeout"},
+                        error) &&
          sdk::CheckSdkSettings(error);
 }
 
@@ -157,6 +167,9 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   engine::WebTransfers::Reset();
   engine::WebReplay::Enable(options.replay);
   engine::WebTransfers::SetCaFile(settings.Get("ca_file"));
+  engine::WebTransfers::SetTimeouts(std::llround(settings.GetDouble("net_connect_timeout", 15) * 1e9),
+                                    settings.GetInt("net_idle_timeout", 30),
+                                    std::llround(settings.GetDouble("net_total_timeout", 300) * 1e9));
   engine::WebTransfers::SetNetworkDown(network == "none");
   // The same virtual latency is charged to mail sends.
   std::int64_t virtual_latency_ns = 0;
@@ -164,6 +177,8 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     virtual_latency_ns = std::llround(settings.GetDouble("net_latency") * 1e9);
     engine::WebTransfers::UseVirtualTime(virtual_latency_ns);
   }
+  // Pictures decode on workers; a headless frame waits for them.
+  engine::PictureDecode::WaitInFrame(options.headless);
 
   // A run starts at frame time 0 (an earlier run in this process may have
   // left the frame clock later), which the device clock anchors to.
@@ -205,6 +220,20 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     s.data_dir = engine::AppDataDir("");
   }
   if (!engine::CreateDirectories(s.data_dir, error)) return false;
+  // One instance per data folder: a second would meet a store that is
+  // locked and remove the first one's temporary files as stale.
+  const std::string lock_file = s.data_dir + "/instance.lock";
+  std::string lock_error;
+  switch (engine::FolderLock::Acquire(lock_file, &s.instance_lock, &lock_error)) {
+    case engine::FolderLock::Outcome::Held: break;
+    case engine::FolderLock::Outcome::HeldByAnother:
+      if (error) *error = std::string(CT_PRODUCT_NAME) + " is already running on the data folder " + s.data_dir +
+                          " (" + lock_file + " is held); close it first";
+      return false;
+    // A folder where no lock file can be made takes no writes from a
+    // second instance either; the store's own open says what is wrong.
+    case engine::FolderLock::Outcome::Failed: break;
+  }
   for (const auto& [path, from] : options.data_files) {
     const std::filesystem::path to = std::filesystem::path(s.data_dir) / path;
     std::error_code ec;

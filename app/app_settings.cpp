@@ -30,6 +30,19 @@ void DeclareAppSettings(engine::Settings& s) {
             [](std::string_view text) { return text.empty() || engine::LocalClock::ParseIso(text); });
   s.Declare("crosspromo_server", "https://bellwick.example",
             "the maker's web server of the cross-promotion catalogue (scheme, host and port)");
+  s.Declare("catalogue_max_bytes", "1048576", "most bytes of the catalogue document a download takes")
+      .Integer(1, 1e12);
+  s.Declare("icon_max_bytes", "8388608", "most bytes of a catalogue icon a download takes").Integer(1, 1e12);
+  s.Declare("video_max_bytes", "67108864", "most bytes of a catalogue video a download takes").Integer(1, 1e12);
+  s.Declare("net_connect_timeout", "15", "seconds a web request may take to connect").Number(0.001, 86400);
+  s.Declare("net_idle_timeout", "30", "whole seconds a web request may go without a byte").Integer(1, 86400);
+  s.Declare("net_total_timeout", "300", "seconds a web request's whole answer may take").Number(0.001, 86400);
+  s.Declare("media_cache_max_files", "500", "most icons and videos the cross-promotion media cache keeps")
+      .Integer(0, 1e9);
+  s.Declare("media_cache_max_bytes", "67108864", "most bytes the cross-promotion media cache keeps").Integer(0, 1e18);
+  s.Declare("disk_reserve_bytes", "16777216",
+            "free disk space that cached media never take, kept for the preferences (the user's progress)")
+      .Integer(0, 1e18);
   s.Declare("log_file", "", "log file; empty: cattranslator.log under the XDG state directory");
   s.Declare("link_tamsel", "https://bellwick.example/go/tamsel", "store link of the maker's app Tamsel");
   s.Declare("link_orvin", "https://bellwick.example/go/orvin", "store link of the maker's app Orvin");

@@ -23,6 +23,7 @@
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
 #include "engine/platform/settings.h"
+#include "engine/ui/picture_decode.h"
 #include "engine/storage/files.h"
 #include "sdk/host/sdk_host.h"
 
@@ -230,6 +231,10 @@ int RunInWindow(const CommandLine& cl) {
     if (!recorder || !recorder->Start(options.seed, runtime.data_dir(), &error))
       return StartupFailure("cannot record the session: " + error, log_path(), true);
     engine::Log::Info("recording the session to " + path);
+    // A picture decoded on a worker lands in whatever frame it finishes in,
+    // which a replay cannot know: while recording, a decode ends in the
+    // frame that polls it, as on the virtual clock (still within its limit).
+    engine::PictureDecode::WaitInFrame(true);
   }
 
   engine::WindowOptions window_options;

@@ -35,6 +35,14 @@ struct WebRequest::Impl {
   std::map<std::pair<std::int64_t, std::uint64_t>, Impl*>::iterator queue_pos;
   std::map<std::pair<std::int64_t, std::uint64_t>, Impl*>::iterator order_pos;
 
+  std::size_t max_bytes = WebRequest::kDefaultMaxBytes;
+  bool too_large = false;        // the answer passed max_bytes: stopped
+  std::int64_t sent_ns = 0;      // the frame time of Send
+  // The time limits in force when it was sent (WebTransfers::SetTimeouts).
+  std::int64_t connect_ns = 0;
+  long idle_s = 0;
+  std::int64_t total_ns = 0;
+
   WebResult result = WebResult::InProgress;
   std::string error;
   long code = 0;

@@ -28,6 +28,8 @@ void DeclareSdkSettings(Settings& s) {
             "the test ad server's address (the http network); empty: the built-in scripted network fills every request")
       .Form("an http:// or https:// address",
             [](std::string_view text) { return text.starts_with("http://") || text.starts_with("https://"); });
+  s.Declare("ads_decision_max_bytes", "65536", "the http network: most bytes of an ad decision").Integer(1, 1e12);
+  s.Declare("ads_creative_max_bytes", "8388608", "the http network: most bytes of an ad's picture").Integer(1, 1e12);
   s.Declare("ads_latency", "0.5", "scripted network: seconds before a request is answered").Number(0, 3600);
   s.Declare("ads_fill", "true", "scripted network: requests fill (true) or fail with ads_no_fill_error (false)")
       .Flag();
@@ -66,10 +68,13 @@ bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string*
   // unlocks): the built-in network fills every request.
   const bool http = network == "http" || (network == "auto" && !options.headless && !s.Get("ads_server").empty());
   // The server's address matters only to the network that uses it.
-  if (http && !s.Check("ads_server", error)) return false;
+  if (http && !s.Check({"ads_server", "ads_decision_max_bytes", "ads_creative_max_bytes"}, error)) return false;
   ads::MobileAds::Configure(ads_config);
   if (http) {
-    ads::MobileAds::UseNetwork(std::make_unique<ads::HttpAdNetwork>(s.Get("ads_server")));
+    ads::HttpAdNetwork::Limits limits;
+    limits.decision_bytes = static_cast<std::size_t>(s.GetDouble("ads_decision_max_bytes"));
+    limits.creative_bytes = static_cast<std::size_t>(s.GetDouble("ads_creative_max_bytes"));
+    ads::MobileAds::UseNetwork(std::make_unique<ads::HttpAdNetwork>(s.Get("ads_server"), limits));
   } else {
     ads::MobileAds::UseNetwork(std::make_unique<ads::ScriptedNetwork>(scripted));
   }

@@ -214,7 +214,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // Two bytes a second apart, then the server closes: the
                       // virtual clock stands still while the frame waits, so
                       // the lines are those of any cut answer.
-                      ServerCase{"DecisionTrickledThenCut", "trickle", Cut(159, 147, 205, 141)}),
+                      ServerCase{"DecisionTrickledThenCut", "trickle", Cut(159, 147, 205, 141)},
+                      // Bytes without end: stopped at the decision's and the
+                      // creative's size limits, never all taken in.
+                      ServerCase{"DecisionWithoutEnd", "endless",
+                                 Failures("Internal error: the ad server's decision failed: the answer is larger than "
+                                          "65536 bytes")},
+                      ServerCase{"CreativeWithoutEnd", "endlesscreative",
+                                 Failures("Internal error: the ad server's creative failed: the answer is larger than "
+                                          "8388608 bytes")}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(HttpAdsTest, AFilledRewardedAdShowsTheServersCreativeAndPaysItsReward) {

@@ -1,7 +1,10 @@
 // The binary as a user runs it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +130,8 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
        "setting language: expected English, Portuguese, Spanish or empty (the device's), not \"French\""},
       {"", "--headless --script " + quit + " --set mail_port=abc",
        "setting mail_port: expected an integer from 1 to 65535, not \"abc\""},
+      // An endless file in place of the script.
+      {"", "--headless --script /dev/zero", "/dev/zero: cannot read /dev/zero: not a regular file"},
       {config_record("record-syntax", "{\n  \"app_icon\": \"x\xff\",\n}"), "--script " + quit,
        "bellwick.json: line 2, column 17: malformed JSON: syntax error while parsing value - invalid string: ill-formed "
        "UTF-8 byte"},
@@ -181,6 +186,10 @@ TEST_F(CliTest, ABrokenUserSettingsFileIsIgnoredSaidOnceAndKept) {
       {"folder", [](const fs::path& p) { fs::create_directory(p); }, "settings.json: a folder, not a file"},
       {"dangling", [](const fs::path& p) { fs::create_symlink("/no/such/settings.json", p); },
        "settings.json: a link to /no/such/settings.json, which cannot be read"},
+      // Endless or blocking files: refused without reading or waiting.
+      {"zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "settings.json: a link to /dev/zero, which cannot be read"},
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "settings.json: not a regular file"},
   };
   const std::string ignored = "Your settings file was ignored and the app uses its shipped settings: ";
   const auto count = [](const std::string& text, const std::string& what) {
@@ -313,6 +322,27 @@ TEST_F(CliTest, AnUnwritableDataFolderIsAClearStartErrorAndLosesNothing) {
   EXPECT_EQ(r.out.find("moving it aside"), std::string::npos) << "nothing is corrupt\n" << r.out;
   EXPECT_TRUE(fs::is_empty(data));
   fs::permissions(data, fs::perms::owner_all);
+}
+
+TEST_F(CliTest, ASecondInstanceOnOneDataFolderSaysTheFirstIsRunning) {
+  const fs::path data = dir_ / "data";
+  fs::create_directories(data);
+  const std::string lock_file = (data / "instance.lock").string();
+  const std::string args = "--headless --data-dir " + data.string() + " --script " + Script("at 1 quit\n");
+  // Held as a running instance holds it.
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const Result second = RunApp(args);
+  EXPECT_EQ(second.status, 2) << second.out;
+  EXPECT_NE(second.out.find(std::string(CT_PRODUCT_NAME) + " is already running on the data folder " + data.string() + " (" + lock_file +
+                            " is held); close it first"),
+            std::string::npos)
+      << second.out;
+  EXPECT_FALSE(fs::exists(data / "prefs.sqlite")) << "the second touched nothing";
+  ::close(fd);
+  const Result alone = RunApp(args);
+  EXPECT_EQ(alone.status, 0) << alone.out;
 }
 
 
