@@ -6,9 +6,9 @@
 //
 // How late the window's frames come is this machine's speed and load (a
 // frame that first draws a screen can take a good part of a second on a
-// busy machine), so it is not held to a figure: no line comes before its
-// time, no input waits past a frame that came after its time, and only
-// lines of the start or of one late frame may come in another order.
+// busy machine), so it is not held to a figure: every line is there, none
+// before its time, no input waits past a frame that came after its time,
+// and what an input does at once comes in its frame, in order.
 #include <gtest/gtest.h>
 
 #include "support/app_binary.h"
@@ -104,38 +104,52 @@ TEST(ScenarioInWindowTest, TheWindowPrintsTheHeadlessTraceAndTheBackdropStopsThe
   EXPECT_EQ(toasts, 1) << "only the tap after the panel closed switches the sound";
 
   ASSERT_EQ(window.size(), headless.size());
-  // The start's lines, before the first input, are there, but the start
-  // runs several timelines at once (the consent steps, the ads' loads, the
-  // splash), which interleave by how late the window's first frames came.
-  // From the first input on, the lines come in the same order, but within
-  // one frame of the window's (lines of the same time): a frame that came
-  // late runs what fell due in it in the frame's own order (the input, then
-  // the world's updates), not by the times they fell due.
-  std::size_t first_input = 0;
-  while (first_input < headless.size() && !headless[first_input].text.starts_with("input ")) ++first_input;
-  const auto same_lines = [&](std::size_t from, std::size_t to) {
-    std::multimap<std::string, double> due;  // the headless lines of the span: text, time
-    for (std::size_t i = from; i < to; ++i) due.emplace(headless[i].text, headless[i].seconds);
-    for (std::size_t i = from; i < to; ++i) {
-      const auto it = due.lower_bound(window[i].text);
-      if (it == due.end() || it->first != window[i].text) {
-        ADD_FAILURE() << "line " << i << " \"" << window[i].text << "\" at " << window[i].seconds
-                      << " is not where the headless run has it";
-        continue;
-      }
-      // Nothing comes early: what timers start drifts by up to a frame
-      // per wait on a real clock.
-      EXPECT_GE(window[i].seconds, it->second - 0.05)
-          << window[i].text << " at " << window[i].seconds << " (headless " << it->second << ")";
-      due.erase(it);
+  // Every line is there, none before its time. Their order is not held:
+  // the app's own timelines (the start's consent steps and ad loads, the
+  // interstitial's reload every 6 s, the catalogue's retry every 10 s) run
+  // on the real clock beside the scenario's, and interleave with its lines
+  // by how late the window's frames came.
+  std::multimap<std::string, double> due;  // headless lines: text, time
+  for (const Line& l : headless) due.emplace(l.text, l.seconds);
+  for (const Line& l : window) {
+    const auto it = due.lower_bound(l.text);
+    if (it == due.end() || it->first != l.text) {
+      ADD_FAILURE() << "\"" << l.text << "\" at " << l.seconds << " is not in the headless run, or not as often";
+      continue;
     }
+    // What timers start drifts by up to a frame per wait on a real clock.
+    EXPECT_GE(l.seconds, it->second - 0.05) << l.text << " at " << l.seconds << " (headless " << it->second << ")";
+    due.erase(it);
+  }
+  // What an input does at once comes in the same order, headless in its
+  // frame, in the window in its frame or the next (the window handles the
+  // events a tap pushes in the frame after it).
+  const auto inputs = [](const std::vector<Line>& lines) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].text.starts_with("input ")) at.push_back(i);
+    return at;
   };
-  same_lines(0, first_input);
-  for (std::size_t from = first_input; from < window.size();) {
-    std::size_t to = from;
-    while (to < window.size() && window[to].seconds == window[from].seconds) ++to;
-    same_lines(from, to);
-    from = to;
+  const std::vector<std::size_t> headless_inputs = inputs(headless), window_inputs = inputs(window);
+  ASSERT_EQ(window_inputs.size(), headless_inputs.size());
+  const auto effects = [](const std::vector<Line>& lines, std::size_t input, int frames) {
+    std::vector<std::string> out;
+    double frame = lines[input].seconds;
+    for (std::size_t i = input + 1; i < lines.size() && !lines[i].text.starts_with("input "); ++i) {
+      if (lines[i].seconds != frame && --frames == 0) break;
+      frame = lines[i].seconds;
+      out.push_back(lines[i].text);
+    }
+    return out;
+  };
+  for (std::size_t k = 0; k < headless_inputs.size(); ++k) {
+    const std::vector<std::string> wanted = effects(headless, headless_inputs[k], 1);
+    const std::vector<std::string> got = effects(window, window_inputs[k], 2);
+    // A late frame may also hold lines of the app's own timelines.
+    std::size_t found = 0;
+    for (const std::string& line : got) found += found < wanted.size() && line == wanted[found];
+    EXPECT_EQ(found, wanted.size()) << window[window_inputs[k]].text << " at " << window[window_inputs[k]].seconds
+                                    << " did not do at once what it does headless";
   }
   // An input lands in the first frame at or after its time: no line of the
   // window's came from a frame between the two.
