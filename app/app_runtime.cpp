@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "app/app_settings.h"
+#include "app/audio/audio_startup.h"
 #include "app/scene/main_scene.h"
 #include "app/shell/bellwick_config.h"
 #include "app/shell/pop_message.h"
@@ -75,6 +75,29 @@ void AppRuntime::InstallMixer(std::unique_ptr<engine::AudioMixer> mixer) {
   impl_->mixer = std::move(mixer);
   engine::AudioSource::InstallMixer(impl_->mixer.get());
 }
+
+AudioStartupInput AppRuntime::DeferredAudio() {
+  AudioStartupInput input;
+  std::vector<std::shared_ptr<AudioFile>> entries;
+  if (const auto& config = impl_->config) {
+    for (const auto* list : {&config->audioFiles, &config->musicFiles})
+      for (const std::shared_ptr<AudioFile>& entry : *list) {
+        if (!entry || entry->clipPath.empty()) continue;
+        entries.push_back(entry);
+        input.clips.push_back(entry->PendingClip());
+      }
+  }
+  input.install_mixer = [this](std::unique_ptr<engine::AudioMixer> mixer) { InstallMixer(std::move(mixer)); };
+  input.install_clip = [entries = std::move(entries)](std::size_t index,
+                                                      std::shared_ptr<const engine::AudioClip> clip) {
+    AudioFile& entry = *entries.at(index);
+    entry.audioClip = clip;
+    entry.clipPath.clear();
+    if (engine::AudioSource* source = entry.source.Get()) source->SetClip(std::move(clip));
+  };
+  return input;
+}
+
 const std::string& AppRuntime::data_dir() const { return impl_->data_dir; }
 bool AppRuntime::lost_writes() const { return impl_->prefs && impl_->prefs->failed_writes() > 0; }
 

@@ -15,6 +15,7 @@ class World;
 
 namespace app {
 
+struct AudioStartupInput;
 struct BellwickConfig;
 
 struct AppOptions {
@@ -51,6 +52,11 @@ public:
   engine::AudioMixer* mixer();
   // A mixer made later, for the scene's sources (main thread).
   void InstallMixer(std::unique_ptr<engine::AudioMixer> mixer);
+  // What AudioStartup needs for the audio left for later (defer_audio):
+  // copies of the clips' files, and install calls that hand the mixer to
+  // this runtime and each clip to its entry and that entry's source. The
+  // runtime must outlive the startup and its posted work.
+  AudioStartupInput DeferredAudio();
   // The configuration record; its entries are the audio manager's.
   const std::shared_ptr<BellwickConfig>& config() const;
   const std::string& data_dir() const;

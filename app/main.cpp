@@ -196,7 +196,7 @@ int RunInWindow(const CommandLine& cl) {
   if (!window.Open(&error)) return StartupFailure("cannot show a window: " + error, log_path(), false);
   runtime.BuildScene();
   // Sound is not part of the first frame: it comes in after it.
-  app::AudioStartup audio(runtime);
+  app::AudioStartup audio(runtime.DeferredAudio());
   long frames = 0;
   const long limit = cl.quit_after_frames;
   int status = window.Run(runtime.world(), {}, [&frames, limit, &audio] {

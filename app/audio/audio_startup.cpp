@@ -1,9 +1,7 @@
 #include "app/audio/audio_startup.h"
 
 #include <utility>
-#include <vector>
 
-#include "app/app_runtime.h"
 #include "app/shell/bellwick_config.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/sdl/sdl_audio_output.h"
@@ -12,12 +10,17 @@
 
 namespace app {
 
-AudioStartup::AudioStartup(AppRuntime& runtime, Options options) : runtime_(runtime), options_(options) {}
+AudioStartup::AudioStartup(AudioStartupInput input, Options options)
+    : clips_(std::move(input.clips)),
+      install_(std::make_shared<const Install>(
+          Install{std::move(input.install_mixer), std::move(input.install_clip)})),
+      options_(options) {}
 
 AudioStartup::~AudioStartup() { Finish(); }
 
 void AudioStartup::Start() {
-  if (started()) return;
+  if (started_ || finished_) return;
+  started_ = true;
   worker_ = std::thread([this] { Work(); });
 }
 
@@ -36,22 +39,15 @@ void AudioStartup::Work() {
   // std::function wants copies: the mixer travels in a shared holder.
   auto mixer = std::make_shared<std::unique_ptr<engine::AudioMixer>>(engine::CreateMixer());
   engine::AudioMixer& pulled = **mixer;
-  AppRuntime* runtime = &runtime_;
-  engine::MainThread::Post([runtime, mixer] { runtime->InstallMixer(std::move(*mixer)); });
-
-  std::vector<std::shared_ptr<AudioFile>> entries;
-  if (const auto& config = runtime_.config()) {
-    entries = config->audioFiles;
-    entries.insert(entries.end(), config->musicFiles.begin(), config->musicFiles.end());
-  }
-  for (const std::shared_ptr<AudioFile>& entry : entries) {
+  std::shared_ptr<const Install> install = install_;
+  engine::MainThread::Post([install, mixer] {
+    if (install->mixer) install->mixer(std::move(*mixer));
+  });
+  for (std::size_t i = 0; i < clips_.size(); ++i) {
     if (cancel_) return;
-    if (!entry || entry->clipPath.empty()) continue;
-    std::shared_ptr<const engine::AudioClip> clip = LoadEntryClip(*entry);
-    engine::MainThread::Post([entry, clip] {
-      entry->audioClip = clip;
-      entry->clipPath.clear();
-      if (engine::AudioSource* source = entry->source.Get()) source->SetClip(clip);
+    std::shared_ptr<const engine::AudioClip> clip = LoadEntryClip(clips_[i]);
+    engine::MainThread::Post([install, i, clip] {
+      if (install->clip) install->clip(i, clip);
     });
   }
   if (cancel_ || !options_.open_device) return;

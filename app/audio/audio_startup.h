@@ -5,35 +5,54 @@
 // start of a frame (the loading screen's ten seconds hide it). A sound
 // asked for before its clip is in plays when it arrives. The headless host
 // loads everything up front instead and keeps its exact timelines.
+//
+// The worker reads only its input's copies of the clips' files; what it
+// makes reaches the app through the input's install calls, which run on the
+// main thread (posted to it).
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
+
+#include "app/shell/audio_file.h"
 
 namespace engine {
+class AudioClip;
+class AudioMixer;
 class SdlAudioOutput;
-}
+}  // namespace engine
 
 namespace app {
 
-class AppRuntime;
+struct AudioStartupInput {
+  std::vector<ClipFile> clips;  // copies: the worker shares nothing with the main thread
+  // Main thread, in the frames after the worker made them: the mixer first,
+  // then clips[index]'s clip (null when it failed to load, which is logged).
+  std::function<void(std::unique_ptr<engine::AudioMixer>)> install_mixer;
+  std::function<void(std::size_t index, std::shared_ptr<const engine::AudioClip>)> install_clip;
+};
 
 class AudioStartup {
 public:
   struct Options {
     bool open_device = true;  // false: no output device (tests)
   };
-  // The runtime must have been initialised with defer_audio and outlive
-  // this object.
-  explicit AudioStartup(AppRuntime& runtime, Options options);
-  explicit AudioStartup(AppRuntime& runtime) : AudioStartup(runtime, Options{}) {}
+  // The install calls must stay valid while posted work may still run
+  // (until the main-thread queue is drained or cleared).
+  AudioStartup(AudioStartupInput input, Options options);
+  explicit AudioStartup(AudioStartupInput input) : AudioStartup(std::move(input), Options{}) {}
   // Finish.
   ~AudioStartup();
   AudioStartup(const AudioStartup&) = delete;
   AudioStartup& operator=(const AudioStartup&) = delete;
 
-  // Starts the worker (main thread; later calls do nothing).
+  // Starts the worker (main thread). Once only: later calls, and calls
+  // after Finish, do nothing.
   void Start();
-  bool started() const { return worker_.joinable() || finished_; }
+  // Whether Start has started the worker; it stays so after the worker ends.
+  bool started() const { return started_; }
   // Blocks until the worker has made and posted everything; its results
   // still arrive in the next frames. For tests.
   void WaitForWorker();
@@ -43,13 +62,21 @@ public:
   void Finish();
 
 private:
+  struct Install {
+    std::function<void(std::unique_ptr<engine::AudioMixer>)> mixer;
+    std::function<void(std::size_t, std::shared_ptr<const engine::AudioClip>)> clip;
+  };
+
   void Work();
 
-  AppRuntime& runtime_;
-  Options options_;
+  const std::vector<ClipFile> clips_;
+  // Shared with the posted work, which may outlive this object.
+  const std::shared_ptr<const Install> install_;
+  const Options options_;
   std::atomic<bool> cancel_{false};
   std::unique_ptr<engine::SdlAudioOutput> output_;  // the worker's until joined
   std::thread worker_;
+  bool started_ = false;
   bool finished_ = false;
 };
 

@@ -140,7 +140,6 @@ engine::Routine Crosspromotion::LoadCrosspromos() {
     co_return;
   }
   for (std::size_t i = 0; i < data.size(); ++i) {
-    links.push_back(data[i].link.value_or(""));
     names.push_back(data[i].name.value_or(""));
     sprites.emplace_back();
     ConvertTexture(static_cast<int>(i), data[i].iconLocal.value_or(""));
@@ -151,7 +150,6 @@ engine::Routine Crosspromotion::LoadCrosspromos() {
 
 engine::Routine Crosspromotion::RetryLoadCrossPromo() {
   sprites.clear();
-  links.clear();
   names.clear();
   co_await engine::WaitForSeconds(10);
   StartCoroutine(LoadCrosspromos());
@@ -234,52 +232,39 @@ void Crosspromotion::Fill(engine::GameObject& target, int r) const {
     if (auto* text = label->GetComponent<engine::Text>()) text->text = i < names.size() ? names[i] : std::string();
 }
 
-void Crosspromotion::ShowBanner() {
+bool Crosspromotion::ShowHouseAd(engine::Ref<engine::GameObject>& ad, const char* no_icons_warning,
+                                 bool closes_on_tap) {
   const int n = static_cast<int>(sprites.size());
   if (n < 1) {
-    Log::Warning("NO IMAGE FOR BANNER");
-    return;
+    Log::Warning(no_icons_warning);
+    return false;
   }
-  if (!banner) return;
+  if (!ad) return false;
   const int r = engine::Random::Range(0, n);
-  Fill(*banner, r);
-  banner->SetActive(true);
-  if (auto* button = banner->GetComponent<engine::Button>()) {
+  Fill(*ad, r);
+  ad->SetActive(true);
+  if (auto* button = ad->GetComponent<engine::Button>()) {
     button->onClick.RemoveAllListeners();
     engine::Ref<Crosspromotion> self(this);
     button->onClick.AddListener([self, r] {
-      if (self) self->OpenURLBanner(r);
+      if (self) self->Open(r);
     });
+    if (closes_on_tap) button->onClick.AddSetActive(ad.Get(), false);
   }
-  if (BellwickManager::Instance && BellwickManager::Instance->BannerBG) BellwickManager::Instance->BannerBG->SetActive(false);
+  return true;
+}
+
+void Crosspromotion::ShowBanner() {
+  if (ShowHouseAd(banner, "NO IMAGE FOR BANNER", false) && BellwickManager::Instance &&
+      BellwickManager::Instance->BannerBG)
+    BellwickManager::Instance->BannerBG->SetActive(false);
 }
 
 void Crosspromotion::HideBanner() {
   if (banner) banner->SetActive(false);
 }
 
-void Crosspromotion::ShowInterstitial() {
-  const int n = static_cast<int>(sprites.size());
-  if (n < 1) {
-    Log::Warning("NO IMAGE FOR INTERSTITIAL");
-    return;
-  }
-  if (!interstitial) return;
-  const int r = engine::Random::Range(0, n);
-  Fill(*interstitial, r);
-  interstitial->SetActive(true);
-  if (auto* button = interstitial->GetComponent<engine::Button>()) {
-    button->onClick.RemoveAllListeners();
-    engine::Ref<Crosspromotion> self(this);
-    button->onClick.AddListener([self, r] {
-      if (self) self->OpenURLInter(r);
-    });
-    engine::Ref<engine::GameObject> target = interstitial;
-    button->onClick.AddListener([target] {
-      if (target) target->SetActive(false);
-    });
-  }
-}
+void Crosspromotion::ShowInterstitial() { ShowHouseAd(interstitial, "NO IMAGE FOR INTERSTITIAL", true); }
 
 void Crosspromotion::Open(int index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= data.size()) {

@@ -24,7 +24,6 @@ public:
 
   std::vector<AppData> data;             // the catalogue, in document order
   std::vector<engine::Sprite> sprites;   // sprites[i]: data[i]'s icon (the missing picture when it will not decode), or none
-  std::vector<std::string> links;        // links[i]: data[i]'s link
   std::vector<std::string> names;        // names[i]: data[i]'s name
   engine::Ref<engine::GameObject> banner;
   engine::Ref<engine::GameObject> interstitial;
@@ -61,6 +60,10 @@ private:
   static bool CatalogueIsRecent();
   void Open(int index) const;
   void Fill(engine::GameObject& target, int r) const;
+  // Shows a random catalogue entry on the house ad `ad`, whose tap opens its
+  // link (and, with closes_on_tap, hides the ad). False, after the warning
+  // when the catalogue has no icons, when nothing is shown.
+  bool ShowHouseAd(engine::Ref<engine::GameObject>& ad, const char* no_icons_warning, bool closes_on_tap);
 
   std::unique_ptr<engine::WebRequest> www;
   std::optional<std::string> json;

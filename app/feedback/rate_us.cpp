@@ -20,6 +20,13 @@ void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
   if (object) object->SetActive(active);
 }
 
+// Shows the object and every object above it: whatever closed its
+// container before (the Back key, a close button, nothing having opened
+// it yet), it is on screen afterwards.
+void ShowOnScreen(const engine::Ref<engine::GameObject>& object) {
+  for (engine::GameObject* o = object.Get(); o; o = o->parent()) o->SetActive(true);
+}
+
 }  // namespace
 
 void RateUs::Start() {
@@ -27,8 +34,9 @@ void RateUs::Start() {
 }
 
 void RateUs::RatePopup() {
-  SetActive(PanelRate, true);
-  SetActive(DarkBG, true);
+  SetActive(PanelFeedback, false);  // it would cover the rating panel
+  ShowOnScreen(PanelRate);
+  ShowOnScreen(DarkBG);
 }
 
 void RateUs::RateButton() { RatePopup(); }

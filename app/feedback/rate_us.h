@@ -39,6 +39,9 @@ public:
   std::string mailTo;
   engine::Ref<engine::GameObject> userMessage;  // an InputField
 
+  // Both put the rating panel and the backdrop on screen, with the
+  // container above them, and close the feedback panel, which would cover
+  // the rating panel.
   void RatePopup();
   void RateButton();
   // rate: 0 up to the number of stars.

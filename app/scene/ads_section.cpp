@@ -4,6 +4,7 @@
 // (AdmobManager's ADLOAD).
 #include "app/ads/reward_video.h"
 #include "app/scene/scene_kit.h"
+#include "app/shell/bellwick_manager.h"
 #include "app/scene/sections.h"
 
 namespace app::scene {
@@ -18,7 +19,7 @@ using namespace palette;
 // again.
 void Leave(GameObject* button, GameObject* panel) {
   OnClick(button).AddSetActive(panel, false);
-  Bind(button, "BellwickManager", "SetAppStates", {"GAME"});
+  Bind<&BellwickManager::SetAppStates>(button, "GAME");
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ GameObject* BuildRewardPanel(World& world, const SceneParts& parts) {
   Label(world, card, "Title", Band(64, 90, 130), "Free unlock!", 62, kText, true);
 
   GameObject* gift = IconButton(world, card, "Gift", Centred(450, 340, 300, 300), "art/gift_big.png");
-  Bind(gift, "RewardVideo", "RewardButton");
+  Bind<&RewardVideo::RewardButton>(gift);
   GameObject* text = Label(world, card, "Text", Band(510, 130, 120), "Watch a short video to unlock a sound.", 44,
                            kMuted);
   text->GetComponent<engine::Text>()->wrap = true;
@@ -46,7 +47,7 @@ GameObject* BuildRewardPanel(World& world, const SceneParts& parts) {
       ButtonObject(world, card, "continueBT", Centred(450, 850, 560, 130), "art/button.png", kOrange, "Watch", 50);
   Passive(Picture(Object(world, watch, "Icon", {{0, 0.5f}, {0, 0.5f}, {84, 0}, {64, 64}}), "art/icon_play.png", kWhite));
   Pulse(watch, 1.06f, 0.6f);
-  Bind(watch, "RewardVideo", "ContinueButton");
+  Bind<&RewardVideo::ContinueButton>(watch);
   Leave(watch, panel);
 
   GameObject* no_thanks = Object(world, card, "nothanks", Centred(450, 1010, 460, 90));

@@ -12,11 +12,11 @@ using namespace palette;
 // icon, which is the switch's own button and shows its state. Returns the
 // icon.
 GameObject* SwitchRow(engine::World& world, GameObject* list, const std::string& row_name, const std::string& label,
-                      const std::string& icon_name, const std::string& sprite, const std::string& operation) {
+                      const std::string& icon_name, const std::string& sprite, const engine::PersistentCall& flip) {
   GameObject* row = SettingsRow(world, list, row_name, "", label, false);
-  Bind(row, "AudioManager", operation);
+  OnClick(row).Add(flip);
   GameObject* icon = IconButton(world, row, icon_name, {{0, 0.5f}, {0, 0.5f}, {92, 0}, {92, 92}}, sprite);
-  Bind(icon, "AudioManager", operation);
+  OnClick(icon).Add(flip);
   return icon;
 }
 
@@ -35,9 +35,11 @@ void BuildAudioSection(engine::World& world, const SceneParts& parts) {
 void BuildAudioSwitches(engine::World& world, const SceneParts& parts) {
   auto* manager = parts.canvas->Find("AudioManager")->GetComponent<AudioManager>();
   GameObject* list = parts.settings_content;
-  manager->SoundIcon = SwitchRow(world, list, "SoundRow", "Sound", "SoundIcon", "art/icon_sound_on.png", "Mute");
+  manager->SoundIcon = SwitchRow(world, list, "SoundRow", "Sound", "SoundIcon", "art/icon_sound_on.png",
+                                engine::Call<&AudioManager::Mute>());
   manager->VibrationButton =
-      SwitchRow(world, list, "VibrationRow", "Vibration", "VibrationButton", "art/icon_vibration_on.png", "Vibration");
+      SwitchRow(world, list, "VibrationRow", "Vibration", "VibrationButton", "art/icon_vibration_on.png",
+                engine::Call<&AudioManager::Vibration>());
 }
 
 }  // namespace app::scene

@@ -9,6 +9,8 @@
 #include "app/crosspromo/cross_promo_populate.h"
 #include "app/crosspromo/crosspromotion.h"
 #include "app/scene/scene_kit.h"
+#include "app/shell/bellwick_manager.h"
+#include "app/translator/app_manager.h"
 #include "app/scene/sections.h"
 
 namespace app::scene {
@@ -22,12 +24,12 @@ using namespace palette;
 struct MakerApp {
   const char* name;
   const char* art;
-  const char* op;  // APPManager's link to its store page
+  engine::PersistentCall (*link)();  // APPManager's link to its store page
 };
-constexpr MakerApp kApps[] = {{"Tamsel", "art/app_tamsel.png", "LinktoTamsel"},
-                              {"Orvin", "art/app_orvin.png", "LinktoOrvin"},
-                              {"Pellam", "art/app_pellam.png", "LinktoPellam"},
-                              {"Drossy", "art/app_drossy.png", "LinktoDrossy"}};
+constexpr MakerApp kApps[] = {{"Tamsel", "art/app_tamsel.png", &engine::Call<&APPManager::LinktoTamsel>},
+                              {"Orvin", "art/app_orvin.png", &engine::Call<&APPManager::LinktoOrvin>},
+                              {"Pellam", "art/app_pellam.png", &engine::Call<&APPManager::LinktoPellam>},
+                              {"Drossy", "art/app_drossy.png", &engine::Call<&APPManager::LinktoDrossy>}};
 
 constexpr float kTileW = 240, kTileH = 300;
 
@@ -68,14 +70,14 @@ GameObject* BuildRibbon(World& world, const SceneParts& parts) {
     const MakerApp& app = kApps[i];
     const float cx = kWidth / 2 + (static_cast<float>(i) - 1.5f) * 220;
     GameObject* b = IconButton(world, ribbon, app.name, Centred(cx, 246, 150, 150), app.art);
-    Bind(b, "APPManager", app.op);
+    OnClick(b).Add(app.link());
     GameObject* name = Object(world, ribbon, std::string(app.name) + "Name", Centred(cx, 355, 210, 50));
     AddText(name, app.name, 36, kText, engine::Text::Align::Center, true);
   }
 
   GameObject* close = CloseButton(world, ribbon);
-  Bind(close, "BellwickManager", "MoreGamesButtonSwitch");
-  Bind(close, "BellwickManager", "SetAppStates", {"GAME"});
+  Bind<&BellwickManager::MoreGamesButtonSwitch>(close);
+  Bind<&BellwickManager::SetAppStates>(close, "GAME");
   return ribbon;
 }
 
@@ -116,8 +118,8 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
   grid_scroll->content = grid;
 
   for (const MakerApp& app : kApps) {
-    Bind(AppTile(world, row, app.name, app.art, app.name), "APPManager", app.op);
-    Bind(AppTile(world, grid, app.name, app.art, app.name), "APPManager", app.op);
+    OnClick(AppTile(world, row, app.name, app.art, app.name)).Add(app.link());
+    OnClick(AppTile(world, grid, app.name, app.art, app.name)).Add(app.link());
   }
 
   GameObject* templates = Object(world, panel, "Templates", Fill());
@@ -127,7 +129,7 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
 
   GameObject* close = CloseButton(world, panel);
   OnClick(close).AddSetActive(panel, false);
-  Bind(close, "BellwickManager", "SetAppStates", {"SETTINGS"});
+  Bind<&BellwickManager::SetAppStates>(close, "SETTINGS");
   panel->SetActive(false);
 
   // The builder's own object: always shown, so it wakes at launch.
@@ -139,7 +141,7 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
 
   GameObject* open = SettingsRow(world, parts.settings_content, "MoreAppsButton", "art/icon_more_games.png",
                                  "More apps", true);
-  Bind(open, "BellwickManager", "SetAppStates", {"SETTINGS"});
+  Bind<&BellwickManager::SetAppStates>(open, "SETTINGS");
   OnClick(open).AddSetActive(panel, true);
 }
 

@@ -8,6 +8,7 @@
 #include "app/feedback/rate_us.h"
 #include "app/scene/localized_text.h"
 #include "app/scene/scene_kit.h"
+#include "app/shell/bellwick_manager.h"
 #include "app/scene/sections.h"
 #include "engine/platform/settings.h"
 
@@ -25,7 +26,7 @@ constexpr int kStars = 5;
 // is the screen again, as with the Back key.
 void CloseTo(GameObject* button, GameObject* container) {
   OnClick(button).AddSetActive(container, false);
-  Bind(button, "BellwickManager", "SetAppStates", {"SETTINGS"});
+  Bind<&BellwickManager::SetAppStates>(button, "SETTINGS");
 }
 
 GameObject* BuildRatePanel(World& world, GameObject* container) {
@@ -43,7 +44,7 @@ GameObject* BuildRatePanel(World& world, GameObject* container) {
     GameObject* full = Object(world, star, "Full", Fill());
     Passive(Picture(full, "art/icon_star_full_color.png", kWhite));
     full->SetActive(false);
-    Bind(star, "RateUs", "StarsButton", {std::to_string(i + 1)});
+    Bind<&RateUs::StarsButton>(star, i + 1);
   }
 
   // Confirming needs a star first; choosing one lights the label up.
@@ -51,13 +52,13 @@ GameObject* BuildRatePanel(World& world, GameObject* container) {
       ButtonObject(world, panel, "acceptButton", Centred(460, 620, 560, 130), "art/button.png", kPurple, "Confirm", 50);
   accept->Find("Label")->GetComponent<engine::Text>()->color = kLilac;
   accept->GetComponent<engine::Button>()->interactable = false;
-  Bind(accept, "RateUs", "RateSubmit");
+  Bind<&RateUs::RateSubmit>(accept);
 
   GameObject* store = Object(world, panel, "StoreLink", Centred(460, 750, 600, 76));
   store->AddComponent<engine::Button>();
   Label(world, store, "Label", Fill(), "Rate on the store", 40, kOrange, true);
-  Bind(store, "BellwickManager", "RateUs");
-  Bind(store, "BellwickManager", "SetAppStates", {"SETTINGS"});
+  Bind<&BellwickManager::RateUs>(store);
+  Bind<&BellwickManager::SetAppStates>(store, "SETTINGS");
 
   CloseTo(CloseButton(world, panel), container);
   return panel;
@@ -82,7 +83,7 @@ GameObject* BuildFeedbackPanel(World& world, GameObject* container) {
   GameObject* send =
       ButtonObject(world, panel, "SendButton", Centred(460, 920, 560, 130), "art/button.png", kOrange, "Send", 50);
   Passive(Picture(Object(world, send, "Icon", {{0, 0.5f}, {0, 0.5f}, {84, 0}, {64, 64}}), "art/icon_send.png", kWhite));
-  Bind(send, "RateUs", "SendFeedback");
+  Bind<&RateUs::SendFeedback>(send);
 
   CloseTo(CloseButton(world, panel), container);
   return panel;
@@ -119,8 +120,8 @@ GameObject* BuildFeedbackSection(World& world, const SceneParts& parts) {
   GameObject* list = parts.settings_content;
   GameObject* open_rate = SettingsRow(world, list, "RateButton", "art/icon_rate.png", "Rate us", true);
   rate_us->rateButton = open_rate;
-  Bind(open_rate, "BellwickManager", "SetAppStates", {"RATEUS"});
-  Bind(open_rate, "RateUs", "DoAnimation");
+  Bind<&BellwickManager::SetAppStates>(open_rate, "RATEUS");
+  Bind<&RateUs::DoAnimation>(open_rate);
   engine::UiEvent& rate_click = OnClick(open_rate);
   rate_click.AddSetActive(container, true);
   rate_click.AddSetActive(dark, true);
@@ -128,8 +129,8 @@ GameObject* BuildFeedbackSection(World& world, const SceneParts& parts) {
   rate_click.AddSetActive(rate, true);
 
   GameObject* open_feedback = SettingsRow(world, list, "FeedbackButton", "art/icon_send.png", "Send feedback", true);
-  Bind(open_feedback, "BellwickManager", "SetAppStates", {"RATEUS"});
-  Bind(open_feedback, "RateUs", "DoAnimation");
+  Bind<&BellwickManager::SetAppStates>(open_feedback, "RATEUS");
+  Bind<&RateUs::DoAnimation>(open_feedback);
   engine::UiEvent& feedback_click = OnClick(open_feedback);
   feedback_click.AddSetActive(container, true);
   feedback_click.AddSetActive(dark, true);

@@ -23,7 +23,7 @@ using namespace palette;
 GameObject* BuildHeader(World& world, GameObject* screen) {
   GameObject* more =
       RoundButton(world, screen, "MoreGamesButton", Centred(96, 118, 124, 124), "art/icon_more_games.png", 84);
-  Bind(more, "BellwickManager", "MoreGamesButtonSwitch");
+  Bind<&BellwickManager::MoreGamesButtonSwitch>(more);
 
   GameObject* title = Object(world, screen, "Title", Centred(540, 118, 700, 120));
   AddText(title, engine::Application::ProductName(), 76, kWhite, engine::Text::Align::Center, true);
@@ -59,15 +59,15 @@ GameObject* BuildSettings(World& world, GameObject* canvas, GameObject*& list) {
   list = content;
 
   GameObject* privacy = SettingsRow(world, content, "PrivacyButton", "art/icon_privacy.png", "Privacy policy", true);
-  Bind(privacy, "BellwickManager", "PrivacyPolicy");
+  Bind<&BellwickManager::PrivacyPolicy>(privacy);
   GameObject* exit = SettingsRow(world, content, "ExitButton", "art/icon_exit.png", "Exit", false);
   exit->GetComponent<engine::Image>()->color = kPurple;
-  Bind(exit, "BellwickManager", "ExitApp");
+  Bind<&BellwickManager::ExitApp>(exit);
 
   GameObject* close = CloseButton(world, panel);
   OnClick(close).AddSetActive(settings, false);
-  Bind(close, "BellwickManager", "CloseSettings");
-  Bind(close, "BellwickManager", "SetAppStates", {"GAME"});
+  Bind<&BellwickManager::CloseSettings>(close);
+  Bind<&BellwickManager::SetAppStates>(close, "GAME");
   settings->SetActive(false);
   return settings;
 }
@@ -84,7 +84,7 @@ GameObject* BuildPetWarning(World& world, GameObject* canvas) {
   body->GetComponent<engine::Text>()->wrap = true;
   GameObject* ok = ButtonObject(world, card, "OK", Centred(450, 920, 460, 130), "art/button.png", kOrange, "OK", 52);
   OnClick(ok).AddSetActive(pet, false);
-  Bind(ok, "BellwickManager", "SetAppStates", {"GAME"});
+  Bind<&BellwickManager::SetAppStates>(ok, "GAME");
   pet->SetActive(false);
   return pet;
 }
@@ -193,21 +193,21 @@ void BuildMainScene(World& world, const SceneOptions& options) {
 
   // Opening the settings: to the top of the list, no banner, the state
   // that the Back key closes, and never a sub-panel left open last time.
-  Bind(settings_button, "BellwickManager", "OpenSettings");
-  Bind(settings_button, "BellwickManager", "SetAppStates", {"SETTINGS"});
+  Bind<&BellwickManager::OpenSettings>(settings_button);
+  Bind<&BellwickManager::SetAppStates>(settings_button, "SETTINGS");
   OnClick(settings_button).AddSetActive(settings, true);
   if (GameObject* more_apps = settings->Find("MoreAppsPanel")) OnClick(settings_button).AddSetActive(more_apps, false);
 
   GameObject* pet = BuildPetWarning(world, canvas);
   if (openers.pet_warning) {
-    Bind(openers.pet_warning, "BellwickManager", "SetAppStates", {"PETWARNING"});
+    Bind<&BellwickManager::SetAppStates>(openers.pet_warning, "PETWARNING");
     OnClick(openers.pet_warning).AddSetActive(pet, true);
   }
   GameObject* reward = BuildRewardPanel(world, parts);
   if (openers.reward_offer) {
     // No Back action belongs to the offer (it closes itself): its state is
     // one the Back key leaves alone, and it closes the ribbon.
-    Bind(openers.reward_offer, "BellwickManager", "SetAppStates", {"GALLERY"});
+    Bind<&BellwickManager::SetAppStates>(openers.reward_offer, "GALLERY");
     OnClick(openers.reward_offer).AddSetActive(reward, true);
   }
 

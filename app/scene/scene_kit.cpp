@@ -108,11 +108,6 @@ engine::GameObject* Card(engine::World& world, engine::GameObject* parent, std::
   return card;
 }
 
-void Bind(engine::GameObject* button, const std::string& component, const std::string& operation,
-          std::vector<std::string> args) {
-  OnClick(button).AddCall(component, operation, std::move(args));
-}
-
 engine::UiEvent& OnClick(engine::GameObject* button) {
   auto* b = button->GetComponent<engine::Button>();
   if (!b) b = button->AddComponent<engine::Button>();

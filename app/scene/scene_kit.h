@@ -1,13 +1,15 @@
 #pragma once
 // Small builders for the authored scene: placements, pictures, labels,
-// buttons bound to operations by name, tweens, and the palette of the art.
+// buttons bound to operations, tweens, and the palette of the art.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/rect_transform.h"
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/bound_call.h"
 #include "engine/ui/widgets.h"
 
 namespace app::scene {
@@ -93,10 +95,13 @@ engine::GameObject* Dimmer(engine::World& world, engine::GameObject* parent, std
 engine::GameObject* Card(engine::World& world, engine::GameObject* parent, std::string name, const Place& place,
                          const std::string& sprite_path = "art/panel_wide.png", engine::Color color = palette::kCream);
 
-// A persistent call "Component.Operation(args)" on a button's click.
-void Bind(engine::GameObject* button, const std::string& component, const std::string& operation,
-          std::vector<std::string> args = {});
 engine::UiEvent& OnClick(engine::GameObject* button);
+// A button's click calls an operation of a component of its world:
+// Bind<&APPManager::PlaySound>(tile, "Happy").
+template <auto Operation, typename... A>
+void Bind(engine::GameObject* button, A&&... args) {
+  OnClick(button).Add(engine::Call<Operation>(std::forward<A>(args)...));
+}
 
 // Tweens the scene attaches to objects.
 engine::Tween* Spin(engine::GameObject* object, float seconds_per_turn, bool autoplay);

@@ -24,12 +24,12 @@ constexpr int kBars = 32;
 struct Link {
   const char* name;
   const char* art;
-  const char* op;
+  engine::PersistentCall (*link)();  // APPManager's link to its store page
 };
-constexpr Link kLinks[] = {{"Tamsel", "art/app_tamsel.png", "LinktoTamsel"},
-                           {"Orvin", "art/app_orvin.png", "LinktoOrvin"},
-                           {"Pellam", "art/app_pellam.png", "LinktoPellam"},
-                           {"Drossy", "art/app_drossy.png", "LinktoDrossy"}};
+constexpr Link kLinks[] = {{"Tamsel", "art/app_tamsel.png", &engine::Call<&APPManager::LinktoTamsel>},
+                           {"Orvin", "art/app_orvin.png", &engine::Call<&APPManager::LinktoOrvin>},
+                           {"Pellam", "art/app_pellam.png", &engine::Call<&APPManager::LinktoPellam>},
+                           {"Drossy", "art/app_drossy.png", &engine::Call<&APPManager::LinktoDrossy>}};
 
 // A direction control: its colour, a shade over it while the other
 // direction is chosen, its label.
@@ -48,10 +48,10 @@ TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManag
   // starting direction.
   GameObject* to_cat = DirectionButton(world, panel, "HumanToCatButton", 290, kOrange, "Human to Cat", true);
   GameObject* to_human = DirectionButton(world, panel, "CatToHumanButton", 790, kTeal, "Cat to Human", false);
-  Bind(to_cat, "APPManager", "HumanToCat");
+  Bind<&APPManager::HumanToCat>(to_cat);
   OnClick(to_cat).AddSetActive(to_cat->Find("Shade"), false);
   OnClick(to_cat).AddSetActive(to_human->Find("Shade"), true);
-  Bind(to_human, "APPManager", "CatToHuman");
+  Bind<&APPManager::CatToHuman>(to_human);
   OnClick(to_human).AddSetActive(to_human->Find("Shade"), false);
   OnClick(to_human).AddSetActive(to_cat->Find("Shade"), true);
 
@@ -83,9 +83,9 @@ TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManag
   Passive(Picture(listening, "art/record_button_pressed.png", kWhite));
   listening->SetActive(false);
   auto* trigger = rec->AddComponent<engine::EventTrigger>();
-  trigger->onPointerDown.AddCall("APPManager", "onPress");
+  trigger->onPointerDown.Add(engine::Call<&APPManager::onPress>());
   trigger->onPointerDown.AddSetActive(listening, true);
-  trigger->onPointerUp.AddCall("APPManager", "onRelease");
+  trigger->onPointerUp.Add(engine::Call<&APPManager::onRelease>());
   trigger->onPointerUp.AddSetActive(listening, false);
 
   // The translating indicator circles the record button while it works.
@@ -111,7 +111,7 @@ TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManag
   text->wrap = true;
   GameObject* close = CloseButton(world, popup);
   OnClick(close).AddSetActive(popup, false);
-  Bind(close, "APPManager", "SelectSound");
+  Bind<&APPManager::SelectSound>(close);
   popup->SetActive(false);
 
   manager->humantocat = humantocat;
@@ -136,7 +136,7 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
     GameObject* tile = Object(world, buttons, sound, Box(x, y, kTileW, kTileH));
     AddImage(tile, "art/button_square.png", kCream);
     tile->AddComponent<engine::Button>();
-    Bind(tile, "APPManager", "PlaySound", {sound});
+    Bind<&APPManager::PlaySound>(tile, sound);
     Passive(Picture(Object(world, tile, "Picture", {{0.5f, 0}, {0.5f, 0}, {0, 14}, {168, 168}, {0.5f, 0}}),
                     "art/tile_cat_" + std::to_string(n) + ".png", kWhite));
     Passive(Picture(Object(world, tile, "Lock", {{1, 0}, {1, 0}, {-10, 10}, {84, 84}, {1, 0}}),
@@ -156,7 +156,7 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
     GameObject* entry = Object(world, tracks, "music" + std::to_string(i), Box(x, 0, kTrackW, kTrackH));
     AddImage(entry, "art/button_square.png", kCream);
     entry->AddComponent<engine::Button>();
-    Bind(entry, "APPManager", "PlayMusic", {std::to_string(i)});
+    Bind<&APPManager::PlayMusic>(entry, i);
     Passive(Picture(Object(world, entry, "Picture", {{0.5f, 0}, {0.5f, 0}, {0, 12}, {140, 140}, {0.5f, 0}}),
                     "art/tile_music_" + std::to_string(i) + ".png", kWhite));
     Label(world, entry, "Label", {{0, 1}, {1, 1}, {0, -10}, {-12, 46}, {0.5f, 1}}, kTrackLabels[i], 34, kText, true);
@@ -182,7 +182,7 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
     const Link& link = kLinks[i];
     GameObject* b = IconButton(world, panel, link.name, Centred(240 + static_cast<float>(i) * 200, 1482, 124, 124),
                                link.art);
-    Bind(b, "APPManager", link.op);
+    OnClick(b).Add(link.link());
   }
 
   manager->Buttons = buttons;
@@ -238,13 +238,13 @@ TranslatorOpeners BuildTranslatorSection(World& world, const SceneParts& parts) 
   show_translator.AddSetActive(translator, true);
   show_translator.AddSetActive(tab_soundboard->Find("Selected"), false);
   show_translator.AddSetActive(tab_translator->Find("Selected"), true);
-  Bind(tab_translator, "APPManager", "SelectSound");
+  Bind<&APPManager::SelectSound>(tab_translator);
   engine::UiEvent& show_soundboard = OnClick(tab_soundboard);
   show_soundboard.AddSetActive(translator, false);
   show_soundboard.AddSetActive(soundboard, true);
   show_soundboard.AddSetActive(tab_translator->Find("Selected"), false);
   show_soundboard.AddSetActive(tab_soundboard->Find("Selected"), true);
-  Bind(tab_soundboard, "APPManager", "SelectSound");
+  Bind<&APPManager::SelectSound>(tab_soundboard);
   return openers;
 }
 

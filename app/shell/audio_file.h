@@ -11,6 +11,14 @@
 
 namespace app {
 
+// Where a clip left for later is read from: plain copies, so a worker
+// thread can load it while the main thread goes on changing the entry.
+struct ClipFile {
+  std::string path;
+  bool streamed = false;
+  std::string recordPath;  // for messages
+};
+
 struct AudioFile {
   std::string audioName;
   std::shared_ptr<const engine::AudioClip> audioClip;
@@ -22,6 +30,8 @@ struct AudioFile {
   std::string clipPath;
   bool streamed = false;
   std::string recordPath;  // the configuration record's file and entry, for messages
+
+  ClipFile PendingClip() const { return {clipPath, streamed, recordPath}; }
 };
 
 }  // namespace app

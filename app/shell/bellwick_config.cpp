@@ -67,7 +67,7 @@ struct Reader {
         entry->streamed = streamed;
         entry->recordPath = path + ": " + where;
         if (loading == ClipLoading::Now) {
-          entry->audioClip = LoadEntryClip(*entry);
+          entry->audioClip = LoadEntryClip(entry->PendingClip());
           entry->clipPath.clear();
         }
       }
@@ -105,12 +105,12 @@ std::string ParseDocument(const std::string& text, Json& doc) {
 
 }  // namespace
 
-std::shared_ptr<const engine::AudioClip> LoadEntryClip(const AudioFile& entry) {
+std::shared_ptr<const engine::AudioClip> LoadEntryClip(const ClipFile& file) {
   std::string error;
   // The mixer's copy of a sound is its only one.
-  auto clip = entry.streamed ? engine::OpenStreamedClip(entry.clipPath, &error)
-                             : engine::LoadClip(entry.clipPath, &error, engine::ClipCopy::HandToMixer);
-  if (!clip) engine::Log::Error(entry.recordPath + ": " + error);
+  auto clip = file.streamed ? engine::OpenStreamedClip(file.path, &error)
+                            : engine::LoadClip(file.path, &error, engine::ClipCopy::HandToMixer);
+  if (!clip) engine::Log::Error(file.recordPath + ": " + error);
   return clip;
 }
 

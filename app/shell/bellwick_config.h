@@ -50,6 +50,6 @@ std::shared_ptr<BellwickConfig> LoadBellwickConfig(const std::string& path, cons
 // The clip of an entry whose loading was left for later (any thread): the
 // decoded sound, or the opened music stream; null after logging the
 // reason, as LoadBellwickConfig does.
-std::shared_ptr<const engine::AudioClip> LoadEntryClip(const AudioFile& entry);
+std::shared_ptr<const engine::AudioClip> LoadEntryClip(const ClipFile& file);
 
 }  // namespace app

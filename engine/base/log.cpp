@@ -89,7 +89,7 @@ FileSink::~FileSink() {
 }
 
 void FileSink::Write(std::int64_t time_ns, Channel channel, std::string_view text) {
-  if (!file_) return;
+  if (!file_ || channel == Channel::Trace) return;
   const std::string line = FormatLine(time_ns, channel, text);
   std::fprintf(file_, "%s\n", line.c_str());
   std::fflush(file_);

@@ -67,7 +67,10 @@ private:
   bool include_trace_;
 };
 
-// Appends formatted lines to a file (the log file under the state directory).
+// Appends formatted lines to a file (the log file under the state
+// directory): the info, warning and error lines, never the trace. The trace
+// carries what the user gives the app (a feedback message goes whole into
+// the mail trace) and what became of each mail, which stays off the disk.
 class FileSink final : public LogSink {
 public:
   explicit FileSink(const std::string& path);

@@ -1,6 +1,7 @@
 #include "engine/base/log_text.h"
 
 #include <cstdio>
+#include <regex>
 
 namespace engine {
 
@@ -59,6 +60,11 @@ std::string QuoteForTrace(std::string_view text) {
   AppendEscaped(out, text, true);
   out += '"';
   return out;
+}
+
+std::string WithoutMeasuredTime(std::string text) {
+  static const std::regex after(" after [0-9]+ ms");
+  return std::regex_replace(text, after, "");
 }
 
 }  // namespace engine

@@ -17,4 +17,8 @@ std::string EscapeForLog(std::string_view text);
 std::string EscapeForTrace(std::string_view text);
 std::string QuoteForTrace(std::string_view text);
 
+// A network library's message without the time it measured (" after 12
+// ms"), so that a trace of the same failure is the same on every run.
+std::string WithoutMeasuredTime(std::string text);
+
 }  // namespace engine

@@ -32,6 +32,8 @@ public:
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   bool isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+  // World::Destroy was called on it or its object: it goes at the frame's end.
+  bool destroying() const { return destroying_; }
 
   // The component's class name, as scenarios and bindings spell it.
   virtual std::string_view TypeName() const = 0;
@@ -67,13 +69,15 @@ private:
   bool destroying_ = false;
 };
 
-// Declares TypeName() for a component class.
-#define CT_COMPONENT(Type) \
-  std::string_view TypeName() const override { return #Type; }
+// Declares TypeName() (and the class's kTypeName) for a component class.
+#define CT_COMPONENT(Type)                                        \
+  static constexpr std::string_view kTypeName = #Type;            \
+  std::string_view TypeName() const override { return kTypeName; }
 
 // Declares TypeName() and a copying Clone() for a component class.
 #define CT_COMPONENT_COPYABLE(Type)                                      \
-  std::string_view TypeName() const override { return #Type; }          \
+  static constexpr std::string_view kTypeName = #Type;                   \
+  std::string_view TypeName() const override { return kTypeName; }       \
   std::unique_ptr<engine::Component> Clone() const override {           \
     return std::make_unique<Type>(*this);                               \
   }

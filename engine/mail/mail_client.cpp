@@ -15,6 +15,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
 #include "engine/net/curl_library.h"
+#include "engine/net/web_transfers.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
 
@@ -44,6 +45,7 @@ struct Job {
   MailMessage message;
   std::string token;
   MailClient::Handler on_done;
+  bool network_down = false;  // when it was sent: nothing connects
 };
 
 struct Finished {
@@ -96,6 +98,10 @@ std::string Scrubbed(std::string text, const std::string& password) {
 MailOutcome Send(const Job& job, std::atomic<bool>& abort) {
   MailOutcome outcome;
   outcome.token = job.token;
+  if (job.network_down) {
+    outcome.error = "Network is unreachable";
+    return outcome;
+  }
   if (std::string why = Refusal(job.account, job.message); !why.empty()) {
     outcome.error = why;
     return outcome;
@@ -144,7 +150,8 @@ MailOutcome Send(const Job& job, std::atomic<bool>& abort) {
   } else {
     std::string reason = curl_easy_strerror(code);
     if (error[0] != '\0' && reason != error) reason += std::string(" (") + error + ")";
-    outcome.error = Scrubbed(reason + " [" + std::to_string(static_cast<int>(code)) + "]", account.password);
+    outcome.error =
+        Scrubbed(WithoutMeasuredTime(reason) + " [" + std::to_string(static_cast<int>(code)) + "]", account.password);
   }
   return outcome;
 }
@@ -231,7 +238,8 @@ void MailClient::SendAsync(SmtpAccount account, MailMessage message, std::string
     if (!s.stopping) {
       ++s.pending;
       if (s.virtual_time) s.due.push_back(Time::timeNs() + s.latency_ns);
-      s.queue.push_back({std::move(account), std::move(message), std::move(user_token), std::move(on_done)});
+      s.queue.push_back({std::move(account), std::move(message), std::move(user_token), std::move(on_done),
+                         WebTransfers::NetworkDown()});
       if (!s.worker.joinable()) s.worker = std::thread([&s] { s.Run(); });
       s.wake.notify_one();
       return;

@@ -46,7 +46,9 @@ public:
   MailClient(const MailClient&) = delete;
   MailClient& operator=(const MailClient&) = delete;
 
-  // Queues the message for the worker and returns. Traces "mail send
+  // Queues the message for the worker and returns. While the network is
+  // down (WebTransfers::SetNetworkDown) the send connects to nothing and
+  // fails with "Network is unreachable", at its usual time. Traces "mail send
   // TOKEN to RECIPIENT subject "SUBJECT" body "BODY"" now and "mail sent
   // TOKEN" or "mail failed TOKEN: REASON" on the main thread later; then
   // on_done runs there. Main thread only. After Shutdown the send fails at

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <vector>
 
 #include "engine/core/time.h"
@@ -90,8 +89,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 // libcurl's message without the measured time, so that traces repeat.
 std::string ConnectionErrorText(const WebRequest::Impl& r, CURLcode code) {
   std::string text = r.error_buffer[0] ? std::string(r.error_buffer) : std::string(curl_easy_strerror(code));
-  static const std::regex after(" after [0-9]+ ms");
-  text = std::regex_replace(text, after, "");
+  text = WithoutMeasuredTime(std::move(text));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
@@ -324,6 +322,7 @@ void WebTransfers::SetLatencyFor(std::string prefix, std::int64_t latency_ns) {
 }
 
 void WebTransfers::SetNetworkDown(bool down) { S().network_down = down; }
+bool WebTransfers::NetworkDown() { return S().network_down; }
 
 void WebTransfers::SetCaFile(std::string path) { S().ca_file = std::move(path); }
 std::size_t WebTransfers::InFlight() { return S().pending.size() + S().done.size(); }

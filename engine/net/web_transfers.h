@@ -40,8 +40,10 @@ public:
 
   // While the network is down (a scenario's or a setting's "network none"),
   // requests send nothing and fail as connection errors with the text
-  // "Network is unreachable", at their usual time.
+  // "Network is unreachable", at their usual time. Mail sends follow the
+  // same switch (MailClient).
   static void SetNetworkDown(bool down);
+  static bool NetworkDown();
 
   // HTTPS servers are verified against this PEM file of CA certificates
   // instead of the system's store; empty: the system's store.

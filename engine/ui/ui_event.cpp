@@ -1,7 +1,6 @@
 #include "engine/ui/ui_event.h"
 
 #include "engine/core/game_object.h"
-#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/base/log.h"
 
@@ -17,15 +16,8 @@ void UiEvent::AddSetActive(GameObject* object, bool active) {
 void UiEvent::Invoke(World& world) const {
   // Copies: a call may rebind this very event.
   const std::vector<PersistentCall> calls = calls_;
-  for (const PersistentCall& call : calls) {
-    Component* target = world.FindComponent(call.component);
-    if (!target) {
-      Log::Error("Missing target " + call.component + " for " + call.operation);
-      continue;
-    }
-    std::string error;
-    if (!InvokeOperation(*target, call.operation, Args(call.args), &error)) Log::Error(error);
-  }
+  for (const PersistentCall& call : calls)
+    if (!call.invoke || !call.invoke(world)) Log::Error("Missing target " + call.component + " for " + call.operation);
   const auto listeners = listeners_;
   for (const auto& listener : listeners) listener();
 }

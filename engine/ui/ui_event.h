@@ -1,7 +1,7 @@
 #pragma once
-// An event of a control: runtime listeners and persistent calls, each a
-// public operation of a component found by its type name when the event
-// fires (as a scene's authored bindings are).
+// An event of a control: runtime listeners and persistent calls, each an
+// operation of a component of the control's world (engine::Call, in
+// engine/ui/bound_call.h, makes them typed).
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,23 +12,23 @@ class GameObject;
 class World;
 
 struct PersistentCall {
-  std::string component;  // type name, e.g. "APPManager"
-  std::string operation;  // e.g. "PlaySound"
-  std::vector<std::string> args;
+  std::string component;          // the target's type name, e.g. "APPManager"
+  std::string operation;          // e.g. "PlaySound"
+  std::vector<std::string> args;  // as text: for messages, dumps and the binding test
+  // Calls the operation on its target in the world; false when there is none.
+  std::function<bool(World&)> invoke;
 };
 
 class UiEvent {
 public:
   void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
-  void AddCall(std::string component, std::string operation, std::vector<std::string> args = {}) {
-    calls_.push_back({std::move(component), std::move(operation), std::move(args)});
-  }
+  void Add(PersistentCall call) { calls_.push_back(std::move(call)); }
   // Shows or hides an object, as a scene's authored toggles do.
   void AddSetActive(GameObject* object, bool active);
   void RemoveAllListeners() { listeners_.clear(); }
   // Persistent calls first, in order, then listeners. A call goes to the
-  // first live component of its type in `world` (the control's own).
-  // Errors are logged.
+  // first live component of its type in `world` (the control's own); a
+  // call without one is an error line.
   void Invoke(World& world) const;
   const std::vector<PersistentCall>& calls() const { return calls_; }
   bool empty() const { return calls_.empty() && listeners_.empty(); }

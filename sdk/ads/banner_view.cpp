@@ -32,9 +32,10 @@ void BannerView::LoadAd(const AdRequest& request) {
     self->creative_ = std::move(*response.ad);
     self->impression_ = false;
     std::weak_ptr<BannerView> again = self;
-    self->strip_ = std::make_unique<TestBannerStrip>(self->unit_, self->size_, self->position_, self->creative_, [again] {
-      if (auto view = again.lock()) view->Click();
-    });
+    self->strip_ = std::make_unique<TestBannerStrip>(Dispatcher::world(), self->unit_, self->size_, self->position_,
+                                                     self->creative_, [again] {
+                                                       if (auto view = again.lock()) view->Click();
+                                                     });
     self->OnBannerAdLoaded.Invoke();
     if (self->visible_) self->Display();
   };

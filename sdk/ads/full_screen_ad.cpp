@@ -86,7 +86,7 @@ void FullScreenAd::ShowAd(std::function<void(Reward)> reward) {
   OnScreenSlot() = shared_from_this();
   std::weak_ptr<FullScreenAd> weak = weak_from_this();
   view_ = std::make_unique<TestAdView>(
-      kind_, unit_, creative_,
+      Dispatcher::world(), kind_, unit_, creative_,
       [weak] {
         if (auto self = weak.lock()) self->Click();
       },

@@ -17,10 +17,10 @@ constexpr Color kWhite = Color::Rgba(255, 255, 255);
 
 }  // namespace
 
-TestAdView::TestAdView(AdKind kind, const std::string& unit, const AdCreative& creative,
+TestAdView::TestAdView(engine::World* world, AdKind kind, const std::string& unit, const AdCreative& creative,
                        std::function<void()> clicked, std::function<void()> close) {
-  engine::GameObject* root = Root("TestAd", Whole());
-  if (!root) return;
+  if (!world) return;
+  engine::GameObject* root = Root(*world, "TestAd", Whole());
   root_ = root;
   Fill(root, kShade);  // covers the app and takes every press
 
@@ -68,13 +68,13 @@ void TestAdView::SetCloseCaption(const std::string& text) {
     if (auto* label = close_label_->GetComponent<engine::Text>()) label->text = text;
 }
 
-TestBannerStrip::TestBannerStrip(const std::string& unit, AdSize size, AdPosition position,
+TestBannerStrip::TestBannerStrip(engine::World* world, const std::string& unit, AdSize size, AdPosition position,
                                  const AdCreative& creative, std::function<void()> clicked) {
+  if (!world) return;
   const float height = static_cast<float>(size.height) * kUnitsPerDp;
   const float y = position == AdPosition::Bottom ? 1.0f : 0.0f;
   Place place{{0, y}, {1, y}, {0, 0}, {0, height}, {0.5f, y}};
-  engine::GameObject* root = Root("TestBanner", place);
-  if (!root) return;
+  engine::GameObject* root = Root(*world, "TestBanner", place);
   root_ = root;
   auto* picture = Fill(root, kCard);
   if (creative.image) {
@@ -90,7 +90,7 @@ TestBannerStrip::TestBannerStrip(const std::string& unit, AdSize size, AdPositio
   root->AddComponent<engine::Button>()->onClick.AddListener(std::move(clicked));
   root->SetActive(false);
   // A full-screen ad or the consent form on screen stays over the banner.
-  RaiseToTop({"TestAd", "ConsentForm"});
+  RaiseToTop(*world, {"TestAd", "ConsentForm"});
 }
 
 TestBannerStrip::~TestBannerStrip() { Remove(root_); }

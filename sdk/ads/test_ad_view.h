@@ -19,8 +19,9 @@ inline constexpr float kUnitsPerDp = 3.0f;
 
 class TestAdView {
 public:
-  TestAdView(AdKind kind, const std::string& unit, const AdCreative& creative, std::function<void()> clicked,
-             std::function<void()> close);
+  // In `world` (nullptr: nothing is shown).
+  TestAdView(engine::World* world, AdKind kind, const std::string& unit, const AdCreative& creative,
+             std::function<void()> clicked, std::function<void()> close);
   ~TestAdView();
   TestAdView(const TestAdView&) = delete;
   TestAdView& operator=(const TestAdView&) = delete;
@@ -36,8 +37,9 @@ private:
 
 class TestBannerStrip {
 public:
-  TestBannerStrip(const std::string& unit, AdSize size, AdPosition position, const AdCreative& creative,
-                  std::function<void()> clicked);
+  // In `world` (nullptr: nothing is shown).
+  TestBannerStrip(engine::World* world, const std::string& unit, AdSize size, AdPosition position,
+                  const AdCreative& creative, std::function<void()> clicked);
   ~TestBannerStrip();
   TestBannerStrip(const TestBannerStrip&) = delete;
   TestBannerStrip& operator=(const TestBannerStrip&) = delete;

@@ -20,6 +20,7 @@ struct Entry {
 struct State {
   std::vector<Entry> entries;
   std::uint64_t seq = 0;
+  engine::World* world = nullptr;  // Install's, until Reset
 };
 
 State& S() {
@@ -48,10 +49,16 @@ void Dispatcher::Pump(std::int64_t frame, std::int64_t now_ns) {
 }
 
 void Dispatcher::Install(engine::World& world) {
+  S().world = &world;
   world.AddEventStep([] { Pump(engine::Time::frameCount(), engine::Time::timeNs()); });
 }
 
-void Dispatcher::Reset() { S().entries.clear(); }
+engine::World* Dispatcher::world() { return S().world; }
+
+void Dispatcher::Reset() {
+  S().entries.clear();
+  S().world = nullptr;
+}
 
 std::size_t Dispatcher::pending() { return S().entries.size(); }
 

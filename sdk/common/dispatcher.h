@@ -25,9 +25,13 @@ public:
   // Runs what is due at frame `frame`, time `now_ns`; work scheduled while it
   // runs waits for a later frame.
   static void Pump(std::int64_t frame, std::int64_t now_ns);
-  // Pumps from the world's event step.
+  // Pumps from the world's event step; that world is also the one the
+  // stand-ins draw their screens into.
   static void Install(engine::World& world);
-  // Drops everything pending (a new run of the app).
+  // The world Install was given since the last Reset (nullptr: none; the
+  // stand-ins then build no screens).
+  static engine::World* world();
+  // Drops everything pending and forgets the world (a new run of the app).
   static void Reset();
   static std::size_t pending();
 };

@@ -5,7 +5,6 @@
 namespace sdk::overlay {
 
 namespace {
-engine::World* g_world = nullptr;
 
 void Placed(engine::GameObject* o, const Place& place) {
   engine::RectTransform& r = o->rect();
@@ -17,12 +16,8 @@ void Placed(engine::GameObject* o, const Place& place) {
 }
 }  // namespace
 
-void UseWorld(engine::World* world) { g_world = world; }
-
-engine::GameObject* Root(const std::string& name, const Place& place) {
-  engine::World* world = g_world;
-  if (!world) return nullptr;
-  engine::GameObject* o = world->CreateObject(name, nullptr);
+engine::GameObject* Root(engine::World& world, const std::string& name, const Place& place) {
+  engine::GameObject* o = world.CreateObject(name, nullptr);
   Placed(o, place);
   return o;
 }
@@ -61,11 +56,9 @@ engine::GameObject* ButtonBox(engine::GameObject* parent, const std::string& nam
   return o;
 }
 
-void RaiseToTop(std::initializer_list<const char*> names) {
-  engine::World* world = g_world;
-  if (!world) return;
+void RaiseToTop(engine::World& world, std::initializer_list<const char*> names) {
   for (const char* name : names)
-    for (const auto& child : world->root().children())
+    for (const auto& child : world.root().children())
       if (child->name() == name && !child->IsDestroying()) {
         child->SetParent(nullptr);
         break;

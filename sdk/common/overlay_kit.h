@@ -30,11 +30,8 @@ inline Place Band(float top, float height, float margin = 0) {
   return {{0, 0}, {1, 0}, {0, top}, {-2 * margin, height}, {0.5f, 0}};
 }
 
-// The world the stand-ins draw into (nullptr: none; their screens are then
-// not built). Set by StartSdks.
-void UseWorld(engine::World* world);
-// A new object at the top of that world's scene (nullptr: no world).
-engine::GameObject* Root(const std::string& name, const Place& place);
+// A new object at the top of the world's scene.
+engine::GameObject* Root(engine::World& world, const std::string& name, const Place& place);
 engine::GameObject* Child(engine::GameObject* parent, const std::string& name, const Place& place);
 engine::Image* Fill(engine::GameObject* object, engine::Color color, bool takes_presses = true);
 engine::Text* Caption(engine::GameObject* object, std::string text, float size, engine::Color color, bool bold = false);
@@ -42,10 +39,10 @@ engine::Text* Caption(engine::GameObject* object, std::string text, float size, 
 engine::GameObject* ButtonBox(engine::GameObject* parent, const std::string& name, const Place& place,
                               engine::Color color, const std::string& caption, float size,
                               std::function<void()> click);
-// Moves the named top-level objects, where they exist, to the end of the
-// scene so they are drawn over everything else (full-screen layers over a
-// banner that appeared later).
-void RaiseToTop(std::initializer_list<const char*> names);
+// Moves the named top-level objects of the world, where they exist, to the
+// end of its scene so they are drawn over everything else (full-screen
+// layers over a banner that appeared later).
+void RaiseToTop(engine::World& world, std::initializer_list<const char*> names);
 // Destroys the object at the end of the frame, if it still exists.
 void Remove(engine::Ref<engine::GameObject>& object);
 

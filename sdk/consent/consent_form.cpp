@@ -81,6 +81,7 @@ void ConsentForm::Show(Completion done) {
   OnScreen() = shared_from_this();
   std::weak_ptr<ConsentForm> weak = weak_from_this();
   view_ = std::make_unique<ConsentFormView>(
+      sdk::Dispatcher::world(),
       [weak] {
         if (auto self = weak.lock()) self->Dismiss(Answer::Accepted);
       },

@@ -7,9 +7,10 @@ namespace sdk::consent {
 using engine::Color;
 using namespace sdk::overlay;
 
-ConsentFormView::ConsentFormView(std::function<void()> accept, std::function<void()> decline) {
-  engine::GameObject* root = Root("ConsentForm", Whole());
-  if (!root) return;
+ConsentFormView::ConsentFormView(engine::World* world, std::function<void()> accept,
+                                 std::function<void()> decline) {
+  if (!world) return;
+  engine::GameObject* root = Root(*world, "ConsentForm", Whole());
   root_ = root;
   Fill(root, Color::Rgba(10, 12, 20, 180));  // the app below takes no press
   engine::GameObject* card = Child(root, "Card", At(0.5f, 0.5f, 920, 900));

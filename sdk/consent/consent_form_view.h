@@ -10,7 +10,8 @@ namespace sdk::consent {
 
 class ConsentFormView {
 public:
-  ConsentFormView(std::function<void()> accept, std::function<void()> decline);
+  // In `world` (nullptr: nothing is shown).
+  ConsentFormView(engine::World* world, std::function<void()> accept, std::function<void()> decline);
   ~ConsentFormView();
   ConsentFormView(const ConsentFormView&) = delete;
   ConsentFormView& operator=(const ConsentFormView&) = delete;

@@ -70,7 +70,6 @@ bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string*
   consent::ConsentInformation::Configure(consent_config);
 
   Dispatcher::Install(world);
-  overlay::UseWorld(&world);
   world.AddPauseListener([](bool paused) {
     ads::AppStateEventNotifier::Notify(paused ? ads::AppState::Background : ads::AppState::Foreground);
   });
@@ -80,7 +79,6 @@ bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string*
 
 void StopSdks() {
   Dispatcher::Reset();
-  overlay::UseWorld(nullptr);
   ads::MobileAds::Reset();
   ads::AppStateEventNotifier::Reset();
   consent::ConsentInformation::Reset();

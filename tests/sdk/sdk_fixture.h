@@ -25,7 +25,6 @@ protected:
     engine::Application::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     sdk::StopSdks();
     sdk::Dispatcher::Install(world_);
-    sdk::overlay::UseWorld(&world_);
   }
   ~SdkWorld() override {
     world_.Clear();

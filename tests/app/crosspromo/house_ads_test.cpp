@@ -21,7 +21,6 @@ void LoadCatalogue(int n, const std::string& missing = "") {
   app::Crosspromotion& p = Promo();
   p.data.clear();
   p.sprites.clear();
-  p.links.clear();
   p.names.clear();
   for (int i = 0; i < n; ++i) {
     const std::string name(1, static_cast<char>('A' + i));
@@ -30,7 +29,6 @@ void LoadCatalogue(int n, const std::string& missing = "") {
     entry.link = "https://go.example/" + name;
     entry.name = name;
     p.data.push_back(entry);
-    p.links.push_back(*entry.link);
     p.names.push_back(name);
     auto pixels = std::make_shared<engine::PixelImage>();
     pixels->width = pixels->height = 1;
@@ -107,7 +105,6 @@ TEST_F(HouseAdsTest, AnInterstitialTapOpensTheLastPickAndClosesIt) {
 
 TEST_F(HouseAdsTest, TheOpenersOpenTheCatalogueLinkOfTheirIndex) {
   LoadCatalogue(3);
-  Promo().links[1] = "https://not.this/";  // the openers read the catalogue itself
   Promo().OpenURLBanner(0);
   Promo().OpenURLInter(1);
   Promo().OpenURLSettings(2);

@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_harness.h"
 #include "app/shell/bellwick_manager.h"
+#include "engine/base/log.h"
 #include "engine/mail/mail_client.h"
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
@@ -62,7 +65,8 @@ protected:
 
   // The app with its mail account pointed at `server`, run past the
   // splash to the settings screen.
-  std::unique_ptr<AppHarness> Start(const SmtpTestServer& server, std::string data_dir = {}) {
+  std::unique_ptr<AppHarness> Start(const SmtpTestServer& server, std::string data_dir = {},
+                                    std::vector<std::pair<std::string, std::string>> more_settings = {}) {
     HarnessOptions options;
     options.fps = 60;
     options.data_dir = std::move(data_dir);
@@ -72,6 +76,7 @@ protected:
                         {"mailFrom", "sender@bellwick.test"},
                         {"mailTo", "feedback@bellwick.test"},
                         {"system_language", "Portuguese"}};
+    for (auto& setting : more_settings) options.settings.push_back(std::move(setting));
     auto app = std::make_unique<AppHarness>(options);
     app->At(11, "tap Canvas/MainScreen/SettingsButton");
     return app;
@@ -257,7 +262,117 @@ TEST_F(RateUsTest, AfterAConfirmedRatingTheRateButtonIsHiddenFromTheNextStartOn)
   EXPECT_FALSE(app->Find(kList + "RateButton")->activeSelf());
   // The panel still opens when something asks for it.
   app->At(app->now() + 0.1, "call RateUs.RatePopup");
-  EXPECT_TRUE(app->Find(kRate)->activeSelf());
+  EXPECT_TRUE(Shown(*app, kRate));
+}
+
+// Either operation puts the rating panel on screen, over whatever the
+// container showed or hid before, so that its stars take taps.
+TEST_F(RateUsTest, RatePopupAndRateButtonPutTheRatingPanelOnScreenWhateverOpenedItBefore) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // taps and backs, 0.1 s apart
+  };
+  const Case cases[] = {
+      {"nothing opened it yet", {}},
+      {"the settings row, then Back", {"tap " + kList + "RateButton", "back"}},
+      {"the settings row, then its close button", {"tap " + kList + "RateButton", "tap " + kRate + "CloseButton"}},
+      {"the feedback row", {"tap " + kList + "FeedbackButton"}},
+  };
+  for (const char* operation : {"RatePopup", "RateButton"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(operation) + " after " + c.name);
+      auto app = Start(server);
+      for (const std::string& line : c.before) app->At(app->now() + 0.1, line);
+      app->At(app->now() + 0.1, std::string("call RateUs.") + operation);
+      EXPECT_TRUE(Shown(*app, kRate));
+      EXPECT_TRUE(Shown(*app, "Canvas/RateUsPanel/DarkBG"));
+      EXPECT_FALSE(Shown(*app, kFeedback));
+      Tap(*app, kRate + "Stars/starButton2");
+      EXPECT_EQ(app->Traces("input tap " + kRate + "Stars/starButton2 (").size(), 0u) << "the tap missed";
+      EXPECT_TRUE(Shown(*app, kRate + "Stars/starButton2/Full"));
+      EXPECT_EQ(app->log().Count(Channel::Error), 0);
+    }
+  }
+}
+
+// The mail follows the app's network like web requests: with the network
+// off (the setting, or a scenario's event) nothing connects and the send
+// fails quietly at its usual time; once the network is back a mail arrives.
+TEST_F(RateUsTest, WithTheNetworkOffTheFeedbackMailConnectsToNothingAndFailsQuietly) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> settings;
+    bool event;
+  };
+  const Case cases[] = {
+      {"the network setting", {{"network", "none"}}, false},
+      {"a scenario's network event", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto app = Start(server, {}, c.settings);
+    if (c.event) app->At(app->now() + 0.1, "network none");
+    Tap(*app, kList + "FeedbackButton");
+    Type(*app, "Is the network there?");
+    Send(*app);
+    EXPECT_FALSE(server.NextMail(500ms)) << "the mail went out";
+    EXPECT_EQ(app->Traces("mail failed \"Request Email\": Network is unreachable").size(), 1u);
+    EXPECT_TRUE(app->Traces("toast").empty());
+    // Only the trace speaks of the mail (the ads fail their own way offline).
+    for (const auto& line : app->log().lines())
+      if (line.channel != Channel::Trace) EXPECT_EQ(line.text.find("Request Email"), std::string::npos) << line.text;
+    std::int64_t sent_at = -1, outcome_at = -1;
+    for (const auto& line : app->log().lines()) {
+      if (line.text.starts_with("mail send ")) sent_at = line.time_ns;
+      if (line.text.starts_with("mail failed ")) outcome_at = line.time_ns;
+    }
+    EXPECT_NEAR((outcome_at - sent_at) / 1e9, 0.05, 1e-6);
+
+    app->At(app->now() + 0.1, "network lan");
+    Tap(*app, kList + "FeedbackButton");
+    Send(*app);
+    EXPECT_TRUE(server.NextMail());
+    EXPECT_EQ(app->Traces("mail sent \"Request Email\"").size(), 1u);
+  }
+}
+
+// The log file keeps the app's own lines, never the trace: no feedback text
+// and no mail outcome lands on disk, while the trace still shows the send.
+TEST_F(RateUsTest, TheLogFileKeepsNoFeedbackTextAndNoMailOutcome) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  testing_support::TempDir dir;
+  const std::string path = dir.path() + "/cattranslator.log";
+  const std::string typed = "my cat hides in the oven 4711";
+  {
+    engine::FileSink file(path);
+    ASSERT_TRUE(file.IsOpen());
+    engine::ScopedSink file_sink(file);
+    auto app = Start(server);
+    Rate(*app, 1);
+    Type(*app, typed);
+    Send(*app);
+    ASSERT_TRUE(server.NextMail());
+    app->At(app->now() + 0.1, "back");  // a warning line, which the file keeps
+    EXPECT_EQ(app->Traces("mail send \"Request Email\"").size(), 1u);
+    EXPECT_NE(app->Traces("mail send ").at(0).find(typed), std::string::npos);
+  }
+  std::ifstream in(path);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    EXPECT_EQ(line.find("4711"), std::string::npos) << line;
+    EXPECT_EQ(line.find(" trace "), std::string::npos) << line;  // no mail send, sent or failed line either
+  }
+  EXPECT_GT(lines, 0);
+  std::ifstream again(path);
+  const std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(" warning CURRENT STATE: RATEUS\n"), std::string::npos) << text;
 }
 
 TEST_F(RateUsTest, AFailedSendEndsSilentlyAndThePasswordIsNowhere) {

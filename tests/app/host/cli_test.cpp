@@ -311,6 +311,21 @@ TEST_F(CliTest, WithoutAnAudioDeviceTheWindowAppRunsSilentAndSaysSo) {
   }
 }
 
+// The window app's log file keeps its messages and none of the trace,
+// which carries what the user types and what became of each mail.
+TEST_F(CliTest, TheWindowAppsLogFileKeepsItsMessagesAndNoTrace) {
+  const fs::path dir = dir_ / "log";
+  const std::string env = "env -u WAYLAND_DISPLAY DISPLAY=" + DeadDisplay() +
+                          " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-driver XDG_STATE_HOME=" +
+                          (dir / "state").string() + " ";
+  const Result r = RunApp("--data-dir " + (dir / "data").string() + " --set network=none --quit-after-frames 30", env);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ifstream in(dir / "state" / "cattranslator" / "cattranslator.log");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find(" info window: "), std::string::npos) << log;
+  EXPECT_EQ(log.find(" trace "), std::string::npos) << log;
+}
+
 TEST_F(CliTest, StartUpFailuresOfTheWindowAppGoToTheLogFileToo) {
   struct Case {
     std::string name;

@@ -1,5 +1,6 @@
-// Every binding of the scene names an operation its component declares:
-// a misspelled "Component.Operation" is found here, not at click time.
+// Every binding of the scene is typed (the compiler checks its operation);
+// the names it records for messages and dumps are the ones scenarios call
+// (the component's Reflect rows), with no more arguments than they take.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -102,17 +103,18 @@ TEST(BindingsTest, EveryBindingInEveryLanguageNamesADeclaredOperation) {
   }
 }
 
-TEST(BindingsTest, AMisspelledOperationOrComponentIsFound) {
+TEST(BindingsTest, ARecordedNameThatNoComponentDeclaresIsFound) {
   testing_app::AppHarness app;
   app.RunUntil(0.1);
   ASSERT_EQ(Faults(app.world()), std::vector<std::string>{});
   GameObject* close = app.world().FindPath("Canvas/MainScreen/Translator/TranslatorPanel/popup_msg/CloseButton");
   ASSERT_NE(close, nullptr);
   engine::UiEvent& click = close->GetComponent<engine::Button>()->onClick;
-  click.AddCall("APPManager", "SelectSund");
-  click.AddCall("APPManger", "SelectSound");
-  click.AddCall("RewardVideo", "RewardButon");
-  click.AddCall("APPManager", "PlaySound", {"Happy", "twice"});
+  // Records as a call would make them, had its names gone wrong.
+  click.Add({"APPManager", "SelectSund", {}, nullptr});
+  click.Add({"APPManger", "SelectSound", {}, nullptr});
+  click.Add({"RewardVideo", "RewardButon", {}, nullptr});
+  click.Add({"APPManager", "PlaySound", {"Happy", "twice"}, nullptr});
   const std::string where = close->Path() + " onClick: ";
   EXPECT_EQ(Faults(app.world()), (std::vector<std::string>{
                                      where + "APPManager has no operation SelectSund",

@@ -57,7 +57,7 @@ TEST(DeferredAudioTest, SoundsAskedForBeforeTheirClipsHaveLoadedPlayWhenTheyArri
     engine::WindowHost window;
     ASSERT_TRUE(window.Open(&error)) << error;
     runtime.BuildScene();
-    app::AudioStartup audio(runtime, {.open_device = false});
+    app::AudioStartup audio(runtime.DeferredAudio(), {.open_device = false});
     app::AudioManager& manager = *app::AudioManager::instance;
     const auto select = Entry(manager.audioFiles, "select");
     const auto beep = Entry(manager.audioFiles, "beep-up");

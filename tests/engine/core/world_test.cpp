@@ -9,6 +9,7 @@
 #include "engine/host/clock.h"
 #include "engine/host/frame_loop.h"
 #include "engine/base/log.h"
+#include "engine/ui/bound_call.h"
 #include "engine/ui/widgets.h"
 
 namespace {
@@ -35,8 +36,9 @@ public:
   int value = 0;
   std::function<void()> on_start;
 
+  void Add(int n) { value += n; }
   void Reflect(engine::Reflector& r) override {
-    r.Operation("Add", "n", [this](const engine::Args& a) { value += a.Int(0); });
+    r.Operation("Add", "n", [this](const engine::Args& a) { Add(a.Int(0)); });
   }
 
 private:
@@ -209,21 +211,41 @@ TEST_F(WorldTest, PauseReachesActiveComponents) {
   EXPECT_EQ(events_, (std::vector<std::string>{"p.Pause", "p.Resume"}));
 }
 
-TEST_F(WorldTest, AButtonCallsAnOperationByNameAndReportsWhatIsMissing) {
-  auto* target = world_.CreateObject("t")->AddComponent<Recorder>("t");
+// A component no world here has.
+class Absent : public engine::Component {
+public:
+  CT_COMPONENT(Absent)
+  void Poke() {}
+};
+
+TEST_F(WorldTest, AButtonCallsItsTypedOperationsAndReportsAMissingTarget) {
+  engine::GameObject* first = world_.CreateObject("t");
+  auto* target = first->AddComponent<Recorder>("t");
   auto* button = world_.CreateObject("b")->AddComponent<engine::Button>();
-  button->onClick.AddCall("Recorder", "Add", {"5"});
-  button->onClick.AddCall("Recorder", "Add", {"five"});
-  button->onClick.AddCall("Recorder", "Nope");
-  button->onClick.AddCall("Missing", "Add", {"1"});
+  button->onClick.Add(engine::Call<&Recorder::Add>(5));
+  button->onClick.Add(engine::Call<&Absent::Poke>());
+  const auto& calls = button->onClick.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].component + "." + calls[0].operation, "Recorder.Add");
+  EXPECT_EQ(calls[0].args, std::vector<std::string>{"5"});
+  EXPECT_EQ(calls[1].component + "." + calls[1].operation, "Absent.Poke");
   engine::LogCapture log;
   EXPECT_TRUE(button->Click());
   EXPECT_EQ(target->value, 5);
-  EXPECT_EQ(log.Count(engine::Channel::Error), 3);
-  EXPECT_TRUE(log.Contains(engine::Channel::Error, "Recorder.Add: argument 1 is not a whole number: \"five\""));
+  EXPECT_EQ(log.Count(engine::Channel::Error), 1);
+  EXPECT_TRUE(log.Contains(engine::Channel::Error, "Missing target Absent for Poke"));
+
+  // The target goes: the next live one of its type takes the call, even
+  // before the frame's end removes the first.
+  auto* second = world_.CreateObject("u")->AddComponent<Recorder>("u");
+  world_.Destroy(first);
+  EXPECT_TRUE(button->Click());
+  EXPECT_EQ(target->value, 5);
+  EXPECT_EQ(second->value, 5);
+
   button->interactable = false;
   EXPECT_FALSE(button->Click());
-  EXPECT_EQ(target->value, 5);
+  EXPECT_EQ(second->value, 5);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "engine/core/main_thread.h"
@@ -196,6 +197,28 @@ TEST_F(MailClientTest, FailuresEndQuietlyAndNeverShowThePassword) {
       EXPECT_NE(line.channel, Channel::Error) << line.text;
     }
   }
+}
+
+// A refused connection: the reason says what went wrong without the time
+// it took, so the trace is the same on every run.
+TEST_F(MailClientTest, AFailureReasonCarriesNoMeasuredTime) {
+  int port = 0;
+  {
+    SilentListener closed;  // a free port, closed again before the send
+    port = closed.port();
+  }
+  ASSERT_GT(port, 0);
+  MailClient client;
+  for (int run = 0; run < 2; ++run) {
+    auto outcome = SendAndWait(client, Account(port), Message("Hi\n"));
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->sent);
+    EXPECT_NE(outcome->error.find("Couldn't connect to server"), std::string::npos) << outcome->error;
+    EXPECT_FALSE(std::regex_search(outcome->error, std::regex(" after [0-9]+ ms"))) << outcome->error;
+  }
+  const auto failed = log_.Find(Channel::Trace, "mail failed \"Request Email\": ");
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_EQ(failed[0].text, failed[1].text);
 }
 
 TEST_F(MailClientTest, AddressesThatCouldInjectCommandsAreRefusedBeforeConnecting) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/bound_call.h"
 #include "engine/ui/widgets.h"
 
 namespace {
@@ -130,9 +131,7 @@ class Counter : public engine::Component {
 public:
   CT_COMPONENT(Counter)
   int bumps = 0;
-  void Reflect(engine::Reflector& r) override {
-    r.Operation("Bump", "", [this](const engine::Args&) { ++bumps; });
-  }
+  void Bump() { ++bumps; }
 };
 
 TEST(WorldsTest, TwoWorldsKeepTheirOwnTweensAndTheirButtonsCallTheirOwnComponents) {
@@ -148,7 +147,7 @@ TEST(WorldsTest, TwoWorldsKeepTheirOwnTweensAndTheirButtonsCallTheirOwnComponent
     s.tween->to = {100, 0};
     s.tween->ease = engine::Tween::Ease::Linear;
     s.button = o->AddComponent<engine::Button>();
-    s.button->onClick.AddCall("Counter", "Bump");
+    s.button->onClick.Add(engine::Call<&Counter::Bump>());
     s.counter = o->AddComponent<Counter>();
     s.tween->Play();
   };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/consent/consent_form_view.h"
 #include "sdk/sdk_fixture.h"
 
 namespace {
@@ -45,6 +46,26 @@ TEST_F(DispatcherTest, WorkScheduledByRunningWorkWaitsForALaterFrameAndResetDrop
   Dispatcher::Reset();
   RunFor(1);
   EXPECT_EQ(inner, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The stand-ins' screens go into the world the dispatcher was installed
+// in, and into none once it is reset: no world is left over from a run.
+TEST_F(DispatcherTest, TheScreensWorldIsTheInstalledOneUntilReset) {
+  EXPECT_EQ(Dispatcher::world(), &world_);
+  {
+    sdk::consent::ConsentFormView form(Dispatcher::world(), [] {}, [] {});
+    EXPECT_NE(world_.FindPath("ConsentForm/Card/Accept"), nullptr);
+  }
+  Frames(1);  // the form's object goes at the frame's end
+  EXPECT_EQ(world_.FindPath("ConsentForm"), nullptr);
+  Dispatcher::Reset();
+  EXPECT_EQ(Dispatcher::world(), nullptr);
+  sdk::consent::ConsentFormView none(Dispatcher::world(), [] {}, [] {});
+  EXPECT_EQ(world_.FindPath("ConsentForm"), nullptr);
 }
 
 }  // namespace
