@@ -23,12 +23,15 @@
 #include "engine/host/frame_steps.h"
 #include "engine/i18n/localization.h"
 #include "engine/mail/mail_client.h"
+#include "engine/net/web_replay.h"
 #include "engine/net/web_transfers.h"
 #include "engine/platform/system_language.h"
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
+#include "engine/storage/folder_lock.h"
+#include "engine/ui/picture_decode.h"
 #include "engine/storage/preference_store.h"
 #include "sdk/host/sdk_host.h"
 
@@ -37,12 +40,15 @@ namespace app {
 struct AppRuntime::Impl {
   std::string data_dir;
   bool remove_data_dir = false;
+  // Declared first, so released last: after every write into the folder.
+  std::unique_ptr<engine::FolderLock> instance_lock;
   std::unique_ptr<engine::PreferenceStore> prefs;
   std::unique_ptr<engine::AudioMixer> mixer;
   std::shared_ptr<BellwickConfig> config;
   std::unique_ptr<engine::World> world;
   std::unique_ptr<engine::MailClient> mail;
   std::chrono::milliseconds mail_grace{0};
+  std::string ignored_settings;
 
   ~Impl() {
     world.reset();  // components first: they hold voices and preferences
@@ -58,6 +64,8 @@ struct AppRuntime::Impl {
     engine::PlayerPrefs::Install(nullptr);
     prefs.reset();
     engine::MainThread::Clear();
+    // A picture still decoding (over its limit) has its worker end first.
+    engine::PictureDecode::WaitForWorkers(std::chrono::seconds(10));
     std::error_code ec;
     if (remove_data_dir) std::filesystem::remove_all(data_dir, ec);
   }
@@ -99,17 +107,16 @@ AudioStartupInput AppRuntime::DeferredAudio() {
 }
 
 const std::string& AppRuntime::data_dir() const { return impl_->data_dir; }
+const std::string& AppRuntime::ignored_settings() const { return impl_->ignored_settings; }
 bool AppRuntime::lost_writes() const { return impl_->prefs && impl_->prefs->failed_writes() > 0; }
 
-bool AppRuntime::Init(const AppOptions& options, std::string* error) {
+bool LoadAppSettings(const AppOptions& options, std::string* ignored, std::string* error) {
   using engine::Settings;
   Settings::Reset();
-  engine::Application::Reset();
   Settings& settings = Settings::Current();
   DeclareAppSettings(settings);
 
-  const std::string assets = engine::Application::AssetsDir();
-  const std::string shipped = assets + "/settings.json";
+  const std::string shipped = engine::Application::AssetsDir() + "/settings.json";
   // A settings path that is there in any form is read: a folder or a
   // dangling link in its place is an error, not a missing file.
   const auto present = [](const std::string& path) {
@@ -117,18 +124,37 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     return ::lstat(path.c_str(), &st) == 0;
   };
   if (present(shipped) && !settings.LoadFile(shipped, false, error)) return false;
+  if (ignored) ignored->clear();
   if (options.load_user_settings) {
+    // The user's own file is theirs to mend: a broken one is left as it is
+    // and the app starts on the shipped settings (a failed load changes
+    // nothing).
     const std::string user = engine::XdgDir(engine::XdgKind::Config) + "/cattranslator/settings.json";
-    if (present(user) && !settings.LoadFile(user, true, error)) return false;
+    std::string why;
+    if (present(user) && !settings.LoadFile(user, true, &why) && ignored)
+      *ignored = "Your settings file was ignored and the app uses its shipped settings: " + why;
   }
   settings.LoadEnvironment();
   for (const auto& [key, value] : options.scenario_settings)
     if (!settings.SetFromArgument(key + "=" + value, error)) return false;
   for (const std::string& arg : options.set_arguments)
     if (!settings.SetFromArgument(arg, error)) return false;
-
   // Every value read at start reads as declared, or the app does not start.
-  if (!settings.Check({"network", "net_latency", "device_time", "mail_quit_wait"}, error)) return false;
+  return settings.Check({"network", "net_latency", "device_time", "mail_quit_wait", "language", "mail_port",
+                         "media_cache_max_files", "media_cache_max_bytes", "disk_reserve_bytes",
+                         "catalogue_max_bytes", "icon_max_bytes", "video_max_bytes", "net_connect_timeout",
+                         "net_idle_timeout", "net_total_timeout"},
+                        error) &&
+         sdk::CheckSdkSettings(error);
+}
+
+bool AppRuntime::Init(const AppOptions& options, std::string* error) {
+  using engine::Settings;
+  engine::Application::Reset();
+  if (!LoadAppSettings(options, &impl_->ignored_settings, error)) return false;
+  if (!impl_->ignored_settings.empty()) engine::Log::Warning(impl_->ignored_settings);
+  Settings& settings = Settings::Current();
+  const std::string assets = engine::Application::AssetsDir();
 
   // The network: headless runs are alike on every machine unless told.
   const std::string network = settings.Get("network");
@@ -139,7 +165,11 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
 
   // Web requests: headless runs charge each a fixed virtual latency.
   engine::WebTransfers::Reset();
+  engine::WebReplay::Enable(options.replay);
   engine::WebTransfers::SetCaFile(settings.Get("ca_file"));
+  engine::WebTransfers::SetTimeouts(std::llround(settings.GetDouble("net_connect_timeout", 15) * 1e9),
+                                    settings.GetInt("net_idle_timeout", 30),
+                                    std::llround(settings.GetDouble("net_total_timeout", 300) * 1e9));
   engine::WebTransfers::SetNetworkDown(network == "none");
   // The same virtual latency is charged to mail sends.
   std::int64_t virtual_latency_ns = 0;
@@ -147,6 +177,8 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     virtual_latency_ns = std::llround(settings.GetDouble("net_latency") * 1e9);
     engine::WebTransfers::UseVirtualTime(virtual_latency_ns);
   }
+  // Pictures decode on workers; a headless frame waits for them.
+  engine::PictureDecode::WaitInFrame(options.headless);
 
   // A run starts at frame time 0 (an earlier run in this process may have
   // left the frame clock later), which the device clock anchors to.
@@ -160,6 +192,14 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     engine::LocalClock::Set(*engine::LocalClock::ParseIso("2026-01-01 12:00:00"));
   }
 
+  // Store links: a desktop seldom opens market: addresses; the store's web
+  // page for the same app does instead.
+  engine::Application::SetSchemeFallback("market", [](const std::string& url) {
+    constexpr std::string_view kDetails = "market://details?id=";
+    if (!url.starts_with(kDetails)) return std::string();
+    return engine::Settings::Current().Get("store_web_url") + url.substr(kDetails.size());
+  });
+
   const std::string device_language = settings.Get("system_language");
   engine::Application::SetSystemLanguage(device_language.empty() ? engine::SystemLanguageFromLocale() : device_language);
 
@@ -167,6 +207,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   Impl& s = *impl_;
   if (!options.data_dir.empty()) {
     s.data_dir = options.data_dir;
+    s.remove_data_dir = options.scratch_data_dir;
   } else if (options.headless) {
     std::string pattern = (std::filesystem::temp_directory_path() / "cattranslator-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -179,6 +220,29 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
     s.data_dir = engine::AppDataDir("");
   }
   if (!engine::CreateDirectories(s.data_dir, error)) return false;
+  // One instance per data folder: a second would meet a store that is
+  // locked and remove the first one's temporary files as stale.
+  const std::string lock_file = s.data_dir + "/instance.lock";
+  std::string lock_error;
+  switch (engine::FolderLock::Acquire(lock_file, &s.instance_lock, &lock_error)) {
+    case engine::FolderLock::Outcome::Held: break;
+    case engine::FolderLock::Outcome::HeldByAnother:
+      if (error) *error = std::string(CT_PRODUCT_NAME) + " is already running on the data folder " + s.data_dir +
+                          " (" + lock_file + " is held); close it first";
+      return false;
+    // A folder where no lock file can be made takes no writes from a
+    // second instance either; the store's own open says what is wrong.
+    case engine::FolderLock::Outcome::Failed: break;
+  }
+  for (const auto& [path, from] : options.data_files) {
+    const std::filesystem::path to = std::filesystem::path(s.data_dir) / path;
+    std::error_code ec;
+    std::filesystem::create_directories(to.parent_path(), ec);
+    if (ec || !std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec)) {
+      if (error) *error = "cannot put " + from + " into the data folder as " + path + ": " + ec.message();
+      return false;
+    }
+  }
   engine::Application::SetPersistentDataPath(s.data_dir);
   try {
     s.prefs = std::make_unique<engine::PreferenceStore>(s.data_dir + "/prefs.sqlite");
@@ -216,7 +280,10 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
 
   s.mail = std::make_unique<engine::MailClient>();
   engine::MailClient::Install(s.mail.get());
-  if (options.headless) s.mail->UseVirtualTime(virtual_latency_ns);
+  if (options.replay)
+    s.mail->UseReplay();
+  else if (options.headless)
+    s.mail->UseVirtualTime(virtual_latency_ns);
   s.mail_grace = std::chrono::milliseconds(std::llround(settings.GetDouble("mail_quit_wait") * 1000));
 
   s.config = LoadBellwickConfig(options.config_file.empty() ? assets + "/config/bellwick.json" : options.config_file,

@@ -30,10 +30,26 @@ struct AppOptions {
   // The window brings its audio in after the first frame (AudioStartup):
   // Init then makes no mixer and reads no clip, only notes their files.
   bool defer_audio = false;
+  // A recorded session's replay: web requests and mails are answered only
+  // by the scenario (engine::WebReplay, MailClient::UseReplay).
+  bool replay = false;
+  // The data folder is made for this run and removed at its end (it must
+  // not be there before).
+  bool scratch_data_dir = false;
+  // Files put into the data folder before anything opens it: path inside
+  // the folder, file to copy.
+  std::vector<std::pair<std::string, std::string>> data_files;
   // The configuration record; empty: assets/config/bellwick.json. Its clip
   // paths are read relative to the assets folder either way.
   std::string config_file;
 };
+
+// Reads every settings source as Init does, into the process-wide settings,
+// and checks the values read at start; starts nothing: the command line's
+// check before anything is announced. A broken user settings file is no
+// error: *ignored (when given) says which file was ignored and why, and the
+// other sources still count.
+bool LoadAppSettings(const AppOptions& options, std::string* ignored, std::string* error);
 
 class AppRuntime {
 public:
@@ -60,6 +76,9 @@ public:
   // The configuration record; its entries are the audio manager's.
   const std::shared_ptr<BellwickConfig>& config() const;
   const std::string& data_dir() const;
+  // Non-empty when Init ignored the user's broken settings file: the one
+  // message saying which and why (Init has logged it as a warning).
+  const std::string& ignored_settings() const;
   // A preference write failed during the run: some progress is not saved.
   bool lost_writes() const;
 

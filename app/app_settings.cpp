@@ -13,7 +13,10 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("network", "auto",
             "network reachability: auto (the machine's interfaces; lan when headless), none, lan or carrier")
       .OneOf({"auto", "none", "lan", "carrier"});
-  s.Declare("language", "", "display language (English, Portuguese, Spanish); empty: the device's");
+  s.Declare("language", "", "display language (English, Portuguese, Spanish); empty: the device's")
+      .Form("English, Portuguese, Spanish or empty (the device's)", [](std::string_view text) {
+        return text.empty() || text == "English" || text == "Portuguese" || text == "Spanish";
+      });
   s.Declare("system_language", "", "the device's language as the app sees it; empty: from the locale");
   s.Declare("ca_file", "",
             "PEM file of the CAs that HTTPS and mail servers are verified against; empty: the system's store");
@@ -27,12 +30,28 @@ void DeclareAppSettings(engine::Settings& s) {
             [](std::string_view text) { return text.empty() || engine::LocalClock::ParseIso(text); });
   s.Declare("crosspromo_server", "https://bellwick.example",
             "the maker's web server of the cross-promotion catalogue (scheme, host and port)");
+  s.Declare("catalogue_max_bytes", "1048576", "most bytes of the catalogue document a download takes")
+      .Integer(1, 1e12);
+  s.Declare("icon_max_bytes", "8388608", "most bytes of a catalogue icon a download takes").Integer(1, 1e12);
+  s.Declare("video_max_bytes", "67108864", "most bytes of a catalogue video a download takes").Integer(1, 1e12);
+  s.Declare("net_connect_timeout", "15", "seconds a web request may take to connect").Number(0.001, 86400);
+  s.Declare("net_idle_timeout", "30", "whole seconds a web request may go without a byte").Integer(1, 86400);
+  s.Declare("net_total_timeout", "300", "seconds a web request's whole answer may take").Number(0.001, 86400);
+  s.Declare("media_cache_max_files", "500", "most icons and videos the cross-promotion media cache keeps")
+      .Integer(0, 1e9);
+  s.Declare("media_cache_max_bytes", "67108864", "most bytes the cross-promotion media cache keeps").Integer(0, 1e18);
+  s.Declare("disk_reserve_bytes", "16777216",
+            "free disk space that cached media never take, kept for the preferences (the user's progress)")
+      .Integer(0, 1e18);
   s.Declare("log_file", "", "log file; empty: cattranslator.log under the XDG state directory");
   s.Declare("link_tamsel", "https://bellwick.example/go/tamsel", "store link of the maker's app Tamsel");
   s.Declare("link_orvin", "https://bellwick.example/go/orvin", "store link of the maker's app Orvin");
   s.Declare("link_pellam", "https://bellwick.example/go/pellam", "store link of the maker's app Pellam");
   s.Declare("link_drossy", "https://bellwick.example/go/drossy", "store link of the maker's app Drossy");
-  s.Declare("URL_COUNTER", "http://127.0.0.1:8470/widget/bellwick",
+  s.Declare("store_web_url", "https://play.google.com/store/apps/details?id=",
+            "the store's web page of an app, its id appended: opened for a market: link when nothing on the system "
+            "opens those");
+  s.Declare("URL_COUNTER", "https://bellwick.example/widget/bellwick",
             "the maker's visitor-counter widget, requested once at every start");
   s.Declare("mailServer", "", "host name of the outgoing mail server for feedback mails (SMTP with STARTTLS)");
   s.Declare("mail_port", "587", "port of the outgoing mail server").Integer(1, 65535);

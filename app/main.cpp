@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,12 +16,14 @@
 #include "engine/host/clock.h"
 #include "engine/host/headless_host.h"
 #include "engine/host/scenario.h"
+#include "engine/host/session_recorder.h"
 #include "engine/host/window/message_box.h"
 #include "engine/host/window/window_host.h"
 #include "engine/host/window/window_scenario.h"
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
 #include "engine/platform/settings.h"
+#include "engine/ui/picture_decode.h"
 #include "engine/storage/files.h"
 #include "sdk/host/sdk_host.h"
 
@@ -35,9 +39,13 @@ struct CommandLine {
   std::string dt = "1/300";
   std::uint64_t seed = 1;
   std::string data_dir;
+  std::string config;  // the configuration record; empty: the shipped one
   std::vector<std::string> sets;
   long quit_after_frames = 0;  // window: quit after this many frames (0: never)
   std::string screenshots;     // headless: the folder for relative screenshot names ("" : the working folder)
+  bool seed_given = false;
+  bool record = false;      // window: record the session
+  std::string record_file;  // empty: a dated file in the state folder
 };
 
 bool HasDisplay() {
@@ -53,9 +61,24 @@ app::AppOptions Options(const CommandLine& cl, const engine::Scenario* scenario)
   // wall clock and a fixed latency for web requests.
   options.headless = scenario != nullptr;
   options.data_dir = cl.data_dir;
-  if (scenario) options.scenario_settings = scenario->settings;
+  options.config_file = cl.config;
+  if (scenario) {
+    options.scenario_settings = scenario->settings;
+    options.replay = scenario->replay;
+    options.data_files = scenario->data_files;
+    // A replay runs in a folder at the recorded data folder's path when
+    // there is none there (its path shows in lines and in what the app
+    // writes), made for the run and removed after it; else in a fresh one.
+    std::error_code ec;
+    const std::filesystem::path folder(scenario->data_folder);
+    if (cl.data_dir.empty() && !folder.empty() && !std::filesystem::exists(std::filesystem::symlink_status(folder, ec)) &&
+        std::filesystem::is_directory(folder.parent_path(), ec)) {
+      options.data_dir = folder.string();
+      options.scratch_data_dir = true;
+    }
+  }
   options.set_arguments = cl.sets;
-  options.seed = cl.seed;
+  options.seed = scenario && scenario->seed && !cl.seed_given ? *scenario->seed : cl.seed;
   return options;
 }
 
@@ -97,10 +120,19 @@ int RunHeadless(const CommandLine& cl, const std::string& script, const std::str
 }
 
 // With no display there is still something to see: the tour, drawn
-// headless into screenshots.
+// headless into screenshots. The command line is checked first: a tour is
+// announced only when it can run.
 int RunTour(const CommandLine& cl, const std::string& why) {
-  const std::string dir = engine::XdgDir(engine::XdgKind::State) + "/cattranslator/tour";
+  const std::string script = engine::Application::AssetsDir() + "/scenarios/tour.scn";
   std::string error;
+  sdk::RegisterSdkScenarioCommands();
+  auto scenario = engine::LoadScenario(script, &error);
+  if (!scenario || !engine::ParseFrameStep(cl.dt, &error) ||
+      !app::LoadAppSettings(Options(cl, &*scenario), nullptr, &error)) {
+    std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
+    return app::kExitCannotStart;
+  }
+  const std::string dir = engine::XdgDir(engine::XdgKind::State) + "/cattranslator/tour";
   if (!engine::CreateDirectories(dir, &error)) {
     std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
     return app::kExitCannotStart;
@@ -108,7 +140,8 @@ int RunTour(const CommandLine& cl, const std::string& why) {
   std::printf("cattranslator: %s; running the demo tour headless.\n", why.c_str());
   std::printf("cattranslator: screenshots go to %s\n", dir.c_str());
   std::fflush(stdout);
-  const int status = RunHeadless(cl, engine::Application::AssetsDir() + "/scenarios/tour.scn", dir);
+  const int status = RunHeadless(cl, script, dir);
+  if (status == app::kExitCannotStart) return status;
   std::printf("cattranslator: the tour is done; see the screenshots in %s\n", dir.c_str());
   return status;
 }
@@ -186,6 +219,23 @@ int RunInWindow(const CommandLine& cl) {
   if (!runtime.Init(options, &error)) return StartupFailure(error, log_path(), true);
   engine::FileSink file(log_path());
   engine::ScopedSink file_sink(file);
+  if (const std::string& ignored = runtime.ignored_settings(); !ignored.empty()) {
+    // Said once on each channel: standard error had it from Init.
+    file.Write(0, engine::Channel::Warning, ignored);
+    engine::ShowMessageBox(engine::BoxKind::Warning, std::string(CT_PRODUCT_NAME) + ": settings ignored", ignored);
+  }
+  std::unique_ptr<engine::SessionRecorder> recorder;
+  if (cl.record) {
+    const std::string path = cl.record_file.empty() ? engine::DefaultRecordingPath() : cl.record_file;
+    recorder = engine::SessionRecorder::Open(path, &error);
+    if (!recorder || !recorder->Start(options.seed, runtime.data_dir(), &error))
+      return StartupFailure("cannot record the session: " + error, log_path(), true);
+    engine::Log::Info("recording the session to " + path);
+    // A picture decoded on a worker lands in whatever frame it finishes in,
+    // which a replay cannot know: while recording, a decode ends in the
+    // frame that polls it, as on the virtual clock (still within its limit).
+    engine::PictureDecode::WaitInFrame(true);
+  }
 
   engine::WindowOptions window_options;
   window_options.icon_path = WindowIcon();
@@ -194,6 +244,11 @@ int RunInWindow(const CommandLine& cl) {
     window_options.picture_cache = cache + "/cattranslator/pictures";
   engine::WindowHost window(window_options);
   if (!window.Open(&error)) return StartupFailure("cannot show a window: " + error, log_path(), false);
+  if (recorder) {
+    const engine::WindowBox box = window.Geometry();
+    recorder->WindowSize(box.w, box.h);
+    window.SetRecorder(recorder.get());
+  }
   runtime.BuildScene();
   // Sound is not part of the first frame: it comes in after it.
   app::AudioStartup audio(runtime.DeferredAudio());
@@ -204,6 +259,7 @@ int RunInWindow(const CommandLine& cl) {
     audio.Start();  // asked after each frame: the first has been presented
     return false;
   });
+  if (recorder) recorder->Quit();
   if (runtime.lost_writes()) status = app::kExitNotSaved;
   audio.Finish();  // nothing waits on the audio device from here on
   runtime.world().Clear();
@@ -211,6 +267,10 @@ int RunInWindow(const CommandLine& cl) {
 }
 
 int RunWindow(const CommandLine& cl) {
+  if (!HasDisplay() && cl.record) {
+    std::fprintf(stderr, "cattranslator: --record needs a display (it records the window)\n");
+    return app::kExitCannotStart;
+  }
   if (!HasDisplay()) return RunTour(cl, "there is no display");
   return RunInWindow(cl);
 }
@@ -228,11 +288,27 @@ int main(int argc, char** argv) {
   cli.add_option("--script", cl.script, "scenario file of timed input for a headless run")->check(CLI::ExistingFile);
   cli.add_flag("--window", cl.window, "run --script in the window on the real clock (needs a display)");
   cli.add_option("--dt", cl.dt, "headless frame step in seconds, e.g. 1/300 or 0.004")->capture_default_str();
-  cli.add_option("--seed", cl.seed, "seed of the random generator")->capture_default_str();
+  // Checked as text: a negative number would wrap around to a huge seed.
+  cli.add_option("--seed", cl.seed, "seed of the random generator")
+      ->capture_default_str()
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            if (!text.empty() && text.size() <= 20 && text.find_first_not_of("0123456789") == std::string::npos)
+              return {};
+            return "expected a whole number from 0 up, not \"" + text + "\"";
+          },
+          "UINT", "seed"));
   cli.add_option("--data-dir", cl.data_dir, "folder for the preference store and caches");
+  cli.add_option("--config", cl.config, "the configuration record instead of assets/config/bellwick.json")
+      ->check(CLI::ExistingFile);
   cli.add_option("--set", cl.sets, "a setting, key=value (repeatable)");
   cli.add_option("--quit-after-frames", cl.quit_after_frames,
                  "in a window: quit after this many frames (the first is always drawn; for measurements)");
+  auto* record = cli.add_option("--record", cl.record_file,
+                                "in the window: write the session as a scenario that replays it headless "
+                                "(without FILE: a dated file in the state folder; see docs/recording.md)")
+                     ->expected(0, 1);
+  auto* seed = cli.get_option("--seed");
   cli.add_option("--screenshots", cl.screenshots,
                  "headless: folder for the scenario's relative screenshot names (default: the working folder)");
   {
@@ -254,6 +330,12 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     // --help and --version end here too, with status 0.
     return cli.exit(e) == 0 ? app::kExitOk : app::kExitCannotStart;
+  }
+  cl.record = record->count() > 0;
+  cl.seed_given = seed->count() > 0;
+  if (cl.record && (cl.headless || cl.window || !cl.script.empty())) {
+    std::fprintf(stderr, "cattranslator: --record records the app in its window, not a scenario\n");
+    return app::kExitCannotStart;
   }
   if (cl.headless) {
     if (cl.script.empty()) {

@@ -15,9 +15,11 @@
 #include "app/crosspromo/media_cache.h"
 #include "app/shell/bellwick_config.h"
 #include "engine/host/scenario.h"
+#include "engine/i18n/localization.h"
 #include "engine/platform/settings.h"
 #include "engine/ui/image_decoder.h"
 #include "sdk/ads/http_network.h"
+#include "sdk/consent/consent_store.h"
 
 namespace ct_fuzz {
 namespace {
@@ -164,7 +166,68 @@ void Catalogue(const std::uint8_t* data, std::size_t size) {
     const std::string video = app::VideoPath(root, name);
     if (!video.starts_with(root + "/videos/") || video.find('/', root.size() + 8) != std::string::npos)
       Broken("a video stays in the videos folder");
+    const std::string extension = app::AddressExtension(a.icon.value_or(""));
+    if (!extension.empty() && extension.size() != 4 && extension.size() != 5) Broken("an icon is saved as a picture type");
+    // A link the opener gets is a web or store address.
+    const std::string link = a.link.value_or("");
+    if (app::IsOpenableLink(link) && link.find("://") == std::string::npos) Broken("only web and store links open");
   }
+  // The load path: the files read and written are the app's own, whatever
+  // the document says under iconLocal and videoLocal.
+  app::AssignLocalPaths(root, apps);
+  for (const auto& a : apps) {
+    const std::string icon = app::IconLocal(root, a);
+    if (a.iconLocal.value_or("") != icon) Broken("an entry's icon file is the one its name gives");
+    if (!icon.empty() && !icon.starts_with(root + "/images/")) Broken("an icon is read from the images folder only");
+    if (!app::HasText(a.icon) && a.iconLocal) Broken("an entry without icon reads no file");
+    const std::string video = app::VideoLocal(root, a);
+    if (a.videoLocal.value_or("") != video) Broken("an entry's video file is the one its name gives");
+    if (!video.empty() && !video.starts_with(root + "/videos/")) Broken("a video is kept in the videos folder only");
+  }
+  std::vector<app::AppData> reloaded;
+  try {
+    reloaded = app::JsonHelper::FromJson<app::AppData>(app::JsonHelper::ToJson(apps, true));
+  } catch (const app::JsonError&) {
+    Broken("the cache document the load writes reads back");
+  }
+  app::AssignLocalPaths(root, reloaded);
+  for (std::size_t i = 0; i < apps.size(); ++i)
+    if (reloaded[i].iconLocal != apps[i].iconLocal || reloaded[i].videoLocal != apps[i].videoLocal)
+      Broken("a reload from the cache document reads the same files");
+}
+
+void ConsentAnswer(const std::uint8_t* data, std::size_t size) {
+  using sdk::consent::Answer;
+  const sdk::consent::ConsentStore store(AsFile("consent.json", Bytes(data, size)));
+  const Answer answer = store.Read();
+  if (answer != Answer::None && answer != Answer::Accepted && answer != Answer::Declined) Broken("an answer is one of three");
+  // Reading changes nothing: the same file gives the same answer again.
+  if (store.Read() != answer) Broken("an answer reads the same twice");
+}
+
+void LocalizationTable(const std::uint8_t* data, std::size_t size) {
+  engine::Localization table;
+  const std::string before_source = table.SourceLanguage();
+  const auto before_languages = table.Languages();
+  std::string error;
+  const bool ok = table.LoadFile(AsFile("strings.json", Bytes(data, size)), &error);
+  if (!ok) {
+    if (error.empty()) Broken("a table that fails says why");
+    if (error.find('\n') != std::string::npos) Broken("an error is one line");
+    if (table.SourceLanguage() != before_source || table.Languages() != before_languages)
+      Broken("a table that fails changes nothing");
+    return;
+  }
+  if (!table.HasLanguage(table.SourceLanguage())) Broken("the source language is offered");
+  for (const std::string& language : table.Languages()) {
+    table.SetLanguage(language);
+    if (table.Language() != language) Broken("an offered language is selected");
+    (void)table.Lookup("Sound ON");
+  }
+  table.SetLanguage("Klingon");
+  if (table.Language() != table.SourceLanguage()) Broken("a language not offered selects the source language");
+  if (table.Lookup("no such string in any table \x01") != "no such string in any table \x01")
+    Broken("an unknown string is looked up as itself");
 }
 
 void AdDecision(const std::uint8_t* data, std::size_t size) {
@@ -198,6 +261,8 @@ const std::vector<NamedTarget>& Targets() {
       {"picture", Picture},
       {"catalogue", Catalogue},
       {"ad_decision", AdDecision},
+      {"consent", ConsentAnswer},
+      {"localization", LocalizationTable},
   };
   return targets;
 }

@@ -26,10 +26,16 @@ void ScenarioFile(const std::uint8_t* data, std::size_t size);
 void Picture(const std::uint8_t* data, std::size_t size);
 // The cross-promotion catalogue as downloaded, which is also the form of
 // the cache document; it must read back from the cache document it makes,
-// and the cache file names it yields stay in their folders.
+// the cache file names it yields stay in their folders, and the load reads
+// and writes only the files the names give (never the document's own
+// iconLocal or videoLocal).
 void Catalogue(const std::uint8_t* data, std::size_t size);
 // An ad server's decision (the test ad network over HTTP).
 void AdDecision(const std::uint8_t* data, std::size_t size);
+// The consent SDK's answer file (consent.json in the data folder).
+void ConsentAnswer(const std::uint8_t* data, std::size_t size);
+// The localization table (assets/i18n/strings.json).
+void LocalizationTable(const std::uint8_t* data, std::size_t size);
 
 struct NamedTarget {
   const char* name;  // also the corpus folder's name under fuzz/corpus/

@@ -8,6 +8,10 @@ build=$(realpath "${1:?usage: check_package.sh BUILD_DIR}")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# What the install takes, whatever was built before (tools/run.sh builds
+# the program alone).
+cmake --build "$build" --target cattranslator ct_man_page >/dev/null
+
 cmake --install "$build" --prefix "$scratch/usr" >/dev/null
 for f in bin/cattranslator share/applications/cattranslator.desktop \
          share/icons/hicolor/48x48/apps/cattranslator.png \

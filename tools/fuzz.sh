@@ -9,7 +9,8 @@
 # Usage: tools/fuzz.sh [--seconds N] [--jobs N] [TARGET...]
 #   --seconds N  how long each target runs (default 20; FUZZ_SECONDS too)
 #   --jobs N     targets fuzzed at once (default 2)
-#   TARGET       settings, config, scenario, picture, catalogue, ad_decision (default: all)
+#   TARGET       settings, config, scenario, picture, catalogue, ad_decision, consent,
+#                localization (default: all)
 # A long run by hand: tools/fuzz.sh --seconds 3600 picture
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,11 +23,11 @@ while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(settings config scenario picture catalogue ad_decision)
+[ ${#targets[@]} -gt 0 ] || targets=(settings config scenario picture catalogue ad_decision consent localization)
 
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is not installed (tools/setup.sh)"; exit 1; }
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCT_FUZZ=ON \
@@ -45,7 +46,7 @@ run_one() {
   log=$findings/$t.log
   cp -r "fuzz/corpus/$t/." "$work/"
   [ -d "fuzz/regressions/$t" ] && cp -r "fuzz/regressions/$t/." "$work/"
-  case $t in settings|config|catalogue|ad_decision) dict=(-dict=fuzz/dicts/json.dict) ;; scenario) dict=(-dict=fuzz/dicts/scenario.dict) ;; esac
+  case $t in settings|config|catalogue|ad_decision|consent|localization) dict=(-dict=fuzz/dicts/json.dict) ;; scenario) dict=(-dict=fuzz/dicts/scenario.dict) ;; esac
   local status=0
   "build-fuzz/fuzz/fuzz_$t" "$work" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/$t-" >"$log" 2>&1 || status=$?

@@ -100,8 +100,8 @@ def manifest():
         ("house_interstitial_placeholder.png", pic.house_interstitial,
          "house interstitial until the catalogue's image is ready"),
     ]
-    for i in range(len(pic.CAT_TILES)):
-        items.append(("tile_cat_%d.png" % i, (lambda i=i: pic.cat_tile(i)), "soundboard button %d" % i))
+    for name in pic.CAT_TILES:
+        items.append(("tile_cat_%s.png" % name, (lambda n=name: pic.cat_tile(n)), "soundboard button " + name.title()))
     for i in range(len(pic.MUSIC_COLOURS)):
         items.append(("tile_music_%d.png" % i, (lambda i=i: pic.music_tile(i)), "music track button %d" % i))
     for name in GLYPHS:

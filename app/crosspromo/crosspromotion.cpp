@@ -2,10 +2,12 @@
 
 #include "app/crosspromo/cross_promo_populate.h"
 #include "app/crosspromo/json_helper.h"
+#include "app/crosspromo/media_budget.h"
 #include "app/crosspromo/media_cache.h"
 #include "app/shell/bellwick_manager.h"
 #include "app/shell/singleton.h"
 #include "engine/base/log.h"
+#include "engine/base/json_error.h"
 #include "engine/base/log_text.h"
 #include "engine/core/local_clock.h"
 #include "engine/core/random.h"
@@ -15,6 +17,7 @@
 #include "engine/storage/files.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/image_decoder.h"
+#include "engine/ui/picture_decode.h"
 #include "engine/ui/missing_picture.h"
 #include "engine/ui/widgets.h"
 
@@ -28,6 +31,11 @@ std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {};
   return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A size limit of the settings (declared as whole numbers of bytes).
+std::size_t ByteLimit(const char* key) {
+  return static_cast<std::size_t>(engine::Settings::Current().GetDouble(key, 1 << 20));
 }
 
 }  // namespace
@@ -60,6 +68,7 @@ void Crosspromotion::Start() {
   engine::CleanStaleTemporaries(dir);
   engine::CleanStaleTemporaries(dir + "/images");
   engine::CleanStaleTemporaries(dir + "/videos");
+  media_budget_.Measure(dir, MediaBudget::FromSettings());
   StartCoroutine(GetFile(CatalogueIsRecent()));
 }
 
@@ -76,6 +85,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
     }
   } else {
     www = engine::WebRequest::Get(ServerAddress());
+    www->SetMaxBytes(ByteLimit("catalogue_max_bytes"));
     co_await www->Send();
     if (www->result() == engine::WebResult::ConnectionError) {
       Log::Info(www->error());
@@ -102,18 +112,12 @@ engine::Routine Crosspromotion::GetFile(bool local) {
     Log::Error(e.what());
     co_return;
   }
-  for (AppData& app : data) {
-    const std::string name = app.name.value_or("");
-    if (HasText(app.icon)) {
-      const std::string path = IconPath(dir, name, *app.icon);
-      if (!engine::FileExists(path)) downloadImage(*app.icon, path);
-      app.iconLocal = path;
-    }
-    if (HasText(app.video)) {
-      const std::string path = VideoPath(dir, name);
-      if (!engine::FileExists(path)) downloadImage(*app.video, path);
-      app.videoLocal = path;
-    }
+  // The local paths come from the names and addresses alone: whatever a
+  // document says under iconLocal or videoLocal is never read.
+  AssignLocalPaths(dir, data);
+  for (const AppData& app : data) {
+    if (HasText(app.icon) && !engine::FileExists(*app.iconLocal)) downloadImage(*app.icon, *app.iconLocal);
+    if (HasText(app.video) && !engine::FileExists(*app.videoLocal)) downloadImage(*app.video, *app.videoLocal);
   }
   json = JsonHelper::ToJson(data, true);
   // Replaced atomically: a torn document would leave the catalogue empty
@@ -139,10 +143,24 @@ engine::Routine Crosspromotion::LoadCrosspromos() {
     Log::Error(e.what());
     co_return;
   }
+  const std::string dir = engine::Application::PersistentDataPath();
+  AssignLocalPaths(dir, data);
+  std::vector<PendingIcon> icons;
   for (std::size_t i = 0; i < data.size(); ++i) {
     names.push_back(data[i].name.value_or(""));
     sprites.emplace_back();
-    ConvertTexture(static_cast<int>(i), data[i].iconLocal.value_or(""));
+    ConvertTexture(static_cast<int>(i), data[i].iconLocal.value_or(""), icons);
+  }
+  // Decoded on workers, a few at a time, while the frames go on (on the
+  // virtual clock each decode is waited for in its frame).
+  constexpr std::size_t kDecodesAtOnce = 4;
+  std::size_t started = 0, finished = 0;
+  while (finished < icons.size()) {
+    for (; started < icons.size() && started - finished < kDecodesAtOnce; ++started)
+      icons[started].decode = engine::PictureDecode::Start(std::move(icons[started].bytes));
+    const std::size_t before = finished;
+    while (finished < started && icons[finished].decode->Poll()) ShowDecoded(icons[finished++]);
+    if (finished == before) co_await engine::NextFrame();
   }
   if (CrossPromoPopulate* builder = CrossPromoPopulate::instance.Get())
     builder->StartCoroutine(builder->GetItems());
@@ -155,22 +173,26 @@ engine::Routine Crosspromotion::RetryLoadCrossPromo() {
   StartCoroutine(LoadCrosspromos());
 }
 
-void Crosspromotion::ConvertTexture(int index, std::string path) {
-  const std::optional<std::string> bytes = loadImage(path);
+void Crosspromotion::ConvertTexture(int index, std::string path, std::vector<PendingIcon>& icons) {
+  std::optional<std::string> bytes = loadImage(path);
   if (!bytes) {
     Log::Warning("IMG IS NULL");
     return;
   }
-  std::string error;
-  auto texture = engine::DecodeImage(*bytes, &error);
+  icons.push_back(PendingIcon{static_cast<std::size_t>(index), std::move(path), std::move(*bytes), nullptr});
+}
+
+void Crosspromotion::ShowDecoded(const PendingIcon& icon) {
+  auto texture = icon.decode->image();
   if (!texture) {
     // Bytes that arrived but are no sane picture (an error page saved as
-    // the icon) still give the entry its display image, drawn as the
-    // missing picture: the load completes instead of reloading all run.
-    Log::Warning("Cannot decode " + EscapeForLog(path) + ": " + error);
+    // the icon, a picture that inflates far beyond its size or takes too
+    // long) still give the entry its display image, drawn as the missing
+    // picture: the load completes instead of reloading all run.
+    Log::Warning("Cannot decode " + EscapeForLog(icon.path) + ": " + icon.decode->error());
     texture = engine::MissingPicture();
   }
-  sprites[static_cast<std::size_t>(index)] = SpriteFromTexture2D(std::move(texture));
+  if (icon.index < sprites.size()) sprites[icon.index] = SpriteFromTexture2D(std::move(texture));
 }
 
 engine::Sprite Crosspromotion::SpriteFromTexture2D(std::shared_ptr<const engine::PixelImage> texture) {
@@ -183,8 +205,16 @@ void Crosspromotion::downloadImage(std::string url, std::string pathToSaveImage)
 }
 
 engine::Routine Crosspromotion::_downloadImage(std::string url, std::string savePath) {
+  if (const std::string refusal = media_budget_.RefuseFetch(); !refusal.empty()) {
+    Log::Warning("Not fetching " + EscapeForLog(url) + ": " + refusal);
+    co_return;
+  }
+  media_budget_.FetchStarted();
   auto request = engine::WebRequest::Get(url);
+  const bool video = FolderOf(savePath) == engine::Application::PersistentDataPath() + "/videos";
+  request->SetMaxBytes(ByteLimit(video ? "video_max_bytes" : "icon_max_bytes"));
   co_await request->Send();
+  media_budget_.FetchEnded();
   if (request->result() == engine::WebResult::ConnectionError || request->result() == engine::WebResult::ProtocolError) {
     Log::Error(request->error() + "URL: " + EscapeForLog(url));
   } else {
@@ -195,10 +225,13 @@ engine::Routine Crosspromotion::_downloadImage(std::string url, std::string save
 void Crosspromotion::saveImage(const std::string& path, const std::string& imageBytes) {
   std::string error;
   const std::string folder = FolderOf(path);
-  bool ok = folder.empty() || engine::CreateDirectories(folder, &error);
+  error = media_budget_.RefuseSave(folder.empty() ? "." : folder, imageBytes.size());
+  bool ok = error.empty();
+  if (ok) ok = folder.empty() || engine::CreateDirectories(folder, &error);
   // Replaced atomically too: a kill mid-write leaves no torn icon that
   // would be taken as cached at the next start.
   if (ok) ok = SaveCacheFile(path, imageBytes, false, &error);
+  if (ok) media_budget_.Saved(imageBytes.size());
   if (!ok) {
     Log::Warning("Failed To Save Data to: " + EscapeForLog(Backslashed(path)));
     Log::Warning("Error: " + EscapeForLog(error));
@@ -216,7 +249,7 @@ std::optional<std::string> Crosspromotion::loadImage(const std::string& path) {
     return std::nullopt;
   }
   std::string bytes, error;
-  if (!engine::ReadFile(path, bytes, &error)) {
+  if (!engine::ReadFile(path, bytes, &error, ByteLimit("icon_max_bytes"))) {
     Log::Warning("Failed To Load Data from: " + EscapeForLog(Backslashed(path)));
     Log::Warning("Error: " + EscapeForLog(error));
     return std::nullopt;
@@ -271,7 +304,15 @@ void Crosspromotion::Open(int index) const {
     Log::Warning("No catalogue entry " + std::to_string(index) + " to open");
     return;
   }
-  engine::Application::OpenURL(data[static_cast<std::size_t>(index)].link.value_or(""));
+  const std::string link = data[static_cast<std::size_t>(index)].link.value_or("");
+  // A catalogue from the network may name any address; only the web's and
+  // the store's go to the system opener (never file:, a desktop entry's...).
+  if (!IsOpenableLink(link)) {
+    Log::Warning("Not opening the catalogue link " + engine::QuoteForMessage(link) +
+                 ": only http, https and market addresses are opened");
+    return;
+  }
+  engine::Application::OpenURL(link);
 }
 
 void Crosspromotion::OpenURLBanner(int index) { Open(index); }

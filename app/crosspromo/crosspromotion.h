@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "app/crosspromo/app_data.h"
+#include "app/crosspromo/media_budget.h"
 #include "engine/core/component.h"
 #include "engine/net/web_request.h"
 #include "engine/routine/routine.h"
 #include "engine/ui/sprite.h"
+
+namespace engine {
+class PictureDecode;
+}  // namespace engine
 
 namespace app {
 
@@ -52,7 +57,16 @@ private:
   engine::Routine GetFile(bool local);
   engine::Routine LoadCrosspromos();
   engine::Routine _downloadImage(std::string url, std::string savePath);
-  void ConvertTexture(int index, std::string path);
+  // An icon read from the media cache, waiting for its decode.
+  struct PendingIcon {
+    std::size_t index;
+    std::string path;
+    std::string bytes;
+    std::shared_ptr<engine::PictureDecode> decode;
+  };
+  // Reads data[index]'s icon for decoding ("IMG IS NULL" when it cannot).
+  void ConvertTexture(int index, std::string path, std::vector<PendingIcon>& icons);
+  void ShowDecoded(const PendingIcon& icon);
   static engine::Sprite SpriteFromTexture2D(std::shared_ptr<const engine::PixelImage> texture);
   void saveImage(const std::string& path, const std::string& imageBytes);
   std::optional<std::string> loadImage(const std::string& path);
@@ -67,6 +81,7 @@ private:
 
   std::unique_ptr<engine::WebRequest> www;
   std::optional<std::string> json;
+  MediaBudget media_budget_;
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/crosspromo/media_cache.h"
 
+#include <cctype>
 #include <chrono>
 
 #include "engine/base/log.h"
@@ -25,11 +26,45 @@ std::string VideoPath(const std::string& data_dir, std::string_view name) {
   return Join(data_dir, "videos/" + SafeFileName(name) + ".mp4");
 }
 
+namespace {
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+}  // namespace
+
 std::string AddressExtension(std::string_view address) {
+  address = address.substr(0, address.find_first_of("?#"));
   const std::size_t slash = address.rfind('/');
   const std::size_t dot = address.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  return std::string(address.substr(dot));
+  const std::string_view extension = address.substr(dot);
+  for (const std::string_view picture : {".png", ".jpg", ".jpeg"})
+    if (extension.size() == picture.size() && StartsWithNoCase(extension, picture)) return std::string(extension);
+  return {};
+}
+
+std::string IconLocal(const std::string& data_dir, const AppData& app) {
+  return HasText(app.icon) ? IconPath(data_dir, app.name.value_or(""), *app.icon) : std::string();
+}
+
+std::string VideoLocal(const std::string& data_dir, const AppData& app) {
+  return HasText(app.video) ? VideoPath(data_dir, app.name.value_or("")) : std::string();
+}
+
+void AssignLocalPaths(const std::string& data_dir, std::vector<AppData>& apps) {
+  for (AppData& app : apps) {
+    app.iconLocal = HasText(app.icon) ? std::optional(IconLocal(data_dir, app)) : std::nullopt;
+    app.videoLocal = HasText(app.video) ? std::optional(VideoLocal(data_dir, app)) : std::nullopt;
+  }
+}
+
+bool IsOpenableLink(std::string_view link) {
+  for (const std::string_view scheme : {"http://", "https://", "market://"})
+    if (StartsWithNoCase(link, scheme) && link.size() > scheme.size()) return true;
+  return false;
 }
 
 std::string SafeFileName(std::string_view name) {
@@ -67,7 +102,7 @@ bool IsRecent(const std::optional<std::string>& crossdate, engine::LocalClock::T
   const auto stamp = engine::LocalClock::Parse(*crossdate);
   if (!stamp) return false;
   using namespace std::chrono;
-  return now - *stamp <= duration_cast<nanoseconds>(days(3));
+  return now - *stamp <= days(3);
 }
 
 }  // namespace app

@@ -4,21 +4,40 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/crosspromo/app_data.h"
 #include "engine/core/local_clock.h"
 
 namespace app {
 
 // D + "/crosspromo.json".
 std::string CacheDocumentPath(const std::string& data_dir);
-// D/images/<name><extension of icon_url>.
+// D/images/<name><picture extension of icon_url>.
 std::string IconPath(const std::string& data_dir, std::string_view name, std::string_view icon_url);
 // D/videos/<name>.mp4.
 std::string VideoPath(const std::string& data_dir, std::string_view name);
 
-// The text from the last "." after the last "/", dot included; empty when
-// there is none.
+// The extension of the address's path (query and fragment left out): the
+// text from the last "." after the last "/", dot included, kept only when it
+// names a picture type an icon may be (.png, .jpg, .jpeg, any case); empty
+// otherwise, so a server cannot choose what kind of file lands in the
+// cache (".desktop", ".sh").
 std::string AddressExtension(std::string_view address);
+
+// The cached files of an entry, derived from its name and addresses only:
+// the icon path when it has an icon, the video path when it has a video,
+// empty otherwise. Never a path the document names, so a catalogue cannot
+// make the app read a file of its choosing.
+std::string IconLocal(const std::string& data_dir, const AppData& app);
+std::string VideoLocal(const std::string& data_dir, const AppData& app);
+// Sets every entry's iconLocal and videoLocal to the above (no value where
+// the entry has no icon or no video), whatever the document held.
+void AssignLocalPaths(const std::string& data_dir, std::vector<AppData>& apps);
+
+// Whether a catalogue link may be handed to the system opener: a web
+// address (http, https) or the store's (market), any case.
+bool IsOpenableLink(std::string_view link);
 
 // name as a file name that stays inside its folder: path separators, control
 // characters and a name of only dots become '_'; an empty name becomes "_".

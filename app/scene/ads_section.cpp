@@ -6,6 +6,7 @@
 #include "app/scene/scene_kit.h"
 #include "app/shell/bellwick_manager.h"
 #include "app/scene/sections.h"
+#include "app/translator/app_manager.h"
 
 namespace app::scene {
 namespace {
@@ -22,6 +23,13 @@ void Leave(GameObject* button, GameObject* panel) {
   Bind<&BellwickManager::SetAppStates>(button, "GAME");
 }
 
+// Taking the offer: the panel goes, then the first still-locked sound goes
+// the way of a tap on it, which shows the rewarded ad.
+void Accept(GameObject* button, GameObject* panel) {
+  Leave(button, panel);
+  Bind<&APPManager::UnlockNextSound>(button);
+}
+
 }  // namespace
 
 GameObject* BuildRewardPanel(World& world, const SceneParts& parts) {
@@ -31,6 +39,7 @@ GameObject* BuildRewardPanel(World& world, const SceneParts& parts) {
 
   GameObject* gift = IconButton(world, card, "Gift", Centred(450, 340, 300, 300), "art/gift_big.png");
   Bind<&RewardVideo::RewardButton>(gift);
+  Accept(gift, panel);
   GameObject* text = Label(world, card, "Text", Band(510, 130, 120), "Watch a short video to unlock a sound.", 44,
                            kMuted);
   text->GetComponent<engine::Text>()->wrap = true;
@@ -48,7 +57,7 @@ GameObject* BuildRewardPanel(World& world, const SceneParts& parts) {
   Passive(Picture(Object(world, watch, "Icon", {{0, 0.5f}, {0, 0.5f}, {84, 0}, {64, 64}}), "art/icon_play.png", kWhite));
   Pulse(watch, 1.06f, 0.6f);
   Bind<&RewardVideo::ContinueButton>(watch);
-  Leave(watch, panel);
+  Accept(watch, panel);
 
   GameObject* no_thanks = Object(world, card, "nothanks", Centred(450, 1010, 460, 90));
   no_thanks->AddComponent<engine::Button>();

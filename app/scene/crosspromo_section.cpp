@@ -12,6 +12,7 @@
 #include "app/shell/bellwick_manager.h"
 #include "app/translator/app_manager.h"
 #include "app/scene/sections.h"
+#include "engine/ui/layout_math.h"
 
 namespace app::scene {
 namespace {
@@ -82,7 +83,14 @@ GameObject* BuildRibbon(World& world, const SceneParts& parts) {
 }
 
 void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
-  GameObject* panel = Card(world, parts.settings, "MoreAppsPanel", At(0.5f, 0.5f, 960, 1500), "art/panel_large.png");
+  constexpr float kPanelW = 960, kPanelH = 1500;
+  GameObject* panel = Card(world, parts.settings, "MoreAppsPanel", At(0.5f, 0.5f, kPanelW, kPanelH), "art/panel_large.png");
+  // Behind the card, over the whole screen: the settings rows under the
+  // panel take no press and no keyboard focus while it is open.
+  GameObject* dim = Object(world, panel, "Dim", {{0, 0}, {1, 1}, {0, 0}, {engine::kCanvasWidth - kPanelW, engine::kCanvasHeight - kPanelH}});
+  AddImage(dim, "", Color{kDim.r, kDim.g, kDim.b, 0.35f});
+  for (const char* layer : {"Shadow", "Background"})
+    if (GameObject* o = panel->Find(layer)) o->SetParent(panel);
   Passive(Picture(Object(world, panel, "Badge", Centred(110, 118, 110, 110)), "art/icon_more_games.png", kOrange));
   Label(world, panel, "Title", Band(70, 96, 180), "More apps", 60, kText, true);
   Passive(AddImage(Object(world, panel, "Rule", Band(212, 4, 70)), "", Color{kLilac.r, kLilac.g, kLilac.b, 0.8f}));

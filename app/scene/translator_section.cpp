@@ -1,3 +1,4 @@
+#include <cctype>
 #include <string>
 
 #include "app/scene/scene_kit.h"
@@ -30,6 +31,11 @@ constexpr Link kLinks[] = {{"Tamsel", "art/app_tamsel.png", &engine::Call<&APPMa
                            {"Orvin", "art/app_orvin.png", &engine::Call<&APPManager::LinktoOrvin>},
                            {"Pellam", "art/app_pellam.png", &engine::Call<&APPManager::LinktoPellam>},
                            {"Drossy", "art/app_drossy.png", &engine::Call<&APPManager::LinktoDrossy>}};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 
 // A direction control: its colour, a shade over it while the other
 // direction is chosen, its label.
@@ -120,6 +126,7 @@ TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManag
   manager->rotator = rotator;
   manager->popup_msg = popup;
   manager->answer = answer;
+  manager->rewardOffer = openers.reward_offer;
   return openers;
 }
 
@@ -138,7 +145,7 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
     tile->AddComponent<engine::Button>();
     Bind<&APPManager::PlaySound>(tile, sound);
     Passive(Picture(Object(world, tile, "Picture", {{0.5f, 0}, {0.5f, 0}, {0, 14}, {168, 168}, {0.5f, 0}}),
-                    "art/tile_cat_" + std::to_string(n) + ".png", kWhite));
+                    "art/tile_cat_" + Lower(sound) + ".png", kWhite));
     Passive(Picture(Object(world, tile, "Lock", {{1, 0}, {1, 0}, {-10, 10}, {84, 84}, {1, 0}}),
                     "art/icon_lock_badge.png", kWhite));
     Label(world, tile, "Label", {{0, 1}, {1, 1}, {0, -12}, {-16, 52}, {0.5f, 1}}, sound, 38, kText, true);
@@ -180,9 +187,12 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
   // The maker's other apps.
   for (int i = 0; i < 4; ++i) {
     const Link& link = kLinks[i];
-    GameObject* b = IconButton(world, panel, link.name, Centred(240 + static_cast<float>(i) * 200, 1482, 124, 124),
+    GameObject* b = IconButton(world, panel, link.name, Centred(240 + static_cast<float>(i) * 200, 1468, 120, 120),
                                link.art);
     OnClick(b).Add(link.link());
+    // Its app's name under it (a name, in every language).
+    AddText(Object(world, b, "Label", {{0.5f, 1}, {0.5f, 1}, {0, 4}, {190, 44}, {0.5f, 0}}), link.name, 32, kWhite,
+            engine::Text::Align::Center, true);
   }
 
   manager->Buttons = buttons;

@@ -173,7 +173,21 @@ engine::Routine APPManager::MSGTimer() {
 
 // --- soundboard -------------------------------------------------------------
 
-void APPManager::UpdateButtons() { HideUnlockedMarkers(Buttons.Get(), 1); }
+void APPManager::UpdateButtons() {
+  HideUnlockedMarkers(Buttons.Get(), 1);
+  if (rewardOffer) rewardOffer->SetActive(!FirstLockedSound().empty());
+}
+
+std::string APPManager::FirstLockedSound() const {
+  if (!Buttons) return {};
+  for (const auto& child : Buttons->children())
+    if (!PlayerPrefs::HasKey(child->name())) return child->name();
+  return {};
+}
+
+void APPManager::UnlockNextSound() {
+  if (const std::string name = FirstLockedSound(); !name.empty()) PlaySound(name);
+}
 
 void APPManager::UpdateMusic() { HideUnlockedMarkers(Music.Get(), 2); }
 
@@ -254,6 +268,7 @@ void APPManager::Reflect(engine::Reflector& r) {
   r.Object("Buttons", Buttons);
   r.Object("Music", Music);
   r.Object("music", music);
+  r.Object("rewardOffer", rewardOffer);
   r.Value("qtd", [this] { return std::to_string(qtd); });
   r.Value("timerOn", [this] { return Bool(timerOn); });
   r.Value("translator", [this] { return std::to_string(translator); });
@@ -274,6 +289,7 @@ void APPManager::Reflect(engine::Reflector& r) {
   r.Operation("UpdateMusic", "", [this](const Args&) { UpdateMusic(); });
   r.Operation("StopCDS", "", [this](const Args&) { StopCDS(); });
   r.Operation("SelectSound", "", [this](const Args&) { SelectSound(); });
+  r.Operation("UnlockNextSound", "", [this](const Args&) { UnlockNextSound(); });
   r.Operation("LinktoTamsel", "", [this](const Args&) { LinktoTamsel(); });
   r.Operation("LinktoOrvin", "", [this](const Args&) { LinktoOrvin(); });
   r.Operation("LinktoPellam", "", [this](const Args&) { LinktoPellam(); });

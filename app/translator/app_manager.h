@@ -45,6 +45,9 @@ public:
   std::vector<std::string> msgs;  // the answers, in the source language
   // Child i carries (itself or below) the tween that runs while track i plays.
   engine::Ref<engine::GameObject> music;
+  // The control that opens the "Free unlock!" offer: shown only while a
+  // sound is left to unlock.
+  engine::Ref<engine::GameObject> rewardOffer;
 
   // Translator, bound to the record button and the direction controls.
   void onPress();
@@ -61,6 +64,11 @@ public:
   void UpdateMusic();
   void StopCDS();
   void SelectSound();
+  // The offer's promise: the first still-locked sound, in soundboard
+  // order, goes the way of a tap on it (a rewarded ad when one is ready).
+  void UnlockNextSound();
+  // That sound's name; empty when every sound is unlocked.
+  std::string FirstLockedSound() const;
 
   // Store pages of the maker's other apps (settings link_tamsel, ...).
   void LinktoTamsel();

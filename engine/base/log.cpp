@@ -61,12 +61,16 @@ void Log::SetClock(std::function<std::int64_t()> now_ns) {
   state.clock = std::move(now_ns);
 }
 
-std::string FormatLine(std::int64_t time_ns, Channel channel, std::string_view text) {
-  // Round to the nearest tenth of a millisecond.
-  const std::int64_t tenths = (time_ns + 50'000) / 100'000;
+std::string FormatSeconds(std::int64_t ns) {
+  const std::int64_t tenths = (ns + 50'000) / 100'000;
   char stamp[48];
-  std::snprintf(stamp, sizeof stamp, "%" PRId64 ".%04" PRId64 " ", tenths / 10'000, tenths % 10'000);
-  std::string line(stamp);
+  std::snprintf(stamp, sizeof stamp, "%" PRId64 ".%04" PRId64, tenths / 10'000, tenths % 10'000);
+  return stamp;
+}
+
+std::string FormatLine(std::int64_t time_ns, Channel channel, std::string_view text) {
+  std::string line = FormatSeconds(time_ns);
+  line += ' ';
   line += ChannelName(channel);
   line += ' ';
   line += text;

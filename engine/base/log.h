@@ -52,6 +52,10 @@ private:
   LogSink& sink_;
 };
 
+// Seconds with four decimals, rounded to the nearest tenth of a
+// millisecond: "12.3457".
+std::string FormatSeconds(std::int64_t ns);
+
 // "<seconds with four decimals> <channel> <text>"
 std::string FormatLine(std::int64_t time_ns, Channel channel, std::string_view text);
 

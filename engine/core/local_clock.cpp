@@ -10,6 +10,7 @@ namespace engine {
 namespace {
 
 using std::chrono::days;
+using std::chrono::microseconds;
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
@@ -88,13 +89,13 @@ LocalClock::TimePoint LocalClock::SystemNow() {
   const std::time_t whole = std::chrono::system_clock::to_time_t(now);
   std::tm parts{};
   localtime_r(&whole, &parts);
-  const auto since_epoch = std::chrono::duration_cast<nanoseconds>(now.time_since_epoch());
+  const auto since_epoch = std::chrono::duration_cast<microseconds>(now.time_since_epoch());
   return TimePoint{since_epoch + seconds{parts.tm_gmtoff}};
 }
 
 LocalClock::TimePoint LocalClock::Now() {
   if (!anchored_) return SystemNow();
-  return anchor_ + nanoseconds{Time::timeNs() - anchor_frame_ns_};
+  return anchor_ + std::chrono::duration_cast<microseconds>(nanoseconds{Time::timeNs() - anchor_frame_ns_});
 }
 
 void LocalClock::Set(TimePoint t) {

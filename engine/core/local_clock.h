@@ -16,7 +16,9 @@ namespace engine {
 
 class LocalClock {
 public:
-  using TimePoint = std::chrono::local_time<std::chrono::nanoseconds>;
+  // Microseconds since 1970 in 64 bits reach far beyond the years 1 to 9999
+  // that the text forms hold (nanoseconds would end at 1677 and 2262).
+  using TimePoint = std::chrono::local_time<std::chrono::microseconds>;
 
   // The current local date and time.
   static TimePoint Now();

@@ -15,15 +15,26 @@ std::int64_t SteadyNs() {
 }
 }  // namespace
 
-VirtualClock::VirtualClock(std::int64_t num, std::int64_t den) : num_(num), den_(den) {}
-
-std::int64_t VirtualClock::TimeOfFrame(std::int64_t frame) const {
-  __extension__ using Wide = __int128;  // frame * num * 1e9 overflows 64 bits
-  const Wide t = static_cast<Wide>(frame) * num_ * 1'000'000'000 / den_;
+std::int64_t StepTime(std::int64_t k, std::int64_t num, std::int64_t den) {
+  __extension__ using Wide = __int128;  // k * num * 1e9 overflows 64 bits
+  const Wide t = static_cast<Wide>(k) * num * 1'000'000'000 / den;
   return static_cast<std::int64_t>(t);
 }
 
-std::int64_t VirtualClock::NextFrameTime() { return TimeOfFrame(next_++); }
+VirtualClock::VirtualClock(std::int64_t num, std::int64_t den) : num_(num), den_(den) {}
+
+std::int64_t VirtualClock::NextFrameTime() {
+  const std::int64_t step = origin_ + StepTime(k_, num_, den_);
+  if (stall_to_ > step) {
+    stall_ns_ = stall_to_ - step;
+    origin_ = stall_to_;
+    k_ = 0;
+  }
+  stall_to_ = -1;
+  return origin_ + StepTime(k_++, num_, den_);
+}
+
+void VirtualClock::StallTo(std::int64_t time_ns) { stall_to_ = time_ns; }
 
 std::optional<FrameStep> ParseFrameStep(std::string_view text, std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<FrameStep> {
@@ -89,23 +100,39 @@ PacedClock::PacedClock(std::function<int()> target_fps, Source source)
       sleep(ns);
       return false;
     };
-  start_ = source_.now();
 }
 
 std::int64_t PacedClock::NextFrameTime() {
-  std::int64_t now = Now();
-  if (last_ < 0) {
-    last_ = now;
-    return now;
-  }
   int fps = target_fps_ ? target_fps_() : 60;
   if (fps <= 0 || fps > 1000) fps = 1000;
-  const std::int64_t step = 1'000'000'000 / fps;
-  std::int64_t next = last_ + step;
+  if (!started_) {
+    // The first frame is the clock's zero, as a virtual clock's is.
+    started_ = true;
+    fps_ = fps;
+    return 0;
+  }
+  if (!paced_) {
+    // The first frame builds the scene and its first picture, which may take
+    // longer than a stall: the wall clock's pacing starts when it is done,
+    // with frame 1 due at once.
+    paced_ = true;
+    start_ = source_.now() - StepTime(1, 1, fps);
+    fps_ = fps;
+  }
+  if (fps != fps_) {
+    origin_ = Frame(k_);
+    k_ = 0;
+    fps_ = fps;
+  }
+  std::int64_t now = Now();
+  const std::int64_t next = Frame(k_ + 1);
   if (next > now && rest_until_ > next) {
     // The first frame at or past the rest's end; every frame before it is
     // handed out on that one wake.
-    const std::int64_t wake = next + (rest_until_ - next + step - 1) / step * step;
+    __extension__ using Wide = __int128;
+    const Wide ahead = static_cast<Wide>(rest_until_ - origin_) * fps_;
+    const std::int64_t k = static_cast<std::int64_t>((ahead + 999'999'999) / 1'000'000'000);
+    const std::int64_t wake = Frame(k);
     while (now < wake) {
       if (source_.wait_for_input(wake - now)) {
         rest_until_ = -1;
@@ -119,8 +146,13 @@ std::int64_t PacedClock::NextFrameTime() {
     source_.sleep(next - now);
     now = Now();
   }
-  if (now - next > kMaxLagNs) next = now;
-  last_ = next;
+  if (now - next > kMaxLagNs) {
+    stall_ns_ = now - next;
+    origin_ = now;
+    k_ = 0;
+    return now;
+  }
+  ++k_;
   return next;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 
@@ -19,21 +20,38 @@ public:
   // wait ignore both.
   virtual void RestUntil(std::int64_t /*frame_time_ns*/) {}
   virtual void EndRest() {}
+  // How far behind its step the frame last handed out came (a stall moved
+  // the clock's origin up to it), once; 0 when it came on its step.
+  std::int64_t TakeStall() { return std::exchange(stall_ns_, 0); }
+
+protected:
+  std::int64_t stall_ns_ = 0;
 };
 
-// Fixed steps of num/den seconds: frame n is at exactly n * num / den.
+// Frame k after an origin, at `fps` frames a second: exactly k / fps
+// seconds after it, to the nanosecond below.
+std::int64_t StepTime(std::int64_t k, std::int64_t num, std::int64_t den);
+
+// Fixed steps of num/den seconds: frame n is at exactly n * num / den,
+// unless a stall (a replayed one) moved the origin: then frame n is at the
+// stall's time plus (n - its frame) * num / den.
 class VirtualClock final : public Clock {
 public:
   VirtualClock(std::int64_t num, std::int64_t den);
   std::int64_t NextFrameTime() override;
-  std::int64_t TimeOfFrame(std::int64_t frame) const;
   std::int64_t step_num() const { return num_; }
   std::int64_t step_den() const { return den_; }
+  // The next frame comes at time_ns instead of its step, and the frames
+  // after it step from there. Ignored unless time_ns is later than the
+  // next frame's step.
+  void StallTo(std::int64_t time_ns);
 
 private:
   std::int64_t num_;
   std::int64_t den_;
-  std::int64_t next_ = 0;
+  std::int64_t origin_ = 0;
+  std::int64_t k_ = 0;  // the next frame's steps since the origin
+  std::int64_t stall_to_ = -1;
 };
 
 // Parses a frame step: "1/300", "0.004", "4ms". Returns nullopt with a
@@ -59,15 +77,21 @@ private:
   std::int64_t last_ = -1;
 };
 
-// Wall time in exact steps of 1/fps: frame n + 1 is at frame n's time plus
-// one step, and the clock sleeps until that time comes. At rest it does not
+// Wall time in exact steps of 1/fps: frame n is at exactly n / fps seconds
+// from the clock's origin (its first frame, at 0), as a virtual clock of
+// that step would have it, and the clock sleeps until that time comes. The
+// first frame's own work (building the scene, the first picture) is not
+// counted: the wall clock's pacing starts when it is done. A change of the
+// rate moves the origin to the last frame. At rest it does not
 // wake for every frame: it waits once, until the first frame at or past the
 // rest's end, and then hands out the frames up to the wall time back to
 // back, each at its own time. So the world keeps stepping at its rate (its
 // routines resume on the first frame at or past their deadline) while the
 // process wakes once per drawn frame. A wait at rest may end early when
 // input arrives; the rest ends then. A frame more than 100 ms behind the
-// wall time (the process was stopped, a frame took long) is moved up to it.
+// wall time (the process was stopped, a frame took long) is a stall: it is
+// moved up to the wall time, which becomes the origin, and TakeStall says
+// by how much.
 class PacedClock final : public Clock {
 public:
   struct Source {
@@ -88,11 +112,16 @@ public:
 
 private:
   std::int64_t Now() const { return source_.now() - start_; }
+  std::int64_t Frame(std::int64_t k) const { return origin_ + StepTime(k, 1, fps_); }
 
   std::function<int()> target_fps_;
   Source source_;
-  std::int64_t start_;
-  std::int64_t last_ = -1;
+  std::int64_t start_ = 0;
+  bool started_ = false;
+  bool paced_ = false;  // the wall clock's start is set (after the first frame)
+  int fps_ = 0;
+  std::int64_t origin_ = 0;
+  std::int64_t k_ = 0;  // the last frame's steps since the origin
   std::int64_t rest_until_ = -1;
 };
 

@@ -17,8 +17,11 @@ void FrameLoop::Step(const std::function<void()>& input) {
   const std::int64_t t = PeekNext();
   peeked_ = -1;
   const std::int64_t delta = frame_ == 0 ? 0 : t - now_ns_;
+  previous_ns_ = now_ns_;
   now_ns_ = t;
   world_.BeginFrame(frame_, now_ns_, delta);
+  stall_ns_ = clock_.TakeStall();
+  if (stall_ns_ > 0) Log::Trace("stall " + FormatSeconds(stall_ns_));
   if (input) input();
   WebTransfers::Pump(now_ns_);
   if (MailClient* mail = MailClient::Installed()) mail->Pump(now_ns_);

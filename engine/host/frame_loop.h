@@ -22,6 +22,11 @@ public:
   void RunFrames(std::int64_t count);
 
   std::int64_t frame() const { return frame_; }  // frames run so far
+  // How late the current frame came when the clock stalled (0: on its
+  // step); set before its input step.
+  std::int64_t stall_ns() const { return stall_ns_; }
+  // The time of the frame before the current one.
+  std::int64_t previous_ns() const { return previous_ns_; }
   std::int64_t now_ns() const { return now_ns_; }
   // Time of the frame that Step() would run next, without advancing.
   std::int64_t PeekNext();
@@ -31,6 +36,8 @@ private:
   Clock& clock_;
   std::int64_t frame_ = 0;
   std::int64_t now_ns_ = 0;
+  std::int64_t previous_ns_ = 0;
+  std::int64_t stall_ns_ = 0;
   std::int64_t peeked_ = -1;
 };
 

@@ -27,15 +27,37 @@ struct HeadlessHost::Impl final : ScenarioHand {
     if (mixer) renderer = std::make_unique<FrameRenderer>(*mixer);
   }
 
-  void PointerDown(Vec2 point) override { router.Down(point); }
+  // As the window's pointer: a press takes the keyboard focus away.
+  void PointerDown(Vec2 point) override {
+    keys.PointerUsed();
+    router.Down(point);
+  }
   void PointerUp(Vec2 point) override { router.Up(point); }
+  void PointerMove(Vec2 point) override { router.Move(point); }
+  void Wheel(Vec2 point, float notches) override { router.Wheel(point, notches); }
+  void KeyEvent(NavKey key, bool down, bool shift) override {
+    if (!down) {
+      keys.KeyUp(key);
+      return;
+    }
+    if (key == NavKey::Enter) Input::PressKey(KeyCode::Return);
+    if (key == NavKey::Backspace) Input::PressKey(KeyCode::Backspace);
+    if (key == NavKey::Space) Input::PressKey(KeyCode::Space);
+    keys.KeyDown(key, shift);
+  }
+  void WindowSize(int width, int height) override {
+    options.screenshot_width = width;
+    options.screenshot_height = height;
+  }
+  void StallTo(std::int64_t time_ns) override { clock.StallTo(time_ns); }
   void TypeText(const std::string& utf8) override { router.TypeText(utf8); }
   void Back() override { Input::PressKey(KeyCode::Escape); }
   void Key(const std::string& name, bool down) override;
   void SetPaused(bool paused) override {
     if (paused) {
-      // As a window losing the focus: a key hold ends without its click,
-      // and keys held now are new presses when they next go down.
+      // As a window losing the focus: a press or a key hold ends without
+      // its click, and keys held now are new presses when they next go down.
+      router.Cancel();
       keys.Cancel();
       keys_down.clear();
     }

@@ -1,7 +1,9 @@
 #include "engine/host/scenario.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/core/local_clock.h"
@@ -81,7 +83,77 @@ constexpr Verb kVerbs[] = {
     {"dump", Kind::DumpPrefs, 1, 1, "dump prefs|tree"},
     {"screenshot", Kind::Screenshot, 1, 1, "screenshot FILE"},
     {"quit", Kind::Quit, 0, 0, "quit"},
+    {"pointer", Kind::Pointer, 3, 3, "pointer down|up|move X Y"},
+    {"wheel", Kind::Wheel, 3, 3, "wheel X Y NOTCHES"},
+    {"text", Kind::Text, 1, 1, "text TEXT"},
+    {"keyevent", Kind::KeyEvent, 2, 3, "keyevent NAME down|up [shift]"},
+    {"window", Kind::Window, 2, 2, "window WIDTH HEIGHT"},
+    {"stall", Kind::Stall, 1, 1, "stall SECONDS"},
+    {"answer", Kind::Answer, 3, -1, "answer URL CODE STATUS BODY [NAME:VALUE]..., or answer URL error TEXT"},
+    {"mail", Kind::Mail, 2, 3, "mail TOKEN sent, or mail TOKEN failed REASON"},
 };
+
+bool IsNumber(const std::string& text, double* out = nullptr) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v)) return false;
+  if (out) *out = v;
+  return true;
+}
+
+// What the words of a recorded line must be; "" when they are right.
+std::string CheckRecorded(const ScenarioEvent& e) {
+  const auto& a = e.args;
+  switch (e.kind) {
+    case Kind::Pointer:
+      if (e.target != "down" && e.target != "up" && e.target != "move")
+        return "a pointer goes down, up or moves, not \"" + e.target + "\"";
+      if (!IsNumber(a[0]) || !IsNumber(a[1])) return "expected canvas coordinates X Y";
+      return "";
+    case Kind::Wheel: {
+      double notches = 0;
+      if (!IsNumber(e.target) || !IsNumber(a[0]) || !IsNumber(a[1], &notches) || std::abs(notches) > 1000)
+        return "expected: wheel X Y NOTCHES (numbers)";
+      return "";
+    }
+    case Kind::KeyEvent:
+      if (!NavKeyFromName(e.target)) return "\"" + e.target + "\" is not a navigation key";
+      if (a[0] != "down" && a[0] != "up") return "a key goes down or up, not \"" + a[0] + "\"";
+      if (a.size() > 1 && (a[1] != "shift" || a[0] != "down")) return "only a key going down takes \"shift\"";
+      return "";
+    case Kind::Window: {
+      double w = 0, h = 0;
+      if (!IsNumber(e.target, &w) || !IsNumber(a[0], &h) || w < 1 || h < 1 || w > 100000 || h > 100000)
+        return "expected: window WIDTH HEIGHT (1 to 100000)";
+      return "";
+    }
+    case Kind::Stall: {
+      double until = 0;
+      if (!IsNumber(e.target, &until) || until < 0 || until > 86400) return "expected the next frame's time in seconds";
+      return "";
+    }
+    case Kind::Answer: {
+      if (!e.target.starts_with("http://") && !e.target.starts_with("https://"))
+        return "expected an http:// or https:// address, not \"" + e.target + "\"";
+      if (a[0] == "error") return a.size() == 2 ? "" : "expected: answer URL error TEXT";
+      double code = 0;
+      if (!IsNumber(a[0], &code) || code < 100 || code > 999 || code != std::floor(code))
+        return "expected a status code from 100 to 999 or \"error\", not \"" + a[0] + "\"";
+      if (a.size() < 3) return "expected: answer URL CODE STATUS BODY [NAME:VALUE]...";
+      if (a[2] != "-" && !IsContainedPath(a[2]))
+        return "the body \"" + a[2] + "\" is not - or a relative path inside the scenario's folder";
+      for (std::size_t i = 3; i < a.size(); ++i)
+        if (a[i].find(':') == std::string::npos || a[i].front() == ':') return "expected a header NAME:VALUE, not \"" + a[i] + "\"";
+      return "";
+    }
+    case Kind::Mail:
+      if (a[0] == "sent") return a.size() == 1 ? "" : "a sent mail takes no reason";
+      if (a[0] == "failed") return a.size() == 2 ? "" : "expected: mail TOKEN failed REASON";
+      return "a mail is sent or failed, not \"" + a[0] + "\"";
+    default:
+      return "";
+  }
+}
 
 std::vector<ScenarioCommand>& Commands() {
   static std::vector<ScenarioCommand> commands;
@@ -108,6 +180,10 @@ const ScenarioCommand* FindScenarioCommand(std::string_view verb) {
 std::optional<Scenario> ParseScenario(std::string_view text, const std::string& file, std::string* error) {
   Scenario scenario;
   scenario.file = file;
+  {
+    const std::size_t slash = file.rfind('/');
+    scenario.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  }
   int line_no = 0;
   auto fail = [&](const std::string& what) -> std::optional<Scenario> {
     if (error) *error = file + ":" + std::to_string(line_no) + ": " + what;
@@ -141,6 +217,27 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
       if (w.size() != 3) return fail("expected: set KEY VALUE");
       if (seen_event) return fail("settings come before the first timed event");
       scenario.settings.emplace_back(w[1], w[2]);
+    } else if (w[0] == "seed" || w[0] == "replay" || w[0] == "data" || w[0] == "datafolder") {
+      if (seen_event) return fail(w[0] + " comes before the first timed event");
+      if (w[0] == "seed") {
+        char* seed_end = nullptr;
+        errno = 0;
+        const unsigned long long seed = std::strtoull(w.size() == 2 ? w[1].c_str() : "", &seed_end, 10);
+        if (w.size() != 2 || w[1].empty() || w[1][0] == '-' || *seed_end || errno == ERANGE)
+          return fail("expected: seed N (a whole number)");
+        scenario.seed = seed;
+      } else if (w[0] == "datafolder") {
+        if (w.size() != 2 || !w[1].starts_with("/")) return fail("expected: datafolder PATH (an absolute path)");
+        scenario.data_folder = w[1];
+      } else if (w[0] == "replay") {
+        if (w.size() != 1) return fail("expected: replay");
+        scenario.replay = true;
+      } else {
+        if (w.size() != 3) return fail("expected: data PATH FROM");
+        if (!IsContainedPath(w[1])) return fail("the data file \"" + w[1] + "\" must be a relative path inside the data folder");
+        if (!IsContainedPath(w[2])) return fail("\"" + w[2] + "\" must be a relative path inside the scenario's folder");
+        scenario.data_files.emplace_back(w[1], scenario.folder + "/" + w[2]);
+      }
     } else if (w[0] == "at") {
       if (w.size() < 3) return fail("expected: at SECONDS ACTION ...");
       char* num_end = nullptr;
@@ -202,6 +299,10 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
       }
       if (event.kind == Kind::Clock && !LocalClock::ParseIso(event.target))
         return fail("expected a local date and time \"YYYY-MM-DD HH:MM:SS\", not \"" + event.target + "\"");
+      if (const std::string why = CheckRecorded(event); !why.empty()) return fail(why);
+      if (event.kind == Kind::Answer && event.args[0] != "error" && event.args[2] != "-")
+        event.args[2] = scenario.folder + "/" + event.args[2];
+      if (event.kind == Kind::Stall) event.until_ns = std::llround(std::strtod(event.target.c_str(), nullptr) * 1e9);
       if (event.kind == Kind::Call) {
         const auto dot = event.target.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == event.target.size())
@@ -214,13 +315,32 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
       seen_event = true;
       scenario.events.push_back(std::move(event));
     } else {
-      return fail("unknown command \"" + w[0] + "\" (expected set or at)");
+      return fail("unknown command \"" + w[0] + "\" (expected set, seed, replay, data, datafolder or at)");
     }
     if (end == text.size()) break;
   }
   std::stable_sort(scenario.events.begin(), scenario.events.end(),
                    [](const ScenarioEvent& a, const ScenarioEvent& b) { return a.time_ns < b.time_ns; });
   return scenario;
+}
+
+bool IsContainedPath(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string ExactSeconds(std::int64_t ns) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld.%09lld", static_cast<long long>(ns / 1'000'000'000),
+                static_cast<long long>(ns % 1'000'000'000));
+  return text;
 }
 
 std::optional<Scenario> LoadScenario(const std::string& path, std::string* error) {

@@ -18,6 +18,25 @@
 //   at SECONDS dump prefs | dump tree
 //   at SECONDS screenshot FILE
 //   at SECONDS quit
+//
+// What a recorded window session adds (see docs/scenarios.md):
+//
+//   seed N                         the random generator's seed
+//   replay                         web requests and mails are answered by
+//                                  the file's answer and mail lines only
+//   data PATH FROM                 the data folder holds PATH at start,
+//                                  with the bytes of FROM
+//   datafolder PATH                where the recorded data folder was
+//   at SECONDS pointer down|up|move X Y   the pointer at canvas units X Y
+//   at SECONDS wheel X Y NOTCHES   the mouse wheel over X Y
+//   at SECONDS text TEXT           text typed into the focused field
+//   at SECONDS keyevent NAME down|up [shift]   one key as a window gets it
+//   at SECONDS window WIDTH HEIGHT the window's size in its coordinates
+//   at SECONDS stall SECONDS2      the frame after this one comes at SECONDS2
+//   at SECONDS answer URL CODE STATUS BODY [NAME:VALUE]...   a web answer
+//   at SECONDS answer URL error TEXT                        a connection error
+//   at SECONDS mail TOKEN sent | mail TOKEN failed REASON
+//
 //   at SECONDS VERB [ARG...]       a command registered by a layer above
 //                                  the engine (RegisterScenarioCommand)
 //
@@ -34,20 +53,47 @@
 namespace engine {
 
 struct ScenarioEvent {
-  enum class Kind { Press, Release, Tap, Back, Type, Key, Network, Latency, Pause, Resume, Clock, Call, DumpPrefs, DumpTree, Screenshot, Quit, Command };
+  enum class Kind {
+    Press, Release, Tap, Back, Type, Key, Network, Latency, Pause, Resume, Clock, Call, DumpPrefs, DumpTree,
+    Screenshot, Quit, Command,
+    // A recorded session's input and outside answers.
+    Pointer, Wheel, Text, KeyEvent, Window, Stall, Answer, Mail,
+  };
   int line = 0;
   std::int64_t time_ns = 0;
   Kind kind = Kind::Quit;
-  std::string target;             // object target, network name, address prefix, COMPONENT.OPERATION, file, date and time, VERB
-  std::vector<std::string> args;  // TEXT, down|up, the call's arguments, or a command's words after VERB
+  // Object target, network name, address prefix, COMPONENT.OPERATION, file,
+  // date and time, VERB; down|up|move, TEXT, a key name, an address, a mail
+  // token.
+  std::string target;
+  // TEXT, down|up, the call's arguments, a command's words after VERB; the
+  // coordinates; an answer's words after its address.
+  std::vector<std::string> args;
+  std::int64_t until_ns = 0;  // stall: the next frame's time
 };
 
 struct Scenario {
   std::string file;
+  std::string folder;  // the file's folder: where FROM and BODY files are
   std::vector<std::pair<std::string, std::string>> settings;
+  std::optional<std::uint64_t> seed;
+  bool replay = false;
+  // Where the recorded session's data folder was (its path shows in lines
+  // and in the files the app writes); empty when not said.
+  std::string data_folder;
+  // Data-folder files at start: path in the data folder, file to copy.
+  std::vector<std::pair<std::string, std::string>> data_files;
   std::vector<ScenarioEvent> events;  // in time order; equal times keep file order
   std::int64_t EndTime() const { return events.empty() ? 0 : events.back().time_ns; }
 };
+
+// A file name from a scenario that must stay inside a folder: relative,
+// with no "..", "." or empty part.
+bool IsContainedPath(std::string_view path);
+
+// Seconds to the nanosecond ("12.003333333"), as a scenario reads them back
+// exactly.
+std::string ExactSeconds(std::int64_t ns);
 
 // Key names of `key`: the navigation keys ("Tab", "Space", "Enter",
 // "Return", "Up", "Down", "Left", "Right", "PageUp", "PageDown", "Home",

@@ -2,13 +2,18 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "engine/base/log.h"
 #include "engine/core/game_object.h"
 #include "engine/core/local_clock.h"
 #include "engine/core/world.h"
+#include "engine/base/log_text.h"
+#include "engine/mail/mail_client.h"
+#include "engine/net/web_replay.h"
 #include "engine/net/web_transfers.h"
+#include "engine/storage/files.h"
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/layout_math.h"
@@ -17,6 +22,9 @@
 
 namespace engine {
 namespace {
+
+// A recorded body is what one web request brought; far more is no body.
+constexpr std::size_t kMaxAnswerBytes = 256u << 20;
 
 bool Within(const GameObject* object, const GameObject& ancestor) {
   for (; object; object = object->parent())
@@ -105,6 +113,21 @@ GameObject* ResolveTarget(World& world, const std::string& target, std::string* 
   GameObject* object = world.FindPath(target);
   if (!object && error) *error = "no object at " + target;
   return object;
+}
+
+std::string RecordedInputTrace(const ScenarioEvent& e) {
+  using Kind = ScenarioEvent::Kind;
+  switch (e.kind) {
+    case Kind::Pointer: return "input pointer " + e.target + " " + e.args.at(0) + " " + e.args.at(1);
+    case Kind::Wheel: return "input wheel " + e.target + " " + e.args.at(0) + " " + e.args.at(1);
+    case Kind::Text: return "input text " + QuoteForTrace(e.target);
+    case Kind::KeyEvent: {
+      std::string line = "input keyevent " + e.target + " " + e.args.at(0);
+      if (e.args.size() > 1) line += " " + e.args[1];
+      return line;
+    }
+    default: return "";
+  }
 }
 
 void DumpTree(World& world) {
@@ -205,6 +228,69 @@ bool ScenarioPlayer::Deliver(const ScenarioEvent& event) {
     case Kind::Quit:
       hand_.Quit();
       return true;
+    case Kind::Pointer:
+    case Kind::Wheel: {
+      Log::Trace(RecordedInputTrace(event));
+      const float a = std::strtof(event.kind == Kind::Pointer ? event.args[0].c_str() : event.target.c_str(), nullptr);
+      const float b = std::strtof(event.kind == Kind::Pointer ? event.args[1].c_str() : event.args[0].c_str(), nullptr);
+      if (event.kind == Kind::Wheel)
+        hand_.Wheel({a, b}, std::strtof(event.args[1].c_str(), nullptr));
+      else if (event.target == "down")
+        hand_.PointerDown({a, b});
+      else if (event.target == "up")
+        hand_.PointerUp({a, b});
+      else
+        hand_.PointerMove({a, b});
+      return true;
+    }
+    case Kind::Text:
+      Log::Trace(RecordedInputTrace(event));
+      hand_.TypeText(event.target);
+      return true;
+    case Kind::KeyEvent:
+      Log::Trace(RecordedInputTrace(event));
+      hand_.KeyEvent(*NavKeyFromName(event.target), event.args[0] == "down", event.args.size() > 1);
+      return true;
+    case Kind::Window:
+      hand_.WindowSize(std::atoi(event.target.c_str()), std::atoi(event.args[0].c_str()));
+      return true;
+    case Kind::Stall:
+      hand_.StallTo(event.until_ns);
+      return true;
+    case Kind::Answer: {
+      if (!WebReplay::enabled()) return fail("an answer is served only in a replay (the file's \"replay\" line)");
+      WebAnswer answer;
+      const auto& a = event.args;
+      if (a[0] == "error") {
+        answer.result = WebResult::ConnectionError;
+        answer.error = a[1];
+      } else {
+        answer.code = std::strtol(a[0].c_str(), nullptr, 10);
+        answer.result = answer.code >= 400 ? WebResult::ProtocolError : WebResult::Success;
+        answer.status_line = a[1];
+        if (a[2] != "-") {
+          std::string why;
+          std::error_code ec;
+          const auto size = std::filesystem::file_size(a[2], ec);
+          if (!ec && size > kMaxAnswerBytes) return fail("answer " + event.target + ": " + a[2] + " is too large");
+          if (!ReadFile(a[2], answer.body, &why)) return fail("answer " + event.target + ": " + why);
+        }
+        for (std::size_t i = 3; i < a.size(); ++i) {
+          const auto colon = a[i].find(':');
+          std::string value = a[i].substr(colon + 1);
+          if (value.starts_with(" ")) value.erase(0, 1);
+          answer.headers.emplace_back(a[i].substr(0, colon), std::move(value));
+        }
+      }
+      WebReplay::Answer(event.target, std::move(answer));
+      return true;
+    }
+    case Kind::Mail: {
+      MailClient* mail = MailClient::Installed();
+      MailOutcome outcome{event.target, event.args[0] == "sent", event.args.size() > 1 ? event.args[1] : std::string()};
+      if (!mail || !mail->Replay(std::move(outcome))) return fail("no mail \"" + event.target + "\" waits for its outcome");
+      return true;
+    }
     case Kind::Command: {
       const ScenarioCommand* command = FindScenarioCommand(event.target);
       if (!command || !command->deliver) return fail("no command " + event.target + " in this build");

@@ -20,6 +20,7 @@
 
 #include "engine/core/rect_transform.h"
 #include "engine/host/scenario.h"
+#include "engine/ui/keyboard_focus.h"
 
 namespace engine {
 
@@ -35,6 +36,15 @@ public:
   // Canvas units.
   virtual void PointerDown(Vec2 point) = 0;
   virtual void PointerUp(Vec2 point) = 0;
+  virtual void PointerMove(Vec2 point) = 0;
+  virtual void Wheel(Vec2 point, float notches) = 0;
+  // One navigation key as the window gets it (no text of its own).
+  virtual void KeyEvent(NavKey key, bool down, bool shift) = 0;
+  // The window's size (window coordinates); what a host without one draws
+  // its screenshots at.
+  virtual void WindowSize(int width, int height) = 0;
+  // The frame after this one comes at time_ns (a recorded stall).
+  virtual void StallTo(std::int64_t time_ns) = 0;
   // Text typed into the focused field (UTF-8).
   virtual void TypeText(const std::string& utf8) = 0;
   virtual void Back() = 0;
@@ -80,6 +90,11 @@ enum class Control { Button, Trigger, Field };
 // "@Component.field" (the object held by that field of the first live
 // component of that type). nullptr with a message when there is none.
 GameObject* ResolveTarget(World& world, const std::string& target, std::string* error);
+
+// The trace line of a recorded session's input event ("input pointer down
+// 540 960"); empty for the lines that print none (window, stall, answer,
+// mail). The window's recorder prints the same.
+std::string RecordedInputTrace(const ScenarioEvent& event);
 
 // One trace line per object, indented by depth.
 void DumpTree(World& world);

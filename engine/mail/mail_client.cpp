@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -23,6 +24,7 @@ namespace engine {
 namespace {
 
 MailClient* g_installed = nullptr;
+MailClient::Handler g_recorder;
 constexpr std::string_view kAbandoned = "abandoned at quit";
 
 // A host name, an IPv4 address or a bracketed IPv6 address: nothing that
@@ -71,6 +73,7 @@ int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 void TraceOutcome(const MailOutcome& outcome) {
+  if (g_recorder) g_recorder(outcome);
   if (outcome.sent)
     Log::Trace("mail sent " + QuoteForTrace(outcome.token));
   else
@@ -170,6 +173,9 @@ struct MailClient::Impl : std::enable_shared_from_this<MailClient::Impl> {
   // Virtual time: when each send not yet handed back is due, oldest first.
   std::deque<std::int64_t> due;
   bool stopping = false;
+  // Replay: sends waiting for their recorded outcome, in the order sent.
+  bool replay = false;
+  std::deque<Finished> replayed;
   std::atomic<bool> abort{false};
   std::thread worker;
 
@@ -233,6 +239,11 @@ void MailClient::SendAsync(SmtpAccount account, MailMessage message, std::string
   Log::Trace("mail send " + QuoteForTrace(user_token) + " to " + QuoteForTrace(message.to) + " subject " + QuoteForTrace(message.subject) +
              " body " + QuoteForTrace(message.body));
   Impl& s = *impl_;
+  if (s.replay) {
+    account.password.assign(account.password.size(), '\0');
+    s.replayed.push_back({{std::move(user_token), false, {}}, std::move(on_done)});
+    return;
+  }
   {
     std::lock_guard lock(s.mutex);
     if (!s.stopping) {
@@ -255,6 +266,25 @@ void MailClient::UseVirtualTime(std::int64_t latency_ns) {
   impl_->virtual_time = true;
   impl_->latency_ns = latency_ns;
 }
+
+void MailClient::UseReplay() { impl_->replay = true; }
+
+bool MailClient::Replay(MailOutcome outcome) {
+  Impl& s = *impl_;
+  auto it = std::find_if(s.replayed.begin(), s.replayed.end(),
+                         [&](const Finished& f) { return f.outcome.token == outcome.token; });
+  if (it == s.replayed.end()) return false;
+  Finished f{std::move(outcome), std::move(it->on_done)};
+  s.replayed.erase(it);
+  // Handed over where a real send's outcome is: the main thread's queue.
+  MainThread::Post([f = std::move(f)] {
+    TraceOutcome(f.outcome);
+    if (f.on_done) f.on_done(f.outcome);
+  });
+  return true;
+}
+
+void MailClient::SetOutcomeRecorder(Handler recorder) { g_recorder = std::move(recorder); }
 
 void MailClient::Pump(std::int64_t now_ns) {
   Impl& s = *impl_;

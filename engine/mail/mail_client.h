@@ -65,6 +65,17 @@ public:
   // frame for the installed client.
   void Pump(std::int64_t now_ns);
 
+  // Replay of a recorded session: sends reach no server; each waits for its
+  // recorded outcome (Replay). Call before sending.
+  void UseReplay();
+  // Hands the recorded outcome to the oldest waiting send of its token, on
+  // the main thread's queue as a real outcome would come; false when no
+  // send of that token waits.
+  bool Replay(MailOutcome outcome);
+  // Told of every outcome as it is traced, on the main thread (a
+  // recording); empty: nobody. Process-wide.
+  static void SetOutcomeRecorder(Handler recorder);
+
   // Waits up to `timeout` (real time) until nothing is pending; true when
   // nothing is. Outcomes are still handed to the main thread as usual.
   bool WaitIdle(std::chrono::milliseconds timeout);

@@ -29,10 +29,19 @@ struct WebRequest::Impl {
 
   // Where the transfer machinery holds it (see web_transfers.cpp), so that
   // a release finds it without a search.
-  enum class Place { None, Queued, Running, Done };
+  // Replayed: waiting for its recorded answer (engine/net/web_replay.h).
+  enum class Place { None, Queued, Running, Replayed, Done };
   Place place = Place::None;
   std::map<std::pair<std::int64_t, std::uint64_t>, Impl*>::iterator queue_pos;
   std::map<std::pair<std::int64_t, std::uint64_t>, Impl*>::iterator order_pos;
+
+  std::size_t max_bytes = WebRequest::kDefaultMaxBytes;
+  bool too_large = false;        // the answer passed max_bytes: stopped
+  std::int64_t sent_ns = 0;      // the frame time of Send
+  // The time limits in force when it was sent (WebTransfers::SetTimeouts).
+  std::int64_t connect_ns = 0;
+  long idle_s = 0;
+  std::int64_t total_ns = 0;
 
   WebResult result = WebResult::InProgress;
   std::string error;
@@ -48,6 +57,16 @@ namespace transfers {
 void Start(WebRequest::Impl& request);
 // Removes a request that is released, aborting its transfer.
 void Release(WebRequest::Impl& request);
+// A replayed request whose answer has been filled in completes in this
+// frame's pump.
+void CompleteReplayed(WebRequest::Impl& request);
+
+// In web_replay.cpp: a request that waits for its answer is handed over
+// (it may get it at once); a released one is forgotten; the recorder is
+// told of each completed one.
+void ReplayWait(WebRequest::Impl& request);
+void ReplayForget(WebRequest::Impl& request);
+void ReplayObserve(const WebRequest::Impl& request);
 }  // namespace transfers
 
 }  // namespace engine

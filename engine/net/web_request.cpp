@@ -94,6 +94,10 @@ std::unique_ptr<WebRequest> WebRequest::Get(std::string url) {
   return std::unique_ptr<WebRequest>(new WebRequest(std::move(url)));
 }
 
+void WebRequest::SetMaxBytes(std::size_t max_bytes) {
+  if (!impl_->sent) impl_->max_bytes = max_bytes;
+}
+
 void WebRequest::SetRequestHeader(std::string name, std::string value) {
   if (impl_->sent) return;
   for (auto& [n, v] : impl_->headers)

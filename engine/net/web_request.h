@@ -10,6 +10,7 @@
 // Releasing the request (destroying it) frees it, and aborts its transfer
 // when it is still in flight; a routine that holds its request in a local
 // therefore aborts the transfer when it is stopped. Main thread only.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,14 @@ public:
 
   // Before Send(); a later call with the same name (any case) replaces it.
   void SetRequestHeader(std::string name, std::string value);
+
+  // The most body bytes the answer may have (before Send()). An answer
+  // whose Content-Length says more is stopped before its body, one that
+  // sends more is stopped as the bytes arrive: it fails as a protocol error
+  // "the answer is larger than N bytes" and keeps no body, so nothing of it
+  // is saved or parsed.
+  static constexpr std::size_t kDefaultMaxBytes = std::size_t{16} << 20;
+  void SetMaxBytes(std::size_t max_bytes);
 
   // Starts the transfer (once; later calls only return the awaiter).
   // co_await the result to resume in the frame after the request completes.

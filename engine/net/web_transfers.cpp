@@ -3,12 +3,17 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <limits>
 #include <map>
 #include <vector>
 
 #include "engine/core/time.h"
 #include "engine/net/curl_library.h"
 #include "engine/net/transfer.h"
+#include "engine/net/web_replay.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
 
@@ -21,6 +26,10 @@ CURLM* NewMulti() {
   curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
   return multi;
 }
+
+constexpr std::int64_t kDefaultConnectNs = 15'000'000'000;
+constexpr long kDefaultIdleS = 30;
+constexpr std::int64_t kDefaultTotalNs = 300'000'000'000;
 
 // Every request sent and not yet delivered or released is in one place:
 // queued (waiting for a free slot; the first due starts first, so a frame
@@ -54,6 +63,9 @@ struct State {
   std::int64_t latency_ns = 0;
   std::vector<std::pair<std::string, std::int64_t>> rules;
   std::string ca_file;
+  std::int64_t connect_ns = kDefaultConnectNs;
+  long idle_s = kDefaultIdleS;
+  std::int64_t total_ns = kDefaultTotalNs;
   bool network_down = false;
   std::uint64_t sequence = 0;
   int running = 0;
@@ -66,8 +78,20 @@ State& S() {
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* r = static_cast<WebRequest::Impl*>(user);
+  if (r->body.size() + size * count > r->max_bytes) {
+    r->too_large = true;
+    return 0;  // stops the transfer
+  }
   r->body.append(data, size * count);
   return size * count;
+}
+
+bool IsContentLength(std::string_view name) {
+  constexpr std::string_view kName = "content-length";
+  if (name.size() != kName.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != kName[i]) return false;
+  return true;
 }
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -81,6 +105,18 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    // A body announced larger than the caller takes is not waited for. A
+    // redirect's own body is never kept, so its length does not count.
+    const std::size_t space = r->status_line.find(' ');
+    const bool redirect = space != std::string::npos && space + 1 < r->status_line.size() && r->status_line[space + 1] == '3';
+    if (!redirect && IsContentLength(line.substr(0, colon))) {
+      unsigned long long length = 0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+      if (ec == std::errc() && length > r->max_bytes) {
+        r->too_large = true;
+        return 0;  // stops the transfer
+      }
+    }
     r->response_headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
   }
   return size * count;
@@ -111,7 +147,8 @@ void MarkDone(WebRequest::Impl& r) {
   State& s = S();
   if (r.place == WebRequest::Impl::Place::Queued) s.queue.erase(r.queue_pos);
   if (r.place == WebRequest::Impl::Place::Running) --s.running_count;
-  if (r.place == WebRequest::Impl::Place::Queued || r.place == WebRequest::Impl::Place::Running)
+  if (r.place == WebRequest::Impl::Place::Queued || r.place == WebRequest::Impl::Place::Running ||
+      r.place == WebRequest::Impl::Place::Replayed)
     s.pending.erase(r.order_pos);
   r.finished = true;
   r.order_pos = s.done.emplace(std::pair(r.due_ns, r.sequence), &r).first;
@@ -124,9 +161,37 @@ void FailAtOnce(WebRequest::Impl& r, std::string error) {
   MarkDone(r);
 }
 
+std::string Seconds(std::int64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(ns) / 1e9);
+  return text;
+}
+
 void Finish(WebRequest::Impl& r, CURLcode code) {
+  State& s = S();
   curl_easy_getinfo(r.easy, CURLINFO_RESPONSE_CODE, &r.code);
-  if (code != CURLE_OK) {
+  if (r.too_large) {
+    r.result = WebResult::ProtocolError;
+    r.error = "the answer is larger than " + std::to_string(r.max_bytes) + " bytes";
+    r.body.clear();
+  } else if (code == CURLE_OPERATION_TIMEDOUT) {
+    // The library's text holds the measured time; ours names the limit.
+    curl_off_t connected = 0;
+    curl_easy_getinfo(r.easy, CURLINFO_CONNECT_TIME_T, &connected);
+    std::int64_t limit = r.total_ns;
+    if (connected == 0) {
+      limit = r.connect_ns;
+      r.error = "no connection within " + Seconds(limit) + " s";
+    } else if (std::string_view(r.error_buffer).find("too slow") != std::string_view::npos) {
+      limit = std::int64_t{r.idle_s} * 1'000'000'000;
+      r.error = "no data for " + Seconds(limit) + " s";
+    } else {
+      r.error = "not complete within " + Seconds(limit) + " s";
+    }
+    r.result = WebResult::ConnectionError;
+    // Charged its limit on the virtual clock, whatever the real wait was.
+    if (s.virtual_time) r.due_ns = std::max(r.due_ns, r.sent_ns + limit);
+  } else if (code != CURLE_OK) {
     r.result = WebResult::ConnectionError;
     r.error = ConnectionErrorText(r, code);
   } else if (r.code >= 400) {
@@ -165,6 +230,11 @@ void Launch(WebRequest::Impl& r) {
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, r.connect_ns / 1'000'000)));
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, r.total_ns / 1'000'000)));
+  // Idle: less than a byte a second for idle_s seconds.
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, r.idle_s));
   if (!s.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, s.ca_file.c_str());
   for (const auto& [name, value] : r.headers)
     r.header_list = curl_slist_append(r.header_list, (name + ": " + value).c_str());
@@ -255,7 +325,19 @@ void Start(WebRequest::Impl& r) {
   Log::Trace(line);
 
   r.sequence = s.sequence++;
-  r.due_ns = Time::timeNs() + (s.virtual_time ? LatencyFor(r.url) : 0);
+  r.sent_ns = Time::timeNs();
+  r.connect_ns = s.connect_ns;
+  r.idle_s = s.idle_s;
+  r.total_ns = s.total_ns;
+  r.due_ns = r.sent_ns + (s.virtual_time ? LatencyFor(r.url) : 0);
+  if (WebReplay::enabled()) {
+    // Nothing is sent: the request waits, last in the order, for its answer.
+    r.due_ns = std::numeric_limits<std::int64_t>::max();
+    r.order_pos = s.pending.emplace(std::pair(r.due_ns, r.sequence), &r).first;
+    r.place = WebRequest::Impl::Place::Replayed;
+    ReplayWait(r);
+    return;
+  }
   if (s.network_down) {
     r.result = WebResult::ConnectionError;
     r.error = "Network is unreachable";
@@ -280,11 +362,23 @@ void Release(WebRequest::Impl& r) {
       if (r.place == Place::Running) --s.running_count;
       s.pending.erase(r.order_pos);
       break;
+    case Place::Replayed:
+      s.pending.erase(r.order_pos);
+      ReplayForget(r);
+      break;
     case Place::Done: s.done.erase(r.order_pos); break;
   }
   if (r.place != Place::None) Log::Trace("web cancelled " + Shown(r.url));
   r.place = Place::None;
   FreeHandle(r);
+}
+
+void CompleteReplayed(WebRequest::Impl& r) {
+  if (r.place != WebRequest::Impl::Place::Replayed) return;
+  S().pending.erase(r.order_pos);
+  r.place = WebRequest::Impl::Place::None;
+  r.due_ns = Time::timeNs();
+  MarkDone(r);
 }
 
 }  // namespace transfers
@@ -305,6 +399,7 @@ void WebTransfers::Pump(std::int64_t now_ns) {
     s.done.erase(s.done.begin());
     r->place = WebRequest::Impl::Place::None;
     r->delivered = true;
+    transfers::ReplayObserve(*r);
     TraceOutcome(*r);
     r->op.Complete();
   }
@@ -323,6 +418,13 @@ void WebTransfers::SetLatencyFor(std::string prefix, std::int64_t latency_ns) {
 
 void WebTransfers::SetNetworkDown(bool down) { S().network_down = down; }
 bool WebTransfers::NetworkDown() { return S().network_down; }
+
+void WebTransfers::SetTimeouts(std::int64_t connect_ns, long idle_s, std::int64_t total_ns) {
+  State& s = S();
+  s.connect_ns = std::max<std::int64_t>(1'000'000, connect_ns);
+  s.idle_s = std::max(1L, idle_s);
+  s.total_ns = std::max<std::int64_t>(1'000'000, total_ns);
+}
 
 void WebTransfers::SetCaFile(std::string path) { S().ca_file = std::move(path); }
 std::size_t WebTransfers::InFlight() { return S().pending.size() + S().done.size(); }
@@ -343,6 +445,9 @@ void WebTransfers::Reset() {
   s.rules.clear();
   s.ca_file.clear();
   s.network_down = false;
+  s.connect_ns = kDefaultConnectNs;
+  s.idle_s = kDefaultIdleS;
+  s.total_ns = kDefaultTotalNs;
 }
 
 }  // namespace engine

@@ -45,6 +45,16 @@ public:
   static void SetNetworkDown(bool down);
   static bool NetworkDown();
 
+  // Time limits of every request sent from now on (each keeps those it was
+  // sent with): connect_ns to connect
+  // (TLS included), idle_s whole seconds without a byte, total_ns for the
+  // whole answer. A request over one fails as a connection error ("no
+  // connection within 15 s", "no data for 30 s", "not complete within
+  // 300 s"), which callers retry as they retry a refused connection. On the
+  // virtual clock such a request is charged the limit it ran into instead
+  // of its latency, so a scenario comes out the same however the server
+  // stalls. Defaults: 15 s, 30 s, 300 s (and what Reset gives back).
+  static void SetTimeouts(std::int64_t connect_ns, long idle_s, std::int64_t total_ns);
   // HTTPS servers are verified against this PEM file of CA certificates
   // instead of the system's store; empty: the system's store.
   static void SetCaFile(std::string path);

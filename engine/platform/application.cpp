@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/platform/system_language.h"
 #include "engine/base/json_error.h"
@@ -36,6 +38,8 @@ struct AppState {
   std::chrono::steady_clock::time_point detected_at;
   bool open_url_enabled = false;
   std::string open_url_command = "xdg-open";
+  std::string handler_query_command = "xdg-mime";
+  std::vector<std::pair<std::string, std::function<std::string(const std::string&)>>> scheme_fallbacks;
   std::vector<pid_t> openers;
 };
 
@@ -45,6 +49,41 @@ AppState& State() {
 }
 
 bool StartsWith(std::string_view name, std::string_view prefix) { return name.starts_with(prefix); }
+
+// Starts `command` (looked up on PATH) with `args`, no shell, standard
+// input from /dev/null, standard output to `out_fd` (-1: /dev/null), the
+// default dispositions of the signals the app ignores or blocks. An errno
+// value, or 0.
+int Spawn(const std::string& command, const std::vector<std::string>& args, int out_fd, pid_t* pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (out_fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  // Ignored signals (SIGPIPE, often) and the mask would pass to the child.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGCHLD);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  sigset_t empty;
+  sigemptyset(&empty);
+  posix_spawnattr_setsigmask(&attributes, &empty);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  std::vector<std::string> words{command};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const int rc = posix_spawnp(pid, command.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc;
+}
 
 bool IsModem(std::string_view name) {
   return StartsWith(name, "wwan") || StartsWith(name, "rmnet") || StartsWith(name, "ppp");
@@ -186,6 +225,11 @@ bool Application::QuitRequested() { return State().quit_requested; }
 NetworkReachability Application::InternetReachability() {
   AppState& state = State();
   if (state.reachability_override) return *state.reachability_override;
+  return SystemReachability();
+}
+
+NetworkReachability Application::SystemReachability() {
+  AppState& state = State();
   // getifaddrs costs a netlink round trip; callers may ask every frame.
   const auto now = std::chrono::steady_clock::now();
   if (!state.detected || now - state.detected_at >= std::chrono::seconds(1)) {
@@ -194,6 +238,8 @@ NetworkReachability Application::InternetReachability() {
   }
   return *state.detected;
 }
+
+bool Application::HasReachabilityOverride() { return State().reachability_override.has_value(); }
 
 void Application::SetReachabilityOverride(std::optional<NetworkReachability> reachability) {
   State().reachability_override = reachability;
@@ -209,30 +255,22 @@ bool Application::OpenURL(const std::string& url) {
   ReapOpeners();
   if (!state.open_url_enabled) return true;
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  // Ignored signals (SIGPIPE, often) and the mask would pass to the opener.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGCHLD);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  sigset_t empty;
-  sigemptyset(&empty);
-  posix_spawnattr_setsigmask(&attributes, &empty);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
+  // An address nothing here opens may have a stand-in that something does.
+  std::string target = url;
+  const std::size_t colon = url.find(':');
+  if (colon != std::string::npos) {
+    const std::string scheme = url.substr(0, colon);
+    for (const auto& [fallback_scheme, rewrite] : state.scheme_fallbacks) {
+      if (fallback_scheme != scheme || HasSchemeHandler(scheme)) continue;
+      if (std::string other = rewrite(url); !other.empty() && RefusalReason(other).empty()) {
+        Log::Info("nothing opens " + scheme + ": addresses here; opening " + other + " instead");
+        target = std::move(other);
+      }
+    }
+  }
   std::string command = state.open_url_command;
-  std::string argument = url;
-  char* argv[] = {command.data(), argument.data(), nullptr};
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, command.c_str(), &actions, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  const int rc = Spawn(command, {target}, -1, &pid);
   if (rc != 0) {
     Log::Error("cannot start " + command + " to open a URL: " + std::strerror(rc));
     return false;
@@ -246,6 +284,60 @@ void Application::SetOpenUrlEnabled(bool enabled) { State().open_url_enabled = e
 bool Application::OpenUrlEnabled() { return State().open_url_enabled; }
 
 void Application::SetOpenUrlCommand(std::string command) { State().open_url_command = std::move(command); }
+
+void Application::SetSchemeFallback(std::string scheme, std::function<std::string(const std::string& url)> rewrite) {
+  auto& fallbacks = State().scheme_fallbacks;
+  std::erase_if(fallbacks, [&](const auto& f) { return f.first == scheme; });
+  if (rewrite) fallbacks.emplace_back(std::move(scheme), std::move(rewrite));
+}
+
+void Application::SetHandlerQueryCommand(std::string command) { State().handler_query_command = std::move(command); }
+
+bool Application::HasSchemeHandler(const std::string& scheme) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  pid_t pid = 0;
+  const int rc = Spawn(State().handler_query_command, {"query", "default", "x-scheme-handler/" + scheme}, fds[1], &pid);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return false;
+  }
+  // The answer is one desktop file's name; more than a few KiB or two
+  // seconds is no answer.
+  std::string answer;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || answer.size() > 4096) break;
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buf[512];
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    answer.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  // Its output ended; it exits now, or is ended at the deadline.
+  int status = 0;
+  for (;;) {
+    const pid_t rc = ::waitpid(pid, &status, WNOHANG);
+    if (rc == pid) break;
+    if (rc < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return ok && answer.find_first_not_of(" \t\r\n") != std::string::npos;
+}
 
 int Application::ReapOpeners() {
   std::vector<pid_t>& openers = State().openers;

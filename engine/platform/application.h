@@ -3,6 +3,7 @@
 // language, data and asset folders, network reachability, target frame
 // rate, quitting and opening an address with the system.
 // Main thread only.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,10 @@ public:
   // second of real time).
   static NetworkReachability InternetReachability();
   static void SetReachabilityOverride(std::optional<NetworkReachability> reachability);
+  // What the system's interfaces say, whatever the override (asked again
+  // at most once a second).
+  static NetworkReachability SystemReachability();
+  static bool HasReachabilityOverride();
 
   // Traces "open URL <url>" and, when the opener is enabled, starts the
   // system's opener with the url as its one argument (no shell). An empty
@@ -81,6 +86,16 @@ public:
   static bool OpenUrlEnabled();
   // The program started for an address, looked up on PATH: "xdg-open".
   static void SetOpenUrlCommand(std::string command);
+  // While opening is enabled, an address of `scheme` (as "market") that
+  // nothing on the system opens goes through `rewrite` first (an info line
+  // says so); an empty result leaves it as it was. One rewrite per scheme.
+  static void SetSchemeFallback(std::string scheme, std::function<std::string(const std::string& url)> rewrite);
+  // Whether the system has a handler for addresses of `scheme`: the query
+  // program's answer to "query default x-scheme-handler/SCHEME" is not
+  // empty (bounded to two seconds; a program that cannot start: none).
+  static bool HasSchemeHandler(const std::string& scheme);
+  // The program that answers that query, looked up on PATH: "xdg-mime".
+  static void SetHandlerQueryCommand(std::string command);
   // Reaps openers that have exited, without waiting; returns how many are
   // still running. The host calls it once per frame; OpenURL calls it too.
   static int ReapOpeners();

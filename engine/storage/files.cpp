@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,19 +87,34 @@ std::string HomeDir() {
 
 }  // namespace
 
-bool ReadFile(const std::string& path, std::string& out, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool ReadFile(const std::string& path, std::string& out, std::string* error, std::size_t max_bytes) {
+  // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     SetError(error, "cannot read", path, errno);
     return false;
   }
-  std::string data;
+  auto refuse = [&](const std::string& why) {
+    ::close(fd);
+    if (error) *error = "cannot read " + path + ": " + why;
+    return false;
+  };
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    SetError(error, "cannot read", path, err);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     SetError(error, "cannot read", path, EISDIR);
     return false;
   }
+  if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
+  const std::string too_large = "larger than " + std::to_string(max_bytes) + " bytes";
+  if (st.st_size > 0 && static_cast<std::size_t>(st.st_size) > max_bytes) return refuse(too_large);
+  std::string data;
   if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
   char chunk[65536];
   for (;;) {
@@ -111,6 +127,7 @@ bool ReadFile(const std::string& path, std::string& out, std::string* error) {
       SetError(error, "cannot read", path, err);
       return false;
     }
+    if (data.size() + static_cast<std::size_t>(n) > max_bytes) return refuse(too_large);
     data.append(chunk, static_cast<std::size_t>(n));
   }
   ::close(fd);
@@ -178,6 +195,26 @@ int CleanStaleTemporaries(const std::string& folder) {
   }
   ::closedir(dir);
   return removed;
+}
+
+FolderFiles CountFolderFiles(const std::string& folder) {
+  FolderFiles out;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return out;
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    ++out.count;
+    out.bytes += static_cast<std::uint64_t>(st.st_size);
+  }
+  ::closedir(dir);
+  return out;
+}
+
+std::optional<std::uint64_t> FreeDiskBytes(const std::string& path) {
+  struct statvfs fs {};
+  if (::statvfs(path.c_str(), &fs) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
 }
 
 bool FileExists(const std::string& path) {

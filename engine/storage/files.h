@@ -4,14 +4,24 @@
 //
 // Failures never throw: each function returns false and, when error is not
 // null, stores a message naming the path and the reason.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace engine {
 
+// What ReadFile takes at most unless its caller says otherwise.
+inline constexpr std::size_t kReadLimit = std::size_t{16} << 20;
+
 // Reads the whole file (text or bytes) into out. out is left unchanged on
-// failure.
-bool ReadFile(const std::string& path, std::string& out, std::string* error = nullptr);
+// failure. Only a regular file is read (symbolic links followed): a folder,
+// a FIFO or a device is refused without waiting on it, and so is a file of
+// more than max_bytes (checked as it is read, so a file that grows or
+// reports no size is bounded too).
+bool ReadFile(const std::string& path, std::string& out, std::string* error = nullptr,
+              std::size_t max_bytes = kReadLimit);
 
 // Replaces path with data so that a crash at any moment leaves either the old
 // content or the new one, never a mix: the bytes go to a temporary file in
@@ -49,6 +59,18 @@ bool DirectoryExists(const std::string& path);
 // Creates path and its missing parents; true when the folder exists
 // afterwards (also when it existed before).
 bool CreateDirectories(const std::string& path, std::string* error = nullptr);
+
+// The regular files directly in folder (not below) and their total size;
+// zero for a folder that does not exist.
+struct FolderFiles {
+  std::uint64_t count = 0;
+  std::uint64_t bytes = 0;
+};
+FolderFiles CountFolderFiles(const std::string& folder);
+
+// Bytes an unprivileged writer may still put on the file system of path;
+// nullopt when it cannot be asked.
+std::optional<std::uint64_t> FreeDiskBytes(const std::string& path);
 
 enum class XdgKind { Data, Config, State, Cache };
 

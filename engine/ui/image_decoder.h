@@ -25,6 +25,11 @@ struct ImageHeader {
 // they are neither a PNG nor a JPEG with a readable size.
 ImageHeader ReadImageHeader(std::string_view bytes);
 
+// Why a PNG carries more compressed data than its size could need (empty
+// when it does not, or is no PNG): a picture whose data would inflate far
+// beyond its pixels, which the decoder would inflate whole.
+std::string PngDataBeyondItsSize(std::string_view bytes);
+
 // The pixels, or nullptr with a reason in error (not a PNG or JPEG, larger
 // than kMaxDecodedSide on a side, empty, or corrupt).
 std::shared_ptr<const PixelImage> DecodeImage(std::string_view bytes, std::string* error = nullptr);

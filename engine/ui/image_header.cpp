@@ -1,6 +1,8 @@
 #include "engine/ui/image_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace engine {
 namespace {
@@ -61,6 +63,29 @@ ImageHeader ReadImageHeader(std::string_view bytes) {
   if (bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8)
     return JpegHeader(bytes);
   return {};
+}
+
+std::string PngDataBeyondItsSize(std::string_view b) {
+  const ImageHeader header = ReadImageHeader(b);
+  if (header.format != ImageFormat::Png || b.size() < 33) return {};
+  const auto depth = static_cast<std::uint64_t>(static_cast<unsigned char>(b[24]));
+  const unsigned colour = static_cast<unsigned char>(b[25]);
+  const std::uint64_t channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+  const auto w = static_cast<std::uint64_t>(header.width), h = static_cast<std::uint64_t>(header.height);
+  // The filtered rows (a filter byte each), with room for the interlaced
+  // passes' own filter bytes, then what stored deflate blocks add at most.
+  const std::uint64_t rows = h * (1 + (w * channels * depth + 7) / 8) + 8 * (h + 8);
+  const std::uint64_t most = rows + rows / 100 + 4096;
+  std::uint64_t data = 0;
+  for (std::size_t at = 8; at + 8 <= b.size();) {
+    const std::uint64_t length = Big32(b, at);
+    if (b.substr(at + 4, 4) == "IDAT") data += length;
+    if (b.substr(at + 4, 4) == "IEND") break;
+    at += 12 + static_cast<std::size_t>(std::min<std::uint64_t>(length, b.size()));
+  }
+  if (data <= most) return {};
+  return "the picture's data (" + std::to_string(data) + " bytes) is more than a " + std::to_string(w) + " x " +
+         std::to_string(h) + " picture needs (" + std::to_string(most) + " at most)";
 }
 
 }  // namespace engine

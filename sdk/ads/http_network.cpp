@@ -7,13 +7,11 @@
 #include "engine/base/log_text.h"
 #include "engine/net/web_request.h"
 #include "engine/ui/image_decoder.h"
+#include "engine/ui/picture_decode.h"
 #include "sdk/common/dispatcher.h"
 
 namespace sdk::ads {
 namespace {
-
-// A decision is a few hundred bytes; anything far larger is not one.
-constexpr std::size_t kMaxDecisionBytes = 64 * 1024;
 
 std::string Escape(const std::string& text) {
   static const char* hex = "0123456789ABCDEF";
@@ -49,10 +47,14 @@ struct Load : std::enable_shared_from_this<Load> {
   std::unique_ptr<engine::WebRequest> www;
   HttpAdNetwork::Decision decision;
   std::string server;
+  HttpAdNetwork::Limits limits;
   bool fetching_creative = false;
+  std::shared_ptr<engine::PictureDecode> decode;
 
   void Start(std::string url) {
     www = engine::WebRequest::Get(std::move(url));
+    // A decision is a few hundred bytes; anything far larger is not one.
+    www->SetMaxBytes(fetching_creative ? limits.creative_bytes : limits.decision_bytes);
     www->Send();
     Poll();
   }
@@ -73,10 +75,6 @@ struct Load : std::enable_shared_from_this<Load> {
         response.error = FailureOf(*www, "decision");
         return Finish(std::move(response));
       }
-      if (www->bytes().size() > kMaxDecisionBytes) {
-        response.error = Internal("the ad server's decision is too large");
-        return Finish(std::move(response));
-      }
       decision = HttpAdNetwork::ReadDecision(server, www->text());
       if (!decision.ad || decision.creative_url.empty()) {
         response.ad = std::move(decision.ad);
@@ -90,10 +88,12 @@ struct Load : std::enable_shared_from_this<Load> {
       response.error = FailureOf(*www, "creative");
       return Finish(std::move(response));
     }
-    std::string why;
-    auto pixels = engine::DecodeImage(www->bytes(), &why);
+    // Decoded on a worker, the frames going on meanwhile.
+    if (!decode) decode = engine::PictureDecode::Start(www->bytes());
+    if (!decode->Poll()) return Poll();
+    auto pixels = decode->image();
     if (!pixels) {
-      response.error = Internal("the creative could not be decoded: " + why);
+      response.error = Internal("the creative could not be decoded: " + decode->error());
       return Finish(std::move(response));
     }
     decision.ad->image = engine::SpriteFromPixels("creative", std::move(pixels));
@@ -104,7 +104,9 @@ struct Load : std::enable_shared_from_this<Load> {
 
 }  // namespace
 
-HttpAdNetwork::HttpAdNetwork(std::string server) : server_(std::move(server)) {
+HttpAdNetwork::HttpAdNetwork(std::string server) : HttpAdNetwork(std::move(server), Limits{}) {}
+
+HttpAdNetwork::HttpAdNetwork(std::string server, Limits limits) : server_(std::move(server)), limits_(limits) {
   while (!server_.empty() && server_.back() == '/') server_.pop_back();
 }
 
@@ -178,6 +180,7 @@ void HttpAdNetwork::Request(AdKind kind, const std::string& unit, const AdReques
   auto load = std::make_shared<Load>();
   load->done = std::move(done);
   load->server = server_;
+  load->limits = limits_;
   load->Start(server_ + "/ads/decision?kind=" + KindName(kind) + "&unit=" + Escape(unit) +
               "&keywords=" + Escape(keywords));
 }

@@ -8,7 +8,7 @@
 //
 //   {"fill": true, "creative": "/ads/creative/interstitial.png",
 //    "click": "https://...", "headline": "...",
-//    "reward": {"type": "coins", "amount": 10}, "duration": 5}
+//    "reward": {"type": "unlock", "amount": 1}, "duration": 5}
 //
 // ("creative" an absolute http(s) address or a path on the server;
 // "click", "headline", "reward" and "duration" optional), or no fill
@@ -19,6 +19,7 @@
 // a load error with a text: the server down or unreachable is a network
 // error, an error status, a decision that cannot be read or a creative that
 // cannot be fetched or decoded an internal error.
+#include <cstddef>
 #include <string>
 
 #include "sdk/ads/ad_network.h"
@@ -27,8 +28,15 @@ namespace sdk::ads {
 
 class HttpAdNetwork final : public AdNetwork {
 public:
+  // What a decision and a creative may weigh: an answer over its limit is
+  // stopped as it arrives and fails the load.
+  struct Limits {
+    std::size_t decision_bytes = 64 * 1024;
+    std::size_t creative_bytes = std::size_t{8} << 20;
+  };
   // server: "http://127.0.0.1:8470", without a trailing slash.
   explicit HttpAdNetwork(std::string server);
+  HttpAdNetwork(std::string server, Limits limits);
   const char* name() const override { return "http"; }
   void Request(AdKind kind, const std::string& unit, const AdRequest& request,
                std::function<void(AdResponse)> done) override;
@@ -44,6 +52,7 @@ public:
 
 private:
   std::string server_;
+  Limits limits_;
 };
 
 }  // namespace sdk::ads

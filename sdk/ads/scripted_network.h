@@ -16,7 +16,7 @@ struct ScriptedNetworkConfig {
   double latency_seconds = 0.5;
   bool fill = true;
   std::string no_fill_error = "No fill.";
-  Reward reward{"coins", 10};
+  Reward reward{"unlock", 1};
 };
 
 class ScriptedNetwork final : public AdNetwork {

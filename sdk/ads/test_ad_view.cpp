@@ -81,12 +81,13 @@ TestBannerStrip::TestBannerStrip(engine::World* world, const std::string& unit, 
     picture->sprite = creative.image;
     picture->color = kWhite;
   } else {
-    engine::GameObject* badge = Child(root, "Badge", {{0, 0}, {0, 1}, {20, 0}, {150, -40}, {0, 0.5f}});
-    Fill(badge, kBadge, false);
-    Caption(Child(badge, "Label", Whole()), "TEST AD", 34, kInk, true);
     engine::GameObject* label = Child(root, "Label", {{0, 0}, {1, 1}, {90, 0}, {-200, 0}});
     Caption(label, "Test banner ad  " + unit, 40, kInk, true);
   }
+  // Over the creative too: every test ad says it is one.
+  engine::GameObject* badge = Child(root, "Badge", {{0, 0}, {0, 1}, {20, 0}, {150, -40}, {0, 0.5f}});
+  Fill(badge, kBadge, false);
+  Caption(Child(badge, "Label", Whole()), "TEST AD", 34, kInk, true);
   root->AddComponent<engine::Button>()->onClick.AddListener(std::move(clicked));
   root->SetActive(false);
   // A full-screen ad or the consent form on screen stays over the banner.

@@ -22,11 +22,14 @@ using engine::Settings;
 
 void DeclareSdkSettings(Settings& s) {
   s.Declare("ads_network", "auto",
-            "the test ad network: auto (http in a window, scripted headless), scripted or http")
+            "the test ad network: auto (http in a window when ads_server is set, else scripted), scripted or http")
       .OneOf({"auto", "scripted", "http"});
-  s.Declare("ads_server", "http://127.0.0.1:8470", "the test ad server's address (the http network)")
+  s.Declare("ads_server", "",
+            "the test ad server's address (the http network); empty: the built-in scripted network fills every request")
       .Form("an http:// or https:// address",
             [](std::string_view text) { return text.starts_with("http://") || text.starts_with("https://"); });
+  s.Declare("ads_decision_max_bytes", "65536", "the http network: most bytes of an ad decision").Integer(1, 1e12);
+  s.Declare("ads_creative_max_bytes", "8388608", "the http network: most bytes of an ad's picture").Integer(1, 1e12);
   s.Declare("ads_latency", "0.5", "scripted network: seconds before a request is answered").Number(0, 3600);
   s.Declare("ads_fill", "true", "scripted network: requests fill (true) or fail with ads_no_fill_error (false)")
       .Flag();
@@ -38,15 +41,18 @@ void DeclareSdkSettings(Settings& s) {
   s.Declare("consent_form_error", "", "the consent SDK: the error of every form load (empty: none)");
 }
 
+bool CheckSdkSettings(std::string* error) {
+  return Settings::Current().Check(
+      {"ads_latency", "ads_fill", "ads_reward_seconds", "consent_required", "consent_latency", "ads_network"}, error);
+}
+
 bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string* error) {
   StopSdks();
   const Settings& s = Settings::Current();
   ads::ScriptedNetworkConfig scripted;
   ads::AdsConfig ads_config;
   consent::ConsentConfig consent_config;
-  if (!s.Check({"ads_latency", "ads_fill", "ads_reward_seconds", "consent_required", "consent_latency", "ads_network"},
-               error))
-    return false;
+  if (!CheckSdkSettings(error)) return false;
   scripted.latency_seconds = s.GetDouble("ads_latency");
   scripted.fill = s.GetBool("ads_fill");
   ads_config.reward_seconds = static_cast<int>(s.GetDouble("ads_reward_seconds"));
@@ -58,12 +64,17 @@ bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string*
   if (!options.data_dir.empty()) consent_config.store_path = options.data_dir + "/consent.json";
 
   const std::string network = s.Get("ads_network");
-  const bool http = network == "http" || (network == "auto" && !options.headless);
+  // Without an ad server the window still gets its test ads (and so its
+  // unlocks): the built-in network fills every request.
+  const bool http = network == "http" || (network == "auto" && !options.headless && !s.Get("ads_server").empty());
   // The server's address matters only to the network that uses it.
-  if (http && !s.Check("ads_server", error)) return false;
+  if (http && !s.Check({"ads_server", "ads_decision_max_bytes", "ads_creative_max_bytes"}, error)) return false;
   ads::MobileAds::Configure(ads_config);
   if (http) {
-    ads::MobileAds::UseNetwork(std::make_unique<ads::HttpAdNetwork>(s.Get("ads_server")));
+    ads::HttpAdNetwork::Limits limits;
+    limits.decision_bytes = static_cast<std::size_t>(s.GetDouble("ads_decision_max_bytes"));
+    limits.creative_bytes = static_cast<std::size_t>(s.GetDouble("ads_creative_max_bytes"));
+    ads::MobileAds::UseNetwork(std::make_unique<ads::HttpAdNetwork>(s.Get("ads_server"), limits));
   } else {
     ads::MobileAds::UseNetwork(std::make_unique<ads::ScriptedNetwork>(scripted));
   }

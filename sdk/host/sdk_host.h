@@ -23,6 +23,10 @@ struct SdkHostOptions {
   std::string data_dir;  // the consent answer lives here
 };
 
+// Whether the SDKs' settings read as declared (ads_server is checked only
+// when the HTTP network uses it); false with the first problem's message.
+bool CheckSdkSettings(std::string* error);
+
 // False with a message naming the setting at fault.
 bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string* error);
 // Forgets every pending callback and all state (the end of a run).

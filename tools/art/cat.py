@@ -18,7 +18,7 @@ DEFAULT = {
     "pattern_colour": "#D9651F",
     "pattern_colour2": "#3A3340",
     "muzzle": None,          # lighter area around the mouth
-    "eyes": "open",          # open, happy, wink, sleepy, surprised, love, grumpy
+    "eyes": "open",          # open, happy, wink, sleepy, surprised, love, grumpy, narrow
     "eye_colour": None,      # iris colour; None draws dark eyes
     "mouth": "w",            # w, meow, tongue, o, flat
     "blush": True,
@@ -26,6 +26,7 @@ DEFAULT = {
     "ink": pal.TEXT,
     "lid_ink": None,         # closed eyes and brows; None uses ink
     "nose": pal.PINK,
+    "tear": False,           # a tear under the left eye
 }
 
 
@@ -108,6 +109,12 @@ def _eye(p, ex, ey, s, kind, st, mirror=1):
         p.circle(ex - 0.026 * s * k, ey + 0.034 * s * k, 0.014 * s * k, "#FFFFFF")
     elif kind == "happy":
         p.stroke(geo.arc(ex, ey + 0.035 * s, 0.066 * s, 200, 340), 0.032 * s, lid)
+    elif kind == "narrow":
+        # Intent on something: half-closed under level lids, slit pupils.
+        rx, ry = 0.085 * s, 0.045 * s
+        p.ellipse(ex, ey + 0.01 * s, rx, ry, st["eye_colour"] or ink)
+        p.ellipse(ex, ey + 0.01 * s, 0.016 * s, ry * 0.95, ink)
+        p.stroke(geo.polyline([(ex - rx * 1.1, ey - 0.035 * s), (ex + rx * 1.1, ey - 0.035 * s)]), 0.03 * s, lid)
     elif kind == "sleepy":
         p.stroke(geo.arc(ex, ey - 0.03 * s, 0.064 * s, 25, 155), 0.03 * s, lid)
     elif kind == "love":
@@ -205,6 +212,11 @@ def draw_cat(p, cx, cy, s, **style):
     left, right = {"wink": ("open", "happy")}.get(eyes, (eyes, eyes))
     _eye(p, cx - 0.19 * s, cy + 0.0 * s, s, left, st, mirror=1)
     _eye(p, cx + 0.19 * s, cy + 0.0 * s, s, right, st, mirror=-1)
+
+    if st["tear"]:
+        tx, ty = cx - 0.21 * s, cy + 0.1 * s
+        p.fill([("M", tx, ty), ("Q", tx + 0.045 * s, ty + 0.07 * s, tx, ty + 0.1 * s),
+                ("Q", tx - 0.045 * s, ty + 0.07 * s, tx, ty), ("Z",)], "#7CC8FF")
 
     p.fill(geo.rounded_polygon([(cx - 0.048 * s, cy + 0.085 * s), (cx + 0.048 * s, cy + 0.085 * s),
                                 (cx, cy + 0.14 * s)], 0.02 * s), st["nose"])

@@ -15,23 +15,25 @@ from .ui import glyph_paw_path
 
 W = "#FFFFFF"
 
-CAT_TILES = [
-    dict(fur=pal.ORANGE, pattern="stripes", pattern_colour="#D9651F", muzzle="#FFD9B8"),
-    dict(fur="#A7ADBA", eyes="happy", mouth="meow", muzzle="#E4E7EC"),
-    dict(fur="#3A3340", pattern="tuxedo", pattern_colour=W, eyes="wink", lid_ink=W,
-         eye_colour="#9BE15D", mouth="tongue", whiskers=W),
-    dict(fur=W, eyes="love", ear_inner="#FFC2D1"),
-    dict(fur=pal.CREAM, pattern="calico", pattern_colour="#F28C38", pattern_colour2="#3A3340",
-         eyes="surprised", mouth="o"),
-    dict(fur="#FBEBD6", ears="#6B4A3A", pattern="siamese", pattern_colour="#C29A80",
-         eyes="sleepy", lid_ink="#3A2A22", ear_inner="#B08A74", nose="#4A3328"),
-    dict(fur="#B9A3E3", pattern="stripes", pattern_colour="#8E72C4", eye_colour=pal.GOLD,
-         mouth="meow"),
-    dict(fur="#A0704C", pattern="stripes", pattern_colour="#6E4A30", eyes="grumpy",
-         eye_colour="#F2B035", mouth="flat", muzzle="#D9B89A"),
-    dict(fur="#7D8CA3", eye_colour="#8BD450", mouth="tongue", whiskers=W),
-    dict(fur="#FFE3BF", pattern="patch", pattern_colour=pal.ORANGE, eyes="happy", mouth="w"),
-]
+# The soundboard's faces, one per sound in soundboard order, each showing
+# its name: the file is tile_cat_<name>.png.
+CAT_TILES = {
+    "happy": dict(fur=pal.ORANGE, pattern="stripes", pattern_colour="#D9651F", muzzle="#FFD9B8",
+                  eyes="happy", mouth="meow"),
+    "hungry": dict(fur="#A7ADBA", eye_colour="#8BD450", mouth="tongue", muzzle="#E4E7EC"),
+    "purr": dict(fur="#3A3340", pattern="tuxedo", pattern_colour=W, eyes="happy", lid_ink=W, mouth="w",
+                 whiskers=W),
+    "angry": dict(fur=W, eyes="grumpy", eye_colour="#F2B035", mouth="meow", ear_inner="#FF8FA3", blush=False),
+    "kitten": dict(fur=pal.CREAM, pattern="calico", pattern_colour="#F28C38", pattern_colour2="#3A3340",
+                   eyes="surprised", mouth="w"),
+    "sleepy": dict(fur="#FBEBD6", ears="#6B4A3A", pattern="siamese", pattern_colour="#C29A80",
+                   eyes="sleepy", lid_ink="#3A2A22", ear_inner="#B08A74", nose="#4A3328"),
+    "curious": dict(fur="#B9A3E3", pattern="stripes", pattern_colour="#8E72C4", eye_colour=pal.GOLD,
+                    eyes="surprised", mouth="o"),
+    "hunter": dict(fur="#A0704C", pattern="stripes", pattern_colour="#6E4A30", eyes="narrow",
+                   eye_colour="#9BE15D", mouth="w", muzzle="#D9B89A", blush=False),
+    "lonely": dict(fur="#7D8CA3", mouth="flat", whiskers=W, blush=False, tear=True),
+}
 
 
 def _tile_base(c, colour):
@@ -45,11 +47,11 @@ def _shade(colour, k):
     return (int(r * k), int(g * k), int(b * k), a)
 
 
-def cat_tile(i):
+def cat_tile(name):
     c = Canvas(256, 256)
-    _tile_base(c, pal.PASTELS[i])
+    _tile_base(c, pal.PASTELS[list(CAT_TILES).index(name)])
     face = c.layer()
-    draw_cat(face, 128, 146, 172, **CAT_TILES[i])
+    draw_cat(face, 128, 146, 172, **CAT_TILES[name])
     c.paste(face, shadow=(0, 5, 5, with_alpha(pal.PURPLE_DEEP, 0.25)))
     return c
 

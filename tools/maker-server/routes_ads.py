@@ -10,14 +10,17 @@
 What a decision says is chosen, in this order, by a unit identifier that
 contains "nofill", "garbage", "badcreative" or "error", or else by the mode
 file "ads_mode" in the state folder (one word: fill, nofill, garbage,
-badcreative, error, forged, cut, cutcreative, trickle), or else it fills.
+badcreative, error, forged, cut, cutcreative, trickle, endless,
+endlesscreative), or else it fills.
 "garbage" answers text that is not a decision, "badcreative" names a
 creative whose bytes are not a picture, "error" answers HTTP 500. The
 hostile ones, for the app's fault tests: "forged" gives a no-fill reason
 holding a newline and a made-up log line, "cut" closes the connection half
 way through the decision's body, "cutcreative" half way through the
 creative's, and "trickle" sends the decision one byte a second, then
-closes after two bytes (so a test stays a few seconds long).
+closes after two bytes (so a test stays a few seconds long); "endless"
+sends the decision's first bytes and then spaces without end (no length),
+"endlesscreative" the same for the creative, until the client hangs up.
 """
 import json
 import os
@@ -26,7 +29,8 @@ import time
 import zlib
 
 KINDS = ("banner", "interstitial", "rewarded", "app-open")
-MODES = ("fill", "nofill", "garbage", "badcreative", "error", "forged", "cut", "cutcreative", "trickle")
+MODES = ("fill", "nofill", "garbage", "badcreative", "error", "forged", "cut", "cutcreative", "trickle", "endless",
+         "endlesscreative")
 
 # Colours of each kind's creative (RGB top and bottom of the gradient).
 COLOURS = {
@@ -108,16 +112,28 @@ def decision(kind, unit):
             "headline": "Test %s ad" % kind,
         }
         if kind == "rewarded":
-            body["reward"] = {"type": "coins", "amount": 10}
+            body["reward"] = {"type": "unlock", "amount": 1}
             body["duration"] = 5
     return 200, "application/json", json.dumps(body).encode("utf-8")
 
 
-def _answer(req, status, content_type, body, cut=False, trickle=False):
+def _answer(req, status, content_type, body, cut=False, trickle=False, endless=False):
     """cut: half the body, then the connection closes; trickle: a byte, a
-    second later another, then the connection closes."""
+    second later another, then the connection closes; endless: the body,
+    then spaces until the client hangs up."""
     req.send_response(status)
     req.send_header("Content-Type", content_type)
+    if endless:
+        req.send_header("Connection", "close")
+        req.end_headers()
+        try:
+            req.wfile.write(body)
+            while True:
+                req.wfile.write(b" " * 65536)
+        except OSError:
+            pass
+        req.close_connection = True
+        return
     req.send_header("Content-Length", str(len(body)))
     req.send_header("Cache-Control", "no-store")
     req.end_headers()
@@ -147,13 +163,14 @@ def handle(req, method, path, query):
             _answer(req, 400, "text/plain", b"unknown kind\n")
             return True
         mode = _mode(unit)
-        _answer(req, *decision(kind, unit), cut=mode == "cut", trickle=mode == "trickle")
+        _answer(req, *decision(kind, unit), cut=mode == "cut", trickle=mode == "trickle", endless=mode == "endless")
         return True
     if path.startswith("/ads/creative/"):
         name = path[len("/ads/creative/"):]
         stem, _, ext = name.rpartition(".")
         if stem in KINDS and ext == "png":
-            _answer(req, 200, "image/png", creative(stem), cut=_mode("") == "cutcreative")
+            _answer(req, 200, "image/png", creative(stem), cut=_mode("") == "cutcreative",
+                    endless=_mode("") == "endlesscreative")
             return True
         if stem in KINDS and ext == "bin":
             _answer(req, 200, "image/png", b"\x89PNG\r\n\x1a\nthese bytes are not a picture")

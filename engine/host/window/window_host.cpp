@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
 #include "engine/host/frame_loop.h"
+#include "engine/host/session_recorder.h"
 #include "engine/host/window/window_host_impl.h"
 #include "engine/platform/application.h"
 #include "engine/ui/keyboard_focus.h"
@@ -84,6 +85,10 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   std::int64_t events_at_draw = -1;
   while (!quit_) {
     loop.Step([&] {
+      if (recorder_) {
+        if (loop.stall_ns() > 0) recorder_->Stall(loop.previous_ns(), loop.now_ns());
+        recorder_->Frame();
+      }
       if (event_source_) event_source_();
       HandleEvents(world);
       if (per_frame_input) per_frame_input();

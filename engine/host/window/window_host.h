@@ -40,6 +40,7 @@ class Clock;
 class KeyboardFocus;
 class PointerRouter;
 class SdlAudioOutput;
+class SessionRecorder;
 class World;
 
 enum class RendererChoice {
@@ -99,6 +100,9 @@ public:
   // (a scenario queues its window events there, so they count in the same
   // frame).
   void SetEventSource(std::function<void()> source) { event_source_ = std::move(source); }
+  // Told of every input the window passes to the app, a stall of its clock
+  // and, once a frame, the frame's start (nullptr: nobody). Not owned.
+  void SetRecorder(SessionRecorder* recorder) { recorder_ = recorder; }
   // The same loop on any clock (tests use a virtual one).
   int RunWithClock(World& world, Clock& clock, std::function<void()> per_frame_input = {},
                    std::function<bool()> should_quit = {});
@@ -174,6 +178,7 @@ private:
   std::unique_ptr<PointerRouter> router_;
   std::unique_ptr<SdlAudioOutput> audio_;
   std::function<void()> event_source_;
+  SessionRecorder* recorder_ = nullptr;
   std::unique_ptr<KeyboardFocus> keys_;
   World* world_ = nullptr;
   bool quit_ = false;

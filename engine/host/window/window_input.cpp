@@ -6,6 +6,7 @@
 
 #include "engine/core/input.h"
 #include "engine/core/world.h"
+#include "engine/host/session_recorder.h"
 #include "engine/host/window/window_host.h"
 #include "engine/host/window/window_host_impl.h"
 #include "engine/ui/keyboard_focus.h"
@@ -41,9 +42,14 @@ std::optional<NavKey> NavKeyOf(SDL_Scancode code) {
 
 void WindowHost::HandleEvents(World& world) {
   PointerRouter& router = *router_;
+  auto move_pointer = [&](Vec2 p) {
+    if (recorder_) recorder_->PointerMove(p);
+    router.Move(p);
+  };
   auto set_paused = [&](bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
+    if (recorder_) recorder_->Paused(paused);
     if (paused) {
       router.Cancel();
       keys_->Cancel();
@@ -81,6 +87,7 @@ void WindowHost::HandleEvents(World& world) {
             RememberWindowed();
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (recorder_) recorder_->WindowSize(e.window.data1, e.window.data2);
             RememberWindowed();
             impl_->redraw = true;
             break;
@@ -102,10 +109,12 @@ void WindowHost::HandleEvents(World& world) {
         const Vec2 p = impl_->ToCanvas(impl_->mouse);
         if (e.type == SDL_MOUSEBUTTONDOWN && impl_->pointer == Impl::Pointer::None && !keys_->IsHolding()) {
           impl_->pointer = Impl::Pointer::Mouse;
+          if (recorder_) recorder_->PointerDown(p);
           keys_->PointerUsed();
           router.Down(p);
         } else if (e.type == SDL_MOUSEBUTTONUP && impl_->pointer == Impl::Pointer::Mouse) {
           impl_->pointer = Impl::Pointer::None;
+          if (recorder_) recorder_->PointerUp(p);
           router.Up(p);
         }
         break;
@@ -113,30 +122,38 @@ void WindowHost::HandleEvents(World& world) {
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         impl_->mouse = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
-        if (impl_->pointer == Impl::Pointer::Mouse) router.Move(impl_->ToCanvas(impl_->mouse));
+        if (impl_->pointer == Impl::Pointer::Mouse) move_pointer(impl_->ToCanvas(impl_->mouse));
         break;
       case SDL_MOUSEWHEEL: {
         if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
         float notches = e.wheel.preciseY;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-        router.Wheel(impl_->ToCanvas(impl_->mouse), notches);
+        const Vec2 p = impl_->ToCanvas(impl_->mouse);
+        if (recorder_) recorder_->Wheel(p, notches);
+        router.Wheel(p, notches);
         break;
       }
       case SDL_FINGERDOWN:
         if (impl_->pointer != Impl::Pointer::None || keys_->IsHolding()) break;
         impl_->pointer = Impl::Pointer::Finger;
-        keys_->PointerUsed();
         impl_->finger = e.tfinger.fingerId;
-        router.Down(impl_->ToCanvas(impl_->FingerToWindow(e.tfinger.x, e.tfinger.y)));
+        {
+          const Vec2 p = impl_->ToCanvas(impl_->FingerToWindow(e.tfinger.x, e.tfinger.y));
+          if (recorder_) recorder_->PointerDown(p);
+          keys_->PointerUsed();
+          router.Down(p);
+        }
         break;
       case SDL_FINGERMOTION:
         if (impl_->pointer == Impl::Pointer::Finger && e.tfinger.fingerId == impl_->finger)
-          router.Move(impl_->ToCanvas(impl_->FingerToWindow(e.tfinger.x, e.tfinger.y)));
+          move_pointer(impl_->ToCanvas(impl_->FingerToWindow(e.tfinger.x, e.tfinger.y)));
         break;
       case SDL_FINGERUP:
         if (impl_->pointer == Impl::Pointer::Finger && e.tfinger.fingerId == impl_->finger) {
           impl_->pointer = Impl::Pointer::None;
-          router.Up(impl_->ToCanvas(impl_->FingerToWindow(e.tfinger.x, e.tfinger.y)));
+          const Vec2 p = impl_->ToCanvas(impl_->FingerToWindow(e.tfinger.x, e.tfinger.y));
+          if (recorder_) recorder_->PointerUp(p);
+          router.Up(p);
         }
         break;
       case SDL_KEYDOWN: {
@@ -144,6 +161,7 @@ void WindowHost::HandleEvents(World& world) {
         if (e.key.repeat) break;
         const SDL_Scancode code = e.key.keysym.scancode;
         if (code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_AC_BACK || e.key.keysym.sym == SDLK_AC_BACK) {
+          if (recorder_) recorder_->Back();
           Input::PressKey(KeyCode::Escape);
           break;
         }
@@ -151,17 +169,22 @@ void WindowHost::HandleEvents(World& world) {
           SetFullscreen(!IsFullscreen());
           break;
         }
+        const std::optional<NavKey> key = NavKeyOf(code);
+        if (key && recorder_) recorder_->KeyEvent(*key, true, (e.key.keysym.mod & KMOD_SHIFT) != 0);
         if (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) Input::PressKey(KeyCode::Return);
         if (code == SDL_SCANCODE_BACKSPACE) Input::PressKey(KeyCode::Backspace);
         if (code == SDL_SCANCODE_SPACE) Input::PressKey(KeyCode::Space);
-        if (const std::optional<NavKey> key = NavKeyOf(code))
-          keys_->KeyDown(*key, (e.key.keysym.mod & KMOD_SHIFT) != 0);
+        if (key) keys_->KeyDown(*key, (e.key.keysym.mod & KMOD_SHIFT) != 0);
         break;
       }
       case SDL_KEYUP:
-        if (const std::optional<NavKey> key = NavKeyOf(e.key.keysym.scancode)) keys_->KeyUp(*key);
+        if (const std::optional<NavKey> key = NavKeyOf(e.key.keysym.scancode)) {
+          if (recorder_) recorder_->KeyEvent(*key, false, false);
+          keys_->KeyUp(*key);
+        }
         break;
       case SDL_TEXTINPUT:
+        if (recorder_) recorder_->Text(e.text.text);
         router.TypeText(e.text.text);
         break;
       case SDL_RENDER_DEVICE_RESET:

@@ -11,12 +11,55 @@
 namespace engine {
 namespace {
 
+// SDL's name of a navigation key.
+std::string SdlKeyName(NavKey key) {
+  switch (key) {
+    case NavKey::Tab: return "Tab";
+    case NavKey::Space: return "Space";
+    case NavKey::Enter: return "Return";
+    case NavKey::Up: return "Up";
+    case NavKey::Down: return "Down";
+    case NavKey::Left: return "Left";
+    case NavKey::Right: return "Right";
+    case NavKey::PageUp: return "PageUp";
+    case NavKey::PageDown: return "PageDown";
+    case NavKey::Home: return "Home";
+    case NavKey::End: return "End";
+    case NavKey::Backspace: return "Backspace";
+  }
+  return "";
+}
+
 class WindowHand final : public ScenarioHand {
 public:
   explicit WindowHand(WindowHost& window) : window_(window) {}
 
   void PointerDown(Vec2 point) override { Button(point, true); }
   void PointerUp(Vec2 point) override { Button(point, false); }
+  void PointerMove(Vec2 point) override {
+    const Vec2 p = window_.CanvasToWindow(point);
+    window_.PushMouseMotion(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)), true);
+  }
+  void Wheel(Vec2 point, float notches) override {
+    const Vec2 p = window_.CanvasToWindow(point);
+    window_.PushMouseMotion(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)), false);
+    window_.PushMouseWheel(static_cast<int>(std::lround(notches)));
+  }
+  void KeyEvent(NavKey key, bool down, bool shift) override {
+    const std::string sdl = SdlKeyName(key);
+    if (down)
+      window_.PushKeyDown(sdl, shift);
+    else
+      window_.PushKeyUp(sdl);
+  }
+  void WindowSize(int width, int height) override {
+    WindowBox box = window_.Geometry();
+    box.w = width;
+    box.h = height;
+    window_.SetGeometry(box);
+  }
+  // The real clock stalls by itself or not at all.
+  void StallTo(std::int64_t) override {}
   void TypeText(const std::string& utf8) override { window_.PushText(utf8); }
   void Back() override { window_.PushKey("Escape"); }
   // As a keyboard: the key's events, and the text a printable key types.

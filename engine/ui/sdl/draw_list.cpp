@@ -20,15 +20,6 @@ bool SameVertex(const SDL_Vertex& a, const SDL_Vertex& b) {
          a.tex_coord.x == b.tex_coord.x && a.tex_coord.y == b.tex_coord.y;
 }
 
-// The pixels a draw may touch: its rectangle rounded outwards, within its
-// clip (a rotated one: the clip).
-SDL_Rect Reach(const DrawOp& d) {
-  if (d.kind != DrawOp::Kind::Fill && d.kind != DrawOp::Kind::Copy) return d.clip;
-  const int x0 = static_cast<int>(std::floor(d.dst.x)), y0 = static_cast<int>(std::floor(d.dst.y));
-  const int x1 = static_cast<int>(std::ceil(d.dst.x + d.dst.w)), y1 = static_cast<int>(std::ceil(d.dst.y + d.dst.h));
-  return IntersectPx({x0, y0, x1 - x0, y1 - y0}, d.clip);
-}
-
 // Whether a draw cut by a clip gives the same pixels inside it as uncut: a
 // fill, or a straight copy of whole pixels (the software renderer copies
 // into the whole-pixel part of the rectangle; a scaled copy samples by where
@@ -76,6 +67,13 @@ SDL_Rect IntersectPx(const SDL_Rect& a, const SDL_Rect& b) {
   SDL_Rect out{};
   if (SDL_IntersectRect(&a, &b, &out) == SDL_FALSE) return {a.x, a.y, 0, 0};
   return out;
+}
+
+SDL_Rect Reach(const DrawOp& d) {
+  if (d.kind != DrawOp::Kind::Fill && d.kind != DrawOp::Kind::Copy) return d.clip;
+  const int x0 = static_cast<int>(std::floor(d.dst.x)), y0 = static_cast<int>(std::floor(d.dst.y));
+  const int x1 = static_cast<int>(std::ceil(d.dst.x + d.dst.w)), y1 = static_cast<int>(std::ceil(d.dst.y + d.dst.h));
+  return IntersectPx({x0, y0, x1 - x0, y1 - y0}, d.clip);
 }
 
 bool DrawOp::Same(const DrawOp& o) const {
@@ -130,18 +128,30 @@ bool DrawList::SameAsLast() const {
   return indices_ == last_indices_;
 }
 
+bool DrawList::SameDraw(std::size_t now, std::size_t last) const {
+  const DrawOp& a = ops_[now];
+  const DrawOp& b = last_ops_[last];
+  bool same = a.Same(b);
+  if (same && a.kind == DrawOp::Kind::Geometry)
+    for (std::uint32_t v = 0; same && v < a.vertices; ++v)
+      same = SameVertex(vertices_[a.first_vertex + v], last_vertices_[b.first_vertex + v]);
+  return same;
+}
+
 void DrawList::Damage(const SDL_Rect& whole, SDL_Rect* area) const {
-  if (ops_.size() != last_ops_.size()) return;
+  const std::size_t n = ops_.size(), m = last_ops_.size();
   SDL_Rect changed{0, 0, 0, 0};
-  for (std::size_t i = 0; i < ops_.size(); ++i) {
-    const DrawOp& a = ops_[i];
-    const DrawOp& b = last_ops_[i];
-    bool same = a.Same(b);
-    if (same && a.kind == DrawOp::Kind::Geometry)
-      for (std::uint32_t v = 0; same && v < a.vertices; ++v)
-        same = SameVertex(vertices_[a.first_vertex + v], last_vertices_[b.first_vertex + v]);
-    if (same) continue;
-    changed = Union(changed, Union(Reach(a), Reach(b)));
+  if (n == m) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (!SameDraw(i, i)) changed = Union(changed, Union(Reach(ops_[i]), Reach(last_ops_[i])));
+  } else {
+    // Draws came or went (a list scrolled a row into or out of view): what
+    // lies between the draws both frames start and end with changed.
+    std::size_t head = 0, tail = 0;
+    while (head < n && head < m && SameDraw(head, head)) ++head;
+    while (tail < n - head && tail < m - head && SameDraw(n - 1 - tail, m - 1 - tail)) ++tail;
+    for (std::size_t i = head; i < n - tail; ++i) changed = Union(changed, Reach(ops_[i]));
+    for (std::size_t i = head; i < m - tail; ++i) changed = Union(changed, Reach(last_ops_[i]));
   }
   changed = IntersectPx(changed, whole);
   if (changed.w <= 0 || changed.h <= 0) return;

@@ -40,10 +40,15 @@ struct DrawOp {
   bool Same(const DrawOp& o) const;
 };
 
+// The pixels a draw may touch: its rectangle rounded outwards, within its
+// clip (a turned one or a fan: the clip).
+SDL_Rect Reach(const DrawOp& d);
+
 // Opaque draws, as a walk from the top of the list meets them.
 class CoverSet {
 public:
   void Clear() { covers_.clear(); }
+  bool empty() const { return covers_.empty(); }
   // Whether a draw lies under one of the covers: within what one surely
   // covers, or the same kind of draw at the very same rectangle within its
   // clip (the renderer rounds the same rectangle the same way).
@@ -76,8 +81,9 @@ public:
   bool SameAsLast() const;
 
   // Narrows `area` to what changed: the old and new places of the draws that
-  // differ, when the lists match draw for draw and every draw that the area
-  // cuts gives the same pixels cut. Otherwise it stays whole.
+  // differ (draw for draw when the lists are as long; else of all draws
+  // between those both lists start and end with), when every draw that the
+  // area cuts gives the same pixels cut. Otherwise it stays whole.
   void Damage(const SDL_Rect& whole, SDL_Rect* area) const;
 
   // Draws the list within `area` (the whole output when `whole`).
@@ -90,6 +96,9 @@ public:
   int culled() const { return culled_; }
 
 private:
+  // Whether draw `now` of this frame is draw `last` of the last frame drawn.
+  bool SameDraw(std::size_t now, std::size_t last) const;
+
   std::vector<DrawOp> ops_, last_ops_;
   std::vector<SDL_Vertex> vertices_, last_vertices_;
   std::vector<int> indices_, last_indices_;

@@ -18,6 +18,7 @@ std::shared_ptr<const PixelImage> DecodeImage(std::string_view bytes, std::strin
   if (header.width > kMaxDecodedSide || header.height > kMaxDecodedSide)
     return fail("the picture is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
                 " pixels, more than " + std::to_string(kMaxDecodedSide) + " on a side");
+  if (std::string why = PngDataBeyondItsSize(bytes); !why.empty()) return fail(std::move(why));
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return fail(SDL_GetError());
   // Only the decoder of the format the header names, never a guess.

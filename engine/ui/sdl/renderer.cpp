@@ -46,6 +46,7 @@ struct SdlUiRenderer::Impl {
     if (frame % kSweepEveryFrames == 0) {
       text.Sweep();
       pictures.Sweep();
+      painter.ForgetTextSizes();
     }
     const SDL_Rect whole{0, 0, output_w, output_h};
     const bool same = !force && output_w == drawn_w && output_h == drawn_h && list.SameAsLast();
@@ -72,32 +73,42 @@ struct SdlUiRenderer::Impl {
     if (pending.empty()) return;
     covers.Clear();
     std::size_t next = pending.size();
-    for (std::size_t k = list.size(); k-- > 0;) {
-      DrawOp& op = list[k];
-      const bool covered = covers.Covered(op);
-      if (next > 0 && pending[next - 1].op == k) {
+    for (std::size_t k = list.size();; --k) {
+      // Those left out of the list below draw k: they touch no pixel, so any
+      // cover above covers them.
+      while (next > 0 && pending[next - 1].unlisted && pending[next - 1].op == k) {
         const PendingAsset& entry = pending[--next];
-        if (covered) continue;
-        const Tex* tex = pictures.SizedTexture(*entry.path, *entry.asset, entry.want_w, entry.want_h);
-        if (!tex) continue;
-        op.texture = tex->texture;
-        op.texture_id = tex->id;
-        op.texture_w = tex->w;
-        op.texture_h = tex->h;
-        if (op.has_src && (tex->w != entry.listed_w || tex->h != entry.listed_h)) {
-          // Made at another size than listed (drawn twice at two sizes):
-          // the same part of it.
-          auto rescale = [](int v, int now, int was) {
-            return static_cast<int>(std::lround(static_cast<double>(v) * now / std::max(1, was)));
-          };
-          op.src = {rescale(op.src.x, tex->w, entry.listed_w), rescale(op.src.y, tex->h, entry.listed_h),
-                    std::max(1, rescale(op.src.w, tex->w, entry.listed_w)),
-                    std::max(1, rescale(op.src.h, tex->h, entry.listed_h))};
-        }
-        op.opaque = op.kind == DrawOp::Kind::Copy && tex->opaque && op.a == 255;
+        if (covers.empty()) pictures.SizedTexture(*entry.path, *entry.asset, entry.want_w, entry.want_h);
+      }
+      if (k == 0) break;
+      DrawOp& op = list[k - 1];
+      const bool covered = covers.Covered(op);
+      if (next > 0 && !pending[next - 1].unlisted && pending[next - 1].op == k - 1) {
+        const PendingAsset& entry = pending[--next];
+        if (!covered) Decode(entry, op);
       }
       if (!covered && op.opaque) covers.Add(op);
     }
+  }
+
+  void Decode(const PendingAsset& entry, DrawOp& op) {
+    const Tex* tex = pictures.SizedTexture(*entry.path, *entry.asset, entry.want_w, entry.want_h);
+    if (!tex) return;
+    op.texture = tex->texture;
+    op.texture_id = tex->id;
+    op.texture_w = tex->w;
+    op.texture_h = tex->h;
+    if (op.has_src && (tex->w != entry.listed_w || tex->h != entry.listed_h)) {
+      // Made at another size than listed (drawn twice at two sizes): the
+      // same part of it.
+      auto rescale = [](int v, int now, int was) {
+        return static_cast<int>(std::lround(static_cast<double>(v) * now / std::max(1, was)));
+      };
+      op.src = {rescale(op.src.x, tex->w, entry.listed_w), rescale(op.src.y, tex->h, entry.listed_h),
+                std::max(1, rescale(op.src.w, tex->w, entry.listed_w)),
+                std::max(1, rescale(op.src.h, tex->h, entry.listed_h))};
+    }
+    op.opaque = op.kind == DrawOp::Kind::Copy && tex->opaque && op.a == 255;
   }
 };
 

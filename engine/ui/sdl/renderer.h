@@ -22,8 +22,9 @@
 // ignore rotation). The canvas is letterboxed into the output; the bars are
 // black and nothing is drawn outside the canvas.
 //
-// Each Draw first lists what it would draw and compares the list with the
-// last frame drawn: when nothing differs, nothing is drawn (the output still
+// Each Draw first lists what it would draw (leaving out what lies wholly
+// outside its clip, such as a long list's rows scrolled out of view) and
+// compares the list with the last frame drawn: when nothing differs, nothing is drawn (the output still
 // holds that frame); on an output that keeps its pixels, only the rectangle
 // of what changed is drawn again when that gives the same pixels. Draws
 // lying under an opaque picture or rectangle drawn later are skipped, and

@@ -34,6 +34,29 @@ SDL_Rect ToPixels(const CanvasFit& fit, const Rect& canvas) {
   return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// Whether an unturned rectangle of output pixels lies outside `clip`, with
+// a pixel to spare as a draw's reach rounds outwards.
+bool OutsidePx(float x, float y, float w, float h, const SDL_Rect& clip) {
+  const int x0 = static_cast<int>(std::floor(x)) - 1, y0 = static_cast<int>(std::floor(y)) - 1;
+  const int x1 = static_cast<int>(std::ceil(x + w)) + 1, y1 = static_cast<int>(std::ceil(y + h)) + 1;
+  return x1 <= clip.x || y1 <= clip.y || x0 >= clip.x + clip.w || y0 >= clip.y + clip.h;
+}
+
+// Whether a node's own rectangle lies outside `clip` (a long list's rows
+// scrolled out of view). A turned one is never taken to.
+bool OutsideClip(const CanvasFit& fit, const UiNode& node, const SDL_Rect& clip) {
+  if (node.placement.rotation != 0) return false;
+  const Rect s = CanvasToScreen(fit, node.placement.Bounds());
+  return OutsidePx(s.x, s.y, s.w, s.h, clip);
+}
+
+// Whether a draw can touch a pixel of its clip (one that cannot is left
+// out of the list: it would draw nothing).
+bool Reaches(const DrawOp& op) {
+  const SDL_Rect reach = Reach(op);
+  return reach.w > 0 && reach.h > 0;
+}
+
 }  // namespace
 
 ScenePainter::ScenePainter(RenderContext& context, PictureCache& pictures, TextCache& text, DrawList& list)
@@ -63,7 +86,7 @@ void ScenePainter::List(GameObject& root, int output_w, int output_h, std::int64
     const SDL_Rect clip = IntersectPx(ToPixels(fit_, node.clip), whole);
     if (clip.w <= 0 || clip.h <= 0) return WalkStep::SkipChildren;
     clip_px_ = clip;
-    DrawNode(node);
+    DrawNode(node, OutsideClip(fit_, node, clip));
     return WalkStep::Continue;
   });
 }
@@ -100,7 +123,7 @@ void ScenePainter::Quad(const Tex& tex, const SDL_Rect* src, const Rect& local, 
     // texture in the software renderer.
     op.kind = DrawOp::Kind::Fill;
     op.opaque = a == 255;
-    list_.Add(op);
+    if (Reaches(op)) list_.Add(op);
     return;
   }
   op.texture = tex.texture;
@@ -115,7 +138,10 @@ void ScenePainter::Quad(const Tex& tex, const SDL_Rect* src, const Rect& local, 
     // An opaque picture replaces what lies below: drawn without blending.
     op.kind = DrawOp::Kind::Copy;
     op.opaque = tex.opaque && a == 255;
-    list_.Add(op);
+    if (Reaches(op))
+      list_.Add(op);
+    else if (&tex == &pending_tex_)
+      unlisted_ = true;
     return;
   }
   const Vec2 pivot = CanvasToScreen(fit_, p.origin);
@@ -165,8 +191,18 @@ void ScenePainter::RadialQuad(const Tex& tex, const Rect& local, const Placement
 
 void ScenePainter::DrawImage(const Image& image, const UiNode& node, Color tint) {
   pending_from_ = SIZE_MAX;
+  unlisted_ = false;
   DrawImageOps(image, node, tint);
   if (pending_from_ == SIZE_MAX) return;
+  if (unlisted_) {
+    // Outside its clip, yet decoded as a listed draw would be: which
+    // pictures are decoded, and at which size they are kept, stay those of
+    // drawing every draw.
+    PendingAsset entry = pending_asset_;
+    entry.op = list_.size();
+    entry.unlisted = true;
+    pending_.push_back(entry);
+  }
   for (std::size_t k = pending_from_; k < list_.size(); ++k) {
     PendingAsset entry = pending_asset_;
     entry.op = k;
@@ -265,20 +301,46 @@ int ScenePainter::FontPixels(float font_size) const {
   return static_cast<int>(std::clamp(px, 0L, static_cast<long>(kMaxFontPixels)));
 }
 
-void ScenePainter::DrawText(const Text& text, const UiNode& node, Color tint) {
-  if (text.text.empty()) return;
-  const Placement& p = node.placement;
+ScenePainter::TextKey ScenePainter::KeyOf(const Text& text, const UiNode& node) const {
   const int px = FontPixels(text.font_size);
-  if (px <= 0) return;
-  const int wrap_px = text.wrap ? std::max(1, static_cast<int>(std::lround(p.size.x * fit_.scale))) : 0;
-  const Tex* tex = text_.TextTexture(text.text, text.bold, px, wrap_px, text.align);
-  if (!tex) return;
-  const float w = static_cast<float>(tex->w) / fit_.scale, h = static_cast<float>(tex->h) / fit_.scale;
+  const int wrap_px = text.wrap ? std::max(1, static_cast<int>(std::lround(node.placement.size.x * fit_.scale))) : 0;
+  return {px, wrap_px, text.bold, text.align};
+}
+
+Rect ScenePainter::TextRect(const Text& text, const UiNode& node, int tex_w, int tex_h) const {
+  const Placement& p = node.placement;
+  const float w = static_cast<float>(tex_w) / fit_.scale, h = static_cast<float>(tex_h) / fit_.scale;
   const int column = static_cast<int>(text.align) % 3;  // left, centre, right
   const int row = static_cast<int>(text.align) / 3;     // top, middle, bottom
   const float x = column == 0 ? 0 : column == 1 ? (p.size.x - w) / 2 : p.size.x - w;
   const float y = row == 0 ? 0 : row == 1 ? (p.size.y - h) / 2 : p.size.y - h;
-  Quad(*tex, nullptr, {x, y, w, h}, p, Multiply(text.color, tint));
+  return {x, y, w, h};
+}
+
+bool ScenePainter::TextOutside(const Text& text, const UiNode& node) const {
+  if (text.text.empty()) return true;
+  const auto it = text_sizes_.find(&text);
+  if (it == text_sizes_.end() || !(it->second.key == KeyOf(text, node)) || it->second.text != text.text) return false;
+  if (!it->second.drawn) return true;
+  int flip = SDL_FLIP_NONE;
+  const SDL_FRect d = Destination(TextRect(text, node, it->second.w, it->second.h), node.placement, &flip);
+  return OutsidePx(d.x, d.y, d.w, d.h, clip_px_);
+}
+
+void ScenePainter::DrawText(const Text& text, const UiNode& node, Color tint) {
+  if (text.text.empty()) return;
+  const TextKey key = KeyOf(text, node);
+  if (key.px <= 0) return;
+  const Tex* tex = text_.TextTexture(text.text, key.bold, key.px, key.wrap_px, key.align);
+  // Its size, so that it need not be asked for while out of view.
+  TextSize& size = text_sizes_[&text];
+  size.key = key;
+  if (size.text != text.text) size.text = text.text;
+  size.drawn = tex != nullptr;
+  size.w = tex ? tex->w : 0;
+  size.h = tex ? tex->h : 0;
+  if (!tex) return;
+  Quad(*tex, nullptr, TextRect(text, node, tex->w, tex->h), node.placement, Multiply(text.color, tint));
 }
 
 void ScenePainter::DrawField(const InputField& field, const Text* style_text, const UiNode& node, Color tint) {
@@ -331,7 +393,7 @@ void ScenePainter::DrawField(const InputField& field, const Text* style_text, co
   clip_px_ = saved;
 }
 
-void ScenePainter::DrawNode(const UiNode& node) {
+void ScenePainter::DrawNode(const UiNode& node, bool outside) {
   const GameObject& object = *node.object;
   const Image* image = nullptr;
   const Text* text = nullptr;
@@ -355,6 +417,15 @@ void ScenePainter::DrawNode(const UiNode& node) {
   }
   tints_[static_cast<std::size_t>(node.depth)] = tint;
 
+  if (outside) {
+    // Nothing of it can show but a label's text, which may run past the
+    // rectangle. An asset picture is still asked for, as decoding and the
+    // size it is kept at follow every draw of it.
+    if (image && image->sprite && !image->sprite->pixels && !image->sprite->path.empty())
+      DrawImage(*image, node, tint);
+    if (text && !field && !TextOutside(*text, node)) DrawText(*text, node, tint);
+    return;
+  }
   if (image) DrawImage(*image, node, tint);
   if (field)
     DrawField(*field, text, node, tint);

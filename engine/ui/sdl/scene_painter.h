@@ -1,12 +1,14 @@
 #pragma once
 // Inside engine/ui/sdl only: the walk over the canvas that lists what each
 // widget draws (see renderer.h for what is drawn), in canvas order, into a
-// DrawList. Pictures not decoded yet are listed with the size they will
-// have and no texture; `pending()` names those draws, for the renderer to
-// decode the ones left uncovered.
+// DrawList. Draws that cannot touch a pixel of their clip (a long list's
+// rows scrolled out of view) are left out. Pictures not decoded yet are
+// listed with the size they will have and no texture; `pending()` names
+// those draws, for the renderer to decode the ones left uncovered.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/ui/layout_math.h"
@@ -29,6 +31,9 @@ struct PendingAsset {
   int want_w = 0, want_h = 0;      // the size in output pixels asked for
   std::size_t op = 0;              // the draw in the list
   int listed_w = 0, listed_h = 0;  // the texture size the draw was listed with
+  // Left out of the list as it lies outside its clip: `op` is where it
+  // would have been (the draws from there on lie above it).
+  bool unlisted = false;
 };
 
 class ScenePainter {
@@ -48,15 +53,40 @@ public:
   // order.
   const std::vector<PendingAsset>& pending() const { return pending_; }
 
+  // Lets go of the remembered sizes of text (some of whose labels may be
+  // gone); they are learnt again as the text is drawn.
+  void ForgetTextSizes() { text_sizes_.clear(); }
+
 private:
   SDL_FRect Destination(const Rect& local, const Placement& p, int* flip) const;
   void Quad(const Tex& tex, const SDL_Rect* src, const Rect& local, const Placement& p, Color color);
   void RadialQuad(const Tex& tex, const Rect& local, const Placement& p, Color color, float amount);
   void DrawImage(const Image& image, const UiNode& node, Color tint);
   void DrawImageOps(const Image& image, const UiNode& node, Color tint);
+  // What a label's texture depends on besides its string.
+  struct TextKey {
+    int px = 0, wrap_px = 0;
+    bool bold = false;
+    Text::Align align = Text::Align::Center;
+    bool operator==(const TextKey&) const = default;
+  };
+  // The size of a label's texture when it was last drawn.
+  struct TextSize {
+    TextKey key;
+    std::string text;
+    bool drawn = false;  // it had a texture (blank text has none)
+    int w = 0, h = 0;
+  };
+  TextKey KeyOf(const Text& text, const UiNode& node) const;
+  // Where a texture of tex_w x tex_h pixels of the label lies (own units).
+  Rect TextRect(const Text& text, const UiNode& node, int tex_w, int tex_h) const;
+  // Whether the label, as last drawn and unchanged since, lies outside the
+  // clip (false when that is not known).
+  bool TextOutside(const Text& text, const UiNode& node) const;
   void DrawText(const Text& text, const UiNode& node, Color tint);
   void DrawField(const InputField& field, const Text* style_text, const UiNode& node, Color tint);
-  void DrawNode(const UiNode& node);
+  // `outside`: its own rectangle lies outside the clip.
+  void DrawNode(const UiNode& node, bool outside);
   int FontPixels(float font_size) const;
 
   RenderContext& context_;
@@ -74,6 +104,8 @@ private:
   PendingAsset pending_asset_;
   Tex pending_tex_;
   std::size_t pending_from_ = SIZE_MAX;
+  bool unlisted_ = false;  // a draw of that picture was left out of the list
+  std::unordered_map<const Text*, TextSize> text_sizes_;
 };
 
 }  // namespace engine::sdl_draw

@@ -7,6 +7,7 @@
 #include "ads_support.h"
 #include "engine/storage/files.h"
 #include "engine/storage/preference_store.h"
+#include "engine/ui/widgets.h"
 #include "sdk/consent/consent_form.h"
 #include "sdk/consent/consent_information.h"
 #include "engine/storage/test_files.h"
@@ -124,6 +125,40 @@ TEST(ConsentStartupTest, AnAcceptedConsentIsKeptSoTheNextStartShowsNoForm) {
   EXPECT_THAT(again.Traces("consent form show"), IsEmpty());
   EXPECT_EQ(again.Traces("consent status"), std::vector<std::string>{"consent status obtained"});
   EXPECT_TRUE(again.log().Contains(Channel::Info, "Initializing Admob..."));
+}
+
+// The form speaks the app's display language, as every screen does, and
+// promises nothing the app does not do.
+TEST(ConsentStartupTest, TheFormSpeaksTheDisplayLanguage) {
+  struct Case {
+    const char* language;
+    const char* title;
+    const char* accept;
+    const char* decline;
+    const char* kept;  // in the body: the answer is kept
+  } cases[] = {
+      {"English", "Your privacy choices", "Consent", "Do not consent", "Your choice is kept on this device."},
+      {"Portuguese", "Suas escolhas de privacidade", "Consentir", "Não consentir", "Sua escolha fica guardada"},
+      {"Spanish", "Tus opciones de privacidad", "Consentir", "No consentir", "Tu elección se guarda"},
+  };
+  const auto text = [](AppHarness& app, const std::string& path) {
+    engine::GameObject* o = app.world().FindPath(path);
+    EXPECT_NE(o, nullptr) << path;
+    auto* label = o ? o->GetComponentInChildren<engine::Text>(true) : nullptr;
+    return label ? label->text : std::string();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    AppHarness app(Options({{"consent_required", "true"}, {"language", c.language}}));
+    app.RunUntil(0.5);
+    ASSERT_TRUE(sdk::consent::ConsentForm::IsFormOnScreen());
+    EXPECT_EQ(text(app, "ConsentForm/Card/Title"), c.title);
+    EXPECT_EQ(text(app, "ConsentForm/Card/Accept"), c.accept);
+    EXPECT_EQ(text(app, "ConsentForm/Card/Decline"), c.decline);
+    const std::string body = text(app, "ConsentForm/Card/Text");
+    EXPECT_NE(body.find(c.kept), std::string::npos) << body;
+    EXPECT_EQ(body.find("later"), std::string::npos) << body;  // nothing in the app changes the answer
+  }
 }
 
 TEST(ConsentStartupTest, AnUnreadableAnswerFileCountsAsNoAnswer) {

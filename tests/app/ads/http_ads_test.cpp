@@ -168,7 +168,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // Two bytes a second apart, then the server closes: the
                       // virtual clock stands still while the frame waits, so
                       // the lines are those of any cut answer.
-                      ServerCase{"DecisionTrickledThenCut", "trickle", {}, CutAt::kTwoBytesOfDecision}),
+                      ServerCase{"DecisionTrickledThenCut", "trickle", {}, CutAt::kTwoBytesOfDecision},
+                      // Bytes without end: stopped at the decision's and the
+                      // creative's size limits, never all taken in.
+                      ServerCase{"DecisionWithoutEnd", "endless",
+                                 Failures("Internal error: the ad server's decision failed: the answer is larger than "
+                                          "65536 bytes")},
+                      ServerCase{"CreativeWithoutEnd", "endlesscreative",
+                                 Failures("Internal error: the ad server's creative failed: the answer is larger than "
+                                          "8388608 bytes")}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(HttpAdsTest, AFilledRewardedAdShowsTheServersCreativeAndPaysItsReward) {
@@ -187,7 +195,7 @@ TEST(HttpAdsTest, AFilledRewardedAdShowsTheServersCreativeAndPaysItsReward) {
   EXPECT_EQ(sprite->pixels->width, 300);
   EXPECT_EQ(sprite->pixels->height, 400);
   app.RunUntil(16.5);  // the server's five-second countdown
-  EXPECT_EQ(app.Traces("ads reward rewarded test-rewarded-android coins 10").size(), 1u);
+  EXPECT_EQ(app.Traces("ads reward rewarded test-rewarded-android unlock 1").size(), 1u);
   EXPECT_TRUE(engine::PlayerPrefs::HasKey("Hungry"));
   // A click opens the server's click-through address.
   app.At(17, "tap TestAd/Creative");

@@ -4,6 +4,9 @@
 
 #include "ads_support.h"
 #include "app/ads/reward_video.h"
+#include "app/translator/app_manager.h"
+#include "engine/storage/preference_store.h"
+#include "engine/storage/test_files.h"
 #include "engine/ui/widgets.h"
 
 namespace {
@@ -17,6 +20,8 @@ using testing_app::AppHarness;
 // One countdown step: a 0.033 s wait ends on the 10th frame at 300 fps.
 constexpr double kStep = 10.0 / 300;
 constexpr const char* kOpener = "tap Canvas/MainScreen/Translator/TranslatorPanel/RewardOfferButton";
+constexpr const char* kWatch = "tap Canvas/RewardPanel/Panel/continueBT";
+constexpr const char* kSounds[] = {"Happy", "Hungry", "Purr", "Angry", "Kitten", "Sleepy", "Curious", "Hunter", "Lonely"};
 
 app::RewardVideo& Offer(AppHarness& app) { return *app.world().FindObjectOfType<app::RewardVideo>(); }
 engine::Image& Bar(AppHarness& app) { return *Offer(app).slider->GetComponent<engine::Image>(); }
@@ -80,6 +85,73 @@ TEST(RewardOfferTest, BothButtonsOnlyLogTheirLine) {
   app.At(1, "call RewardVideo.ContinueButton");
   EXPECT_EQ(app.log().Count(Channel::Info, "Call Reward Video"), 2);
   EXPECT_TRUE(app.Traces("ads show").empty());
+}
+
+// The offer's Watch button keeps its promise: the first still-locked sound
+// in soundboard order goes the way of a tap on it, so the rewarded ad
+// shows for it and its reward unlocks it.
+TEST(RewardOfferTest, WatchShowsTheRewardedAdForTheFirstLockedSoundAndItsRewardUnlocksIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> unlocked_before;  // besides Happy
+    const char* expected;
+  } cases[] = {
+      {"first run", {}, "Hungry"},
+      {"a gap further on", {"Hungry", "Purr", "Kitten"}, "Angry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppHarness app(Options({{"ads_reward_seconds", "3"}}));
+    ads_test::NoSplash();
+    for (const std::string& key : c.unlocked_before) engine::PlayerPrefs::SetString(key, "1");
+    app.RunUntil(1.9);
+    ASSERT_TRUE(ads_test::Ads().HasVideo());
+    app.At(2, kOpener);
+    app.At(2.5, kWatch);
+    EXPECT_FALSE(Offer(app).gameObject().activeSelf());
+    EXPECT_EQ(app.Traces("ads show rewarded test-rewarded-android").size(), 1u);
+    EXPECT_EQ(ads_test::Ads().item, c.expected);
+    app.RunUntil(2.5 + 3.3);
+    EXPECT_TRUE(engine::PlayerPrefs::HasKey(c.expected));
+    EXPECT_EQ(app.Traces(std::string("sound play ") + c.expected + " ").size(), 1u);
+  }
+}
+
+// With nothing to show, Watch ends as a tap on the sound does: the toast.
+TEST(RewardOfferTest, WatchWithNoAdReadySaysSoAsATapOnTheSoundWould) {
+  AppHarness app(Options({{"ads_fill", "false"}}));
+  ads_test::NoSplash();
+  app.At(1, kOpener);
+  app.At(1.5, kWatch);
+  EXPECT_EQ(app.Traces("toast Connection error, try again").size(), 1u);
+  EXPECT_TRUE(app.Traces("ads show").empty());
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("Hungry"));
+}
+
+// The offer is not made once nothing is left to unlock: its opener goes
+// when the last sound is unlocked, and a later run starts without it.
+TEST(RewardOfferTest, TheOfferGoesWhenEverySoundIsUnlocked) {
+  ct_test::ScratchDir dir;
+  {
+    AppHarness app(Options({{"ads_reward_seconds", "3"}}, dir.path()));
+    ads_test::NoSplash();
+    for (const char* sound : kSounds)
+      if (std::string(sound) != "Lonely") engine::PlayerPrefs::SetString(sound, "1");
+    app.RunUntil(1.9);
+    engine::GameObject* opener = app.Find("Canvas/MainScreen/Translator/TranslatorPanel/RewardOfferButton");
+    app.At(2, "call APPManager.UpdateButtons");
+    EXPECT_TRUE(opener->activeSelf());  // Lonely is still locked
+    app.At(2.1, kOpener);
+    app.At(2.5, kWatch);
+    EXPECT_EQ(ads_test::Ads().item, "Lonely");
+    app.RunUntil(2.5 + 3.3);
+    EXPECT_TRUE(engine::PlayerPrefs::HasKey("Lonely"));
+    EXPECT_FALSE(opener->activeSelf());
+    EXPECT_EQ(app::APPManager::instance->FirstLockedSound(), "");
+  }
+  AppHarness again(Options({}, dir.path()));
+  again.RunUntil(0.5);
+  EXPECT_FALSE(again.Find("Canvas/MainScreen/Translator/TranslatorPanel/RewardOfferButton")->activeSelf());
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_P(RewardUnlocks, TheEarnedRewardUnlocksTheItemATenthOfASecondLater) {
     app.RunUntil(5 + kFrame + 0.1 - kFrame / 2);
     EXPECT_FALSE(PlayerPrefs::HasKey(c.unlocked));
     app.RunUntil(5 + kFrame + 0.1 + kFrame / 2);
-    EXPECT_THAT(TraceTimes(app, "ads reward rewarded test-rewarded-android coins 10"), ElementsAre(DoubleNear(5, 1e-6)));
+    EXPECT_THAT(TraceTimes(app, "ads reward rewarded test-rewarded-android unlock 1"), ElementsAre(DoubleNear(5, 1e-6)));
     EXPECT_THAT(TraceTimes(app, std::string("pref set ") + c.unlocked + " \"1\""),
                 ElementsAre(DoubleNear(5.1 + kFrame, 1e-6)));
     app.RunUntil(5.5);  // a sound starts with the next frame's audio

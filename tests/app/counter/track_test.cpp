@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "app/app_harness.h"
+#include "app/app_settings.h"
+#include "app/shell/bellwick_config.h"
+#include "engine/platform/settings.h"
 #include "engine/platform/application.h"
 #include "support/child_process.h"
 #include "support/http_recorder.h"
@@ -130,6 +133,25 @@ TEST(TrackTest, CountersAreRequestedAtStartWithTheTwoHeadersInOrder) {
   }
 }
 
+// An installed copy reaches nothing on the user's own machine: the
+// counters are the maker's, over HTTPS (tools/run.sh points them at its
+// local server). Read, not requested: no test reaches a shipped address.
+TEST(TrackTest, TheShippedAddressesAreTheMakersSiteNotThisMachine) {
+  std::string error;
+  const auto config = app::LoadBellwickConfig(std::string(CT_SOURCE_ASSETS) + "/config/bellwick.json", CT_SOURCE_ASSETS,
+                                              &error, app::ClipLoading::Later);
+  ASSERT_TRUE(config) << error;
+  engine::Settings settings;
+  app::DeclareAppSettings(settings);
+  EXPECT_EQ(config->android_stat, "https://bellwick.example/stat/cattranslator/android");
+  EXPECT_EQ(config->ios_stat, "https://bellwick.example/stat/cattranslator/ios");
+  EXPECT_EQ(settings.Get("URL_COUNTER"), "https://bellwick.example/widget/bellwick");
+  // No default of any setting names this machine either.
+  for (const auto& d : settings.Declared())
+    for (const char* local : {"127.0.0.1", "localhost", "[::1]"})
+      EXPECT_EQ(d.default_value.find(local), std::string::npos) << d.key << " = " << d.default_value;
+}
+
 TEST(TrackTest, TheShippedAddressesPointAtTheMakerServersCounters) {
   HarnessOptions options;
   options.shipped_addresses = true;  // the network is down: nothing is sent
@@ -137,8 +159,8 @@ TEST(TrackTest, TheShippedAddressesPointAtTheMakerServersCounters) {
   app.RunUntil(0.5);
   const auto gets = CounterGets(app);
   ASSERT_EQ(gets.size(), 2u);
-  EXPECT_TRUE(gets[0].starts_with("web GET http://127.0.0.1:8470/stat/cattranslator/android (referer: ")) << gets[0];
-  EXPECT_TRUE(gets[1].starts_with("web GET http://127.0.0.1:8470/widget/bellwick (referer: ")) << gets[1];
+  EXPECT_TRUE(gets[0].starts_with("web GET https://bellwick.example/stat/cattranslator/android (referer: ")) << gets[0];
+  EXPECT_TRUE(gets[1].starts_with("web GET https://bellwick.example/widget/bellwick (referer: ")) << gets[1];
   EXPECT_EQ(app.log().Count(Channel::Warning, kWarning), 0);
 }
 

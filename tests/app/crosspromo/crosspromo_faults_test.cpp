@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "app/crosspromo/crosspromo_support.h"
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
@@ -42,9 +44,11 @@ protected:
     Spit(root + "/icons/garbage.png", "<html>this is no picture</html>");
   }
   std::string Url(const std::string& path) const { return server->http() + path; }
-  std::unique_ptr<AppHarness> Start(const std::string& time = "2026-01-01 12:00:00") const {
+  std::unique_ptr<AppHarness> Start(const std::string& time = "2026-01-01 12:00:00",
+                                    const std::vector<std::pair<std::string, std::string>>& more = {}) const {
     HarnessOptions options;
     options.settings = {{"device_time", time}, {"crosspromo_server", server->http()}};
+    options.settings.insert(options.settings.end(), more.begin(), more.end());
     options.data_dir = data;
     return std::make_unique<AppHarness>(options);
   }
@@ -142,6 +146,102 @@ TEST_F(CrossPromoFaults, BadEntriesAreHandledOneByOne) {
   }
 }
 
+// The document names local paths, links and address endings of its own
+// choosing: the app reads only the files it derives, opens only web and
+// store links, and saves icons only as picture types.
+TEST_F(CrossPromoFaults, TheCatalogueCannotChooseLocalFilesLinksOrFileTypes) {
+  const std::string elsewhere = (dir / "elsewhere.png").string();
+  Spit(elsewhere, testing_support::EncodePng(8, 8));
+  Spit(root + "/icons/good", testing_support::EncodePng(8, 8));
+  const std::string good = Url("/icons/good.png");
+  const std::string catalogue = R"({"Items": [
+    {"icon": "", "iconLocal": ")" + elsewhere + R"(", "videoLocal": "/etc/passwd", "link": "file:///etc/passwd", "name": "Sneaky"},
+    {"icon": ")" + Url("/icons/good") + R"(?x=/evil.desktop", "iconLocal": ")" + elsewhere + R"(", "link": "market://details?id=x", "name": "desk"},
+    {"icon": ")" + good + R"(", "link": "data:text/html,hi", "name": "Js"},
+    {"icon": ")" + good + R"(", "link": "HTTPS://x.example/up", "name": "Up"}
+  ]})";
+  Spit(root + kCataloguePath, catalogue);
+  auto shown = [] {
+    std::string s;
+    for (const auto& sprite : Promo().sprites) s += sprite ? 'I' : '-';
+    return s;
+  };
+  {
+    auto app = Start();
+    app->RunUntil(3.1);
+    if (HasFailure()) std::printf("%s", crosspromo_test::LogText(*app).c_str());
+    EXPECT_EQ(shown(), "-III") << "the picture elsewhere on the disk is not read";
+    std::set<std::string> images;
+    for (const auto& e : fs::directory_iterator(data + "/images")) images.insert(e.path().filename().string());
+    EXPECT_EQ(images, (std::set<std::string>{"desk", "Js.png", "Up.png"}));
+    const auto doc = nlohmann::json::parse(Slurp(data + "/crosspromo.json"));
+    EXPECT_TRUE(doc["Items"][0]["iconLocal"].is_null()) << doc.dump();
+    EXPECT_TRUE(doc["Items"][0]["videoLocal"].is_null()) << doc.dump();
+    EXPECT_EQ(doc["Items"][1]["iconLocal"], data + "/images/desk");
+
+    const struct {
+      int index;
+      const char* opened;  // nullptr: refused
+    } links[] = {{0, nullptr}, {1, "market://details?id=x"}, {2, nullptr}, {3, "HTTPS://x.example/up"}};
+    for (const auto& l : links) {
+      const std::size_t before = app->Traces("open URL ").size();
+      Promo().OpenURL(l.index);
+      const auto traces = app->Traces("open URL ");
+      if (l.opened) {
+        ASSERT_EQ(traces.size(), before + 1) << l.index;
+        EXPECT_EQ(traces.back(), std::string("open URL ") + l.opened);
+      } else {
+        EXPECT_EQ(traces.size(), before) << l.index;
+      }
+    }
+    EXPECT_EQ(CountInfo(*app, Channel::Warning, "Not opening the catalogue link \"file:///etc/passwd\": only http, "
+                                                "https and market addresses are opened"),
+              1);
+  }
+  // A cache document that names a file elsewhere is not followed either.
+  Spit(data + "/crosspromo.json", catalogue);
+  auto again = Start("2026-01-02 12:00:00");
+  again->RunUntil(3.05);  // loaded at 3 s, before the panel asks for a reload
+  EXPECT_EQ(CountInfo(*again, Channel::Info, "Crosspromo data is recent"), 1);
+  EXPECT_EQ(shown(), "-III");
+  if (HasFailure()) std::printf("%s", crosspromo_test::LogText(*again).c_str());
+}
+
+// However many icons a catalogue names, the media cache keeps within its
+// limits and leaves the disk's last free space to the preferences.
+TEST_F(CrossPromoFaults, TheMediaCacheKeepsItsLimitsAndTheDiskReserve) {
+  const std::string png = testing_support::EncodePng(8, 8);
+  std::string items;
+  for (int i = 0; i < 5; ++i)
+    items += std::string(i ? "," : "") + R"({"icon": ")" + Url("/icons/good.png") + R"(", "link": "https://x.example/", "name": "App)" +
+             std::to_string(i) + R"("})";
+  Spit(root + kCataloguePath, R"({"Items": [)" + items + "]}");
+  const struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::size_t saved;
+    std::string refusal;  // the line of each icon not kept
+  } cases[] = {
+      {"three files at most", {{"media_cache_max_files", "3"}}, 3,
+       "Not fetching " + Url("/icons/good.png") + ": the media cache holds its limit of 3 files"},
+      {"two icons' bytes and a half", {{"media_cache_max_bytes", std::to_string(png.size() * 5 / 2)}}, 2,
+       "Error: the media cache would pass its limit of " + std::to_string(png.size() * 5 / 2) + " bytes"},
+      {"a reserve larger than any disk", {{"disk_reserve_bytes", "1000000000000000000"}}, 0,
+       "Error: it would leave less than 1000000000000000000 bytes free on the disk, which are kept for the "
+       "preferences"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data);
+    auto app = Start("2026-01-01 12:00:00", c.settings);
+    app->RunUntil(3.1);
+    std::size_t files = 0;
+    if (fs::exists(data + "/images")) files = static_cast<std::size_t>(std::distance(fs::directory_iterator(data + "/images"), {}));
+    EXPECT_EQ(files, c.saved);
+    EXPECT_EQ(app->log().Find(Channel::Warning, c.refusal).size(), 5 - c.saved) << crosspromo_test::LogText(*app);
+  }
+}
+
 // An icon that arrived but will not decode still gets a display image, the
 // missing-picture placeholder, so the first load completes and the panel
 // asks for no reload; the size check still comes before any decoding.
@@ -198,6 +298,41 @@ TEST_F(CrossPromoFaults, AnIconThatWillNotDecodeShowsThePlaceholderAndTheLoadCom
   EXPECT_EQ(CountInfo(*app, Channel::Warning, "RETRY CROSSPROMO"), 0);
   EXPECT_EQ(app->log().Count(Channel::Warning, "Cannot decode "), 3);
   if (HasFailure()) std::printf("%s", crosspromo_test::LogText(*app).c_str());
+}
+
+// A catalogue server that never stops sending, or sends nothing: the one is
+// stopped at the catalogue's size limit (no retry, as an error status), the
+// other at the idle limit, which the catalogue retries like a refusal.
+TEST_F(CrossPromoFaults, AnEndlessOrSilentServerIsStoppedAtItsLimit) {
+  const struct {
+    const char* fault;
+    std::string failed;   // the web trace
+    const char* warning;  // nullptr: no retry
+  } cases[] = {
+      {"endless", ": protocol error: the answer is larger than 4096 bytes (0 bytes)", nullptr},
+      {"silent", ": connection error: no data for 1 s", "JSON DOWNLOAD ERROR, TRYING AGAIN in 10s..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    fs::remove_all(data);
+    Spit(root + "/faults.json", std::string(R"({")") + c.fault + R"(": [")" + kCataloguePath + R"("]})");
+    auto app = Start("2026-01-01 12:00:00", {{"catalogue_max_bytes", "4096"}, {"net_idle_timeout", "1"}});
+    app->RunUntil(12);
+    EXPECT_TRUE(app->log().Contains(Channel::Trace, "web failed " + Url(kCataloguePath) + c.failed))
+        << crosspromo_test::LogText(*app);
+    if (c.warning) {
+      EXPECT_EQ(CountInfo(*app, Channel::Info, "no data for 1 s"), 1);
+      // Charged 1 s on the virtual clock (resumed in the frame after), the
+      // retry 10 s after that.
+      const auto times = app->TimesOf(Channel::Warning, c.warning);
+      ASSERT_EQ(times.size(), 1u);
+      EXPECT_NEAR(times[0], 1.0, 0.01);
+      EXPECT_EQ(app->Traces("web GET " + Url(kCataloguePath)).size(), 2u);
+    } else {
+      EXPECT_EQ(app->Traces("web GET " + Url(kCataloguePath)).size(), 1u);
+      EXPECT_FALSE(fs::exists(data + "/crosspromo.json"));
+    }
+  }
 }
 
 TEST_F(CrossPromoFaults, AnErrorStatusWhoseBodyIsNoCatalogueStopsTheLoad) {

@@ -22,8 +22,14 @@ TEST(CrossPromoFormat, CacheFileNamesStayInsideTheirFolders) {
       {"Puzzle", "https://h/x/logo.png", "/d/images/Puzzle.png", "/d/videos/Puzzle.mp4"},
       {"Puzzle", "https://h/x/logo", "/d/images/Puzzle", "/d/videos/Puzzle.mp4"},
       {"Puzzle", "https://h.example/icon", "/d/images/Puzzle", "/d/videos/Puzzle.mp4"},  // the dot is before the last "/"
-      {"Puzzle", "https://h/a.b/c.tar.gz", "/d/images/Puzzle.gz", "/d/videos/Puzzle.mp4"},
-      {"Marrow Lane", "https://h/i.jpeg?v=2", "/d/images/Marrow Lane.jpeg?v=2", "/d/videos/Marrow Lane.mp4"},
+      // Only a picture type the icon may be is kept; a query or fragment is
+      // no part of it, and cannot smuggle in a "/" and an ending.
+      {"Puzzle", "https://h/a.b/c.tar.gz", "/d/images/Puzzle", "/d/videos/Puzzle.mp4"},
+      {"Marrow Lane", "https://h/i.jpeg?v=2", "/d/images/Marrow Lane.jpeg", "/d/videos/Marrow Lane.mp4"},
+      {"desk", "https://h/icon?x=/evil.desktop", "/d/images/desk", "/d/videos/desk.mp4"},
+      {"desk", "https://h/icon.png#/evil.sh", "/d/images/desk.png", "/d/videos/desk.mp4"},
+      {"Puzzle", "https://h/LOGO.JPG", "/d/images/Puzzle.JPG", "/d/videos/Puzzle.mp4"},
+      {"Puzzle", "https://h/logo.svg", "/d/images/Puzzle", "/d/videos/Puzzle.mp4"},
       {"Café ☕", "https://h/i.png", "/d/images/Café ☕.png", "/d/videos/Café ☕.mp4"},
       {"../../x", "https://h/i.png", "/d/images/.._.._x.png", "/d/videos/.._.._x.mp4"},
       {"a/b", "https://h/i.png", "/d/images/a_b.png", "/d/videos/a_b.mp4"},
@@ -58,8 +64,10 @@ TEST(CrossPromoFormat, FreshnessCountsThreeDaysToTheSecond) {
       {"just now", text, stamp, true},
       {"3.0 days", text, stamp + days(3), true},
       {"3 days and a second", text, stamp + days(3) + seconds(1), false},
-      {"3 days and a nanosecond", text, stamp + days(3) + nanoseconds(1), false},
+      {"3 days and a microsecond", text, stamp + days(3) + microseconds(1), false},
       {"in the future", text, stamp - days(40), true},
+      {"stamped in the year 9999", "12/31/9999 23:59:59", stamp, true},
+      {"stamped in the year 1", "01/01/0001 00:00:00", stamp, false},
       {"absent", std::nullopt, stamp, false},
       {"empty", std::string(), stamp, false},
       {"another culture's form", "10.03.2026 08:30:00", stamp, false},

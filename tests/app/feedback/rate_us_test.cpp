@@ -323,8 +323,11 @@ TEST_F(RateUsTest, WithTheNetworkOffTheFeedbackMailConnectsToNothingAndFailsQuie
     EXPECT_EQ(app->Traces("mail failed \"Request Email\": Network is unreachable").size(), 1u);
     EXPECT_TRUE(app->Traces("toast").empty());
     // Only the trace speaks of the mail (the ads fail their own way offline).
-    for (const auto& line : app->log().lines())
-      if (line.channel != Channel::Trace) EXPECT_EQ(line.text.find("Request Email"), std::string::npos) << line.text;
+    for (const auto& line : app->log().lines()) {
+      if (line.channel != Channel::Trace) {
+        EXPECT_EQ(line.text.find("Request Email"), std::string::npos) << line.text;
+      }
+    }
     std::int64_t sent_at = -1, outcome_at = -1;
     for (const auto& line : app->log().lines()) {
       if (line.text.starts_with("mail send ")) sent_at = line.time_ns;

@@ -1,7 +1,10 @@
 // The binary as a user runs it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +31,13 @@ using Result = testing_support::BinaryRun;
 
 // prefix: what runs the binary (empty: the shell runs it directly).
 Result RunApp(const std::string& args, const std::string& prefix = "") { return testing_support::RunBinary(args, prefix); }
+
+// A display number no X server listens on.
+std::string DeadDisplay() {
+  for (int n = 4000 + ::getpid() % 1000;; ++n)
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+      return ":" + std::to_string(n);
+}
 
 class CliTest : public ::testing::Test {
 protected:
@@ -96,13 +106,6 @@ fs::path AssetsWith(const fs::path& root, const std::string& relative, const std
 }
 
 TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
-  // A user settings file of the case's own (nothing: none).
-  const auto user_settings = [this](const std::string& name, const std::function<void(const fs::path&)>& make) {
-    const fs::path config = dir_ / name;
-    fs::create_directories(config / "cattranslator");
-    make(config / "cattranslator" / "settings.json");
-    return "XDG_CONFIG_HOME=" + config.string() + " ";
-  };
   const auto config_record = [this](const std::string& name, const std::string& text) {
     return "CATTRANSLATOR_ASSETS=" + AssetsWith(dir_ / name, "config/bellwick.json", text).string() + " ";
   };
@@ -121,12 +124,14 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
       {"", "--headless --script /no/such/file.scn", "/no/such/file.scn"},
       {"", "--frobnicate", "frobnicate"},
       {"", "--seed x --script " + quit, "--seed"},
-      {user_settings("nul", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string("{\"network\": \"none\"\0}", 20); }),
-       "--script " + quit, "settings.json: line 1, column 19: a NUL byte"},
-      {user_settings("folder", [](const fs::path& p) { fs::create_directory(p); }), "--script " + quit,
-       "settings.json: a folder, not a file"},
-      {user_settings("dangling", [](const fs::path& p) { fs::create_symlink("/no/such/settings.json", p); }),
-       "--script " + quit, "settings.json: a link to /no/such/settings.json, which cannot be read"},
+      // Values of the wrong kind are said at start, not met later.
+      {"", "--seed -1 --script " + quit, "--seed: expected a whole number from 0 up, not \"-1\""},
+      {"", "--headless --script " + quit + " --set language=French",
+       "setting language: expected English, Portuguese, Spanish or empty (the device's), not \"French\""},
+      {"", "--headless --script " + quit + " --set mail_port=abc",
+       "setting mail_port: expected an integer from 1 to 65535, not \"abc\""},
+      // An endless file in place of the script.
+      {"", "--headless --script /dev/zero", "/dev/zero: cannot read /dev/zero: not a regular file"},
       {config_record("record-syntax", "{\n  \"app_icon\": \"x\xff\",\n}"), "--script " + quit,
        "bellwick.json: line 2, column 17: malformed JSON: syntax error while parsing value - invalid string: ill-formed "
        "UTF-8 byte"},
@@ -151,6 +156,80 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
   const Result no_display = RunApp("--window --script " + Script("at 1 back\n"), "env -u DISPLAY -u WAYLAND_DISPLAY ");
   EXPECT_EQ(no_display.status, 2);
   EXPECT_NE(no_display.out.find("--window needs a display"), std::string::npos) << no_display.out;
+  // With no display the app would play its tour: a bad command line is
+  // said before anything about a tour, which never starts.
+  const std::string no_screen = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME=" + (dir_ / "tour-state").string() + " ";
+  for (const auto& [args, says] : {std::pair{"--set foo", "--set expects key=value"},
+                                   std::pair{"--set nosuchkey=1", "nosuchkey"},
+                                   std::pair{"--set network=wifi", "setting network: expected"},
+                                   std::pair{"--set ads_fill=maybe", "setting ads_fill: expected"},
+                                   std::pair{"--dt 0", "bad frame step \"0\""}}) {
+    const Result r = RunApp(args, no_screen);
+    EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
+    EXPECT_NE(r.out.find(says), std::string::npos) << args << "\n" << r.out;
+    EXPECT_EQ(r.out.find("tour"), std::string::npos) << args << "\n" << r.out;
+  }
+}
+
+// The user's settings file is theirs: a broken one is ignored, said once
+// with its reason, and left as it was; the app starts on the shipped
+// settings.
+TEST_F(CliTest, ABrokenUserSettingsFileIsIgnoredSaidOnceAndKept) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    std::string says;
+  } cases[] = {
+      {"syntax", [](const fs::path& p) { std::ofstream(p) << "{\"network\": }"; }, "settings.json: line 1, column 13"},
+      {"nul", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string("{\"network\": \"none\"\0}", 20); },
+       "settings.json: line 1, column 19: a NUL byte"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "settings.json: a folder, not a file"},
+      {"dangling", [](const fs::path& p) { fs::create_symlink("/no/such/settings.json", p); },
+       "settings.json: a link to /no/such/settings.json, which cannot be read"},
+      // Endless or blocking files: refused without reading or waiting.
+      {"zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "settings.json: a link to /dev/zero, which cannot be read"},
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "settings.json: not a regular file"},
+  };
+  const std::string ignored = "Your settings file was ignored and the app uses its shipped settings: ";
+  const auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / c.name;
+    const fs::path file = dir / "config" / "cattranslator" / "settings.json";
+    fs::create_directories(file.parent_path());
+    c.make(file);
+    const auto before = fs::symlink_status(file).type();
+    const std::string env = "env XDG_CONFIG_HOME=" + (dir / "config").string() + " ";
+    // Headless: the warning is a line of the run's output.
+    const Result headless = RunApp("--headless --script " + Script("at 1 call PopMessage.Show started\n"), env);
+    EXPECT_EQ(headless.status, 0) << headless.out;
+    EXPECT_EQ(count(headless.out, ignored), 1) << headless.out;
+    EXPECT_NE(headless.out.find(c.says), std::string::npos) << headless.out;
+    EXPECT_NE(headless.out.find("trace toast started"), std::string::npos) << headless.out;
+    // The window app: once on standard error and once in its log file (the
+    // message box has no display to show on here).
+    const std::string window_env = "env -u WAYLAND_DISPLAY DISPLAY=" + DeadDisplay() +
+                                   " SDL_VIDEODRIVER=offscreen XDG_STATE_HOME=" + (dir / "state").string() + " " +
+                                   env.substr(4);
+    const Result window = RunApp("--data-dir " + (dir / "data").string() + " --quit-after-frames 3", window_env);
+    EXPECT_EQ(window.status, 0) << window.out;
+    EXPECT_EQ(count(window.out, ignored), 1) << window.out;
+    std::ifstream in(dir / "state" / "cattranslator" / "cattranslator.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(count(log, ignored), 1) << log;
+    EXPECT_NE(log.find(c.says), std::string::npos) << log;
+    // Never rewritten.
+    EXPECT_EQ(fs::symlink_status(file).type(), before);
+    if (c.name == "syntax") {
+      std::ifstream kept(file);
+      EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "{\"network\": }");
+    }
+  }
 }
 
 TEST_F(CliTest, AFileSizeLimitIsAReportedWriteErrorNotASilentDeath) {
@@ -245,12 +324,27 @@ TEST_F(CliTest, AnUnwritableDataFolderIsAClearStartErrorAndLosesNothing) {
   fs::permissions(data, fs::perms::owner_all);
 }
 
-// A display number no X server listens on.
-std::string DeadDisplay() {
-  for (int n = 4000 + ::getpid() % 1000;; ++n)
-    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-      return ":" + std::to_string(n);
+TEST_F(CliTest, ASecondInstanceOnOneDataFolderSaysTheFirstIsRunning) {
+  const fs::path data = dir_ / "data";
+  fs::create_directories(data);
+  const std::string lock_file = (data / "instance.lock").string();
+  const std::string args = "--headless --data-dir " + data.string() + " --script " + Script("at 1 quit\n");
+  // Held as a running instance holds it.
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const Result second = RunApp(args);
+  EXPECT_EQ(second.status, 2) << second.out;
+  EXPECT_NE(second.out.find(std::string(CT_PRODUCT_NAME) + " is already running on the data folder " + data.string() + " (" + lock_file +
+                            " is held); close it first"),
+            std::string::npos)
+      << second.out;
+  EXPECT_FALSE(fs::exists(data / "prefs.sqlite")) << "the second touched nothing";
+  ::close(fd);
+  const Result alone = RunApp(args);
+  EXPECT_EQ(alone.status, 0) << alone.out;
 }
+
 
 TEST_F(CliTest, AnUnreachableDisplayIsRefusedRatherThanRunningWithNoWindow) {
   const std::string env = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=" + DeadDisplay() +
@@ -332,13 +426,6 @@ TEST_F(CliTest, StartUpFailuresOfTheWindowAppGoToTheLogFileToo) {
     std::function<std::string(const fs::path& dir)> prepare;  // extra environment
     std::string says;
   } cases[] = {
-      {"bad user settings",
-       [](const fs::path& dir) {
-         fs::create_directories(dir / "config" / "cattranslator");
-         std::ofstream(dir / "config" / "cattranslator" / "settings.json") << "{\"network\": }";
-         return std::string();
-       },
-       "settings.json: line 1, column 13"},
       {"corrupt store",
        [](const fs::path& dir) {
          fs::create_directories(dir / "data");

@@ -144,26 +144,39 @@ TEST(KeyboardTest, EnterOnAFocusedSettingsRowOpensItsPanelOnTheRelease) {
   EXPECT_TRUE(app.Traces("sound play beep-up").empty()) << "the record button is not what Enter pressed";
 }
 
-TEST(KeyboardTest, TheFocusStaysInsideAnOpenRatingPanel) {
-  AppHarness app(English());
-  app.At(kMenu, "tap Canvas/MainScreen/SettingsButton");
-  app.At(kMenu + 0.5, "tap Canvas/SettingsMenu/Panel/Scroll/Content/RateButton");
-  ASSERT_EQ(State(), "RATEUS");
-  double t = 12;
-  for (int i = 0; i < 12; ++i) t = Stroke(app, t, "Tab");
-  app.At(t, "key Shift down");
-  for (int i = 0; i < 12; ++i) t = Stroke(app, t + 0.05, "Tab");
-  const std::vector<std::string> focus = Focus(app);
-  ASSERT_EQ(focus.size(), 24u);
-  std::vector<std::string> distinct;
-  for (const std::string& f : focus) {
-    EXPECT_TRUE(f.starts_with("focus Canvas/RateUsPanel/PanelRate/")) << f;
-    if (std::find(distinct.begin(), distinct.end(), f) == distinct.end()) distinct.push_back(f);
+// A panel on top keeps the focus: the rating panel over the settings, and
+// the more-apps panel inside them, whose rows it covers.
+TEST(KeyboardTest, TheFocusStaysInsideAnOpenPanel) {
+  struct Case {
+    const char* row;    // the settings row that opens it
+    const char* state;  // the state it opens in
+    const char* panel;  // every focus lies under it
+  } cases[] = {
+      {"RateButton", "RATEUS", "focus Canvas/RateUsPanel/PanelRate/"},
+      {"MoreAppsButton", "SETTINGS", "focus Canvas/SettingsMenu/MoreAppsPanel/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    AppHarness app(English());
+    app.At(kMenu, "tap Canvas/MainScreen/SettingsButton");
+    app.At(kMenu + 0.5, std::string("tap Canvas/SettingsMenu/Panel/Scroll/Content/") + c.row);
+    ASSERT_EQ(State(), c.state);
+    double t = 12;
+    for (int i = 0; i < 12; ++i) t = Stroke(app, t, "Tab");
+    app.At(t, "key Shift down");
+    for (int i = 0; i < 12; ++i) t = Stroke(app, t + 0.05, "Tab");
+    const std::vector<std::string> focus = Focus(app);
+    ASSERT_EQ(focus.size(), 24u);
+    std::vector<std::string> distinct;
+    for (const std::string& f : focus) {
+      EXPECT_TRUE(f.starts_with(c.panel)) << f;
+      if (std::find(distinct.begin(), distinct.end(), f) == distinct.end()) distinct.push_back(f);
+    }
+    EXPECT_GE(distinct.size(), 3u) << "the panel's controls and its close control are stops";
+    // Around and back again: each lap visits the stops in the same order.
+    const std::size_t lap = distinct.size();
+    for (std::size_t i = lap; i < 12; ++i) EXPECT_EQ(focus[i], focus[i - lap]);
   }
-  EXPECT_GE(distinct.size(), 3u) << "the stars, the store link and the close control are stops";
-  // Around and back again: each lap visits the stops in the same order.
-  const std::size_t lap = distinct.size();
-  for (std::size_t i = lap; i < 12; ++i) EXPECT_EQ(focus[i], focus[i - lap]);
 }
 
 TEST(KeyboardTest, TypingGoesToTheFocusedFeedbackField) {

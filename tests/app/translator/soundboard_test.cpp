@@ -102,7 +102,7 @@ TEST(SoundboardTest, TheSceneGivesEveryOperationTheStructureItReliesOn) {
   for (const auto& op : engine::ListOperations(t)) ops.push_back(op.name + "(" + op.params + ")");
   EXPECT_EQ(ops, (std::vector<std::string>{"onPress()", "onRelease()", "HumanToCat()", "CatToHuman()",
                                            "PlaySound(name)", "UnlockSound(id)", "UpdateButtons()", "PlayMusic(i)",
-                                           "UnlockMusic(name)", "UpdateMusic()", "StopCDS()", "SelectSound()",
+                                           "UnlockMusic(name)", "UpdateMusic()", "StopCDS()", "SelectSound()", "UnlockNextSound()",
                                            "LinktoTamsel()", "LinktoOrvin()", "LinktoPellam()", "LinktoDrossy()"}));
 }
 

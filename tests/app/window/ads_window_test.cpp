@@ -19,6 +19,8 @@
 #include "engine/host/clock.h"
 #include "engine/host/window/window_host.h"
 #include "engine/platform/application.h"
+#include "engine/storage/preference_store.h"
+#include "engine/storage/test_files.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"
 #include "support/x_server.h"
@@ -51,18 +53,24 @@ constexpr int FramesOf(double seconds) { return static_cast<int>(seconds * kFps 
 
 class AdsWindowTest : public ::testing::Test {
 protected:
+  // A fresh data folder and a reachable network, the scripted test ads and
+  // a consent form to answer.
+  virtual app::AppOptions MakeOptions() {
+    app::AppOptions options;
+    options.headless = true;
+    options.load_user_settings = false;
+    options.scenario_settings = {{"system_language", "English"}, {"language", "English"},
+                                 {"ads_network", "scripted"}, {"consent_required", "true"}};
+    testing_app::KeepToTheTest(options);
+    return options;
+  }
   void SetUp() override {
     x_ = std::make_unique<testing_support::XServer>();
     if (!x_->ok()) GTEST_SKIP() << x_->why_not();
     ::setenv("DISPLAY", x_->display().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     ::setenv("CATTRANSLATOR_RENDERER", "software", 1);
-    app::AppOptions options;
-    options.headless = true;  // a fresh data folder and a reachable network
-    options.load_user_settings = false;
-    options.scenario_settings = {{"system_language", "English"}, {"language", "English"},
-                                 {"ads_network", "scripted"}, {"consent_required", "true"}};
-    testing_app::KeepToTheTest(options);
+    const app::AppOptions options = MakeOptions();
     std::string error;
     ASSERT_TRUE(runtime_.Init(options, &error)) << error;
     host_ = std::make_unique<engine::WindowHost>();
@@ -141,6 +149,58 @@ TEST_F(AdsWindowTest, TheConsentFormAndTheLaunchAdAreDrawnAndAnsweredByClicks) {
   EXPECT_EQ(overlay_gone, close + 3);
   EXPECT_EQ(runtime_.world().FindPath("TestAd"), nullptr);
   EXPECT_TRUE(banner_drawn) << "the banner strip is not drawn";
+}
+
+// The window app as installed, with no ad server named: the built-in test
+// network fills its requests, so the reward offer's Watch button, clicked,
+// shows a rewarded ad whose reward unlocks the first locked sound.
+class InstalledWindowAdsTest : public AdsWindowTest {
+protected:
+  app::AppOptions MakeOptions() override {
+    app::AppOptions options;
+    options.headless = false;  // the window app's own choices
+    options.load_user_settings = false;
+    options.data_dir = data_.path();
+    // Every address the app may reach is the test's closed port, but no ad
+    // server is named: what an installed copy starts with.
+    testing_app::KeepToTheTest(options);
+    for (const auto& setting : std::vector<std::pair<std::string, std::string>>{
+             {"system_language", "English"}, {"language", "English"}, {"network", "lan"},
+             {"device_time", "2026-01-01 12:00:00"}, {"ads_server", ""}, {"ads_reward_seconds", "2"}})
+      options.scenario_settings.push_back(setting);
+    return options;
+  }
+  ct_test::ScratchDir data_;
+};
+
+TEST_F(InstalledWindowAdsTest, WithNoAdServerTheWatchButtonsRewardUnlocksTheFirstLockedSound) {
+  const int close_launch = FramesOf(7), offer = FramesOf(11), watch = FramesOf(12),
+            close_ad = FramesOf(15);
+  bool rewarded_on_screen = false, offer_open = false;
+  Run(
+      close_ad + 3,
+      [&](int frame) {
+        for (const auto& [at, path] : {std::pair{close_launch, "TestAd/Close"},
+                                       std::pair{offer, "Canvas/MainScreen/Translator/TranslatorPanel/RewardOfferButton"},
+                                       std::pair{watch, "Canvas/RewardPanel/Panel/continueBT"},
+                                       std::pair{close_ad, "TestAd/Close"}}) {
+          if (frame == at) Click(path, true);
+          if (frame == at + 1) Click(path, false);
+        }
+      },
+      [&](int frame) {
+        if (frame == watch - 1) offer_open = runtime_.world().FindPath("Canvas/RewardPanel")->activeSelf();
+        if (frame == watch + 5) rewarded_on_screen = Near(At("TestAd/Badge", {-150, 0}), kBadge, 8);
+      });
+  EXPECT_TRUE(offer_open) << "the offer did not open";
+  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "ads close app-open test-app-open-android"));
+  EXPECT_TRUE(rewarded_on_screen) << "no rewarded test ad is drawn";
+  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "ads reward rewarded test-rewarded-android unlock 1"));
+  EXPECT_TRUE(engine::PlayerPrefs::HasKey("Hungry"));
+  EXPECT_FALSE(runtime_.world()
+                   .FindPath("Canvas/MainScreen/Translator/SoundboardPanel/Buttons/Hungry/Lock")
+                   ->activeSelf());
+  EXPECT_EQ(log_.Count(engine::Channel::Error), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,19 +37,13 @@ std::string WindowTitles(const std::string& xwininfo, const std::string& display
   return out;
 }
 
-TEST(StartupErrorBoxTest, ABadSettingsFileIsShownInAMessageBox) {
-  XServer x;
-  if (!x.ok()) GTEST_SKIP() << x.why_not();
-  const std::string xwininfo = FindOnPath("xwininfo");
-  if (xwininfo.empty()) GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
-
-  testing_support::TempDir temp;
-  const fs::path dir = temp.path();
+// The app started on `display` with a user settings file of `settings`,
+// under `dir`; its process id.
+pid_t StartWithSettings(const fs::path& dir, const std::string& display, const std::string& settings) {
   fs::create_directories(dir / "config" / "cattranslator");
-  std::ofstream(dir / "config" / "cattranslator" / "settings.json") << "{\"network\": \"wifi\"}";
-
+  std::ofstream(dir / "config" / "cattranslator" / "settings.json") << settings;
   std::vector<std::string> env_text = testing_support::SandboxedEnvironment(
-      {"-SDL_VIDEODRIVER", "DISPLAY=" + x.display(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
+      {"-SDL_VIDEODRIVER", "DISPLAY=" + display, "XDG_CONFIG_HOME=" + (dir / "config").string(),
        "XDG_STATE_HOME=" + (dir / "state").string()});
   std::vector<char*> envp;
   for (std::string& v : env_text) envp.push_back(v.data());
@@ -58,27 +53,75 @@ TEST(StartupErrorBoxTest, ABadSettingsFileIsShownInAMessageBox) {
   std::string data = (dir / "data").string();
   char* argv[] = {binary.data(), data_flag.data(), data.data(), nullptr};
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  EXPECT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  return pid;
+}
 
-  // The box waits for the user; the test looks for it, bounded, then ends
-  // the app itself (the log file was written before the box came up).
-  bool shown = false;
+// The box waits for the user; the test looks for a window titled `title`,
+// bounded, then ends the app itself. The window's line of the tree, or ""
+// when none came (*exited_first: the app ended without one).
+std::string WaitForWindow(const std::string& xwininfo, const std::string& display, pid_t pid,
+                          const std::string& title, bool* exited_first) {
+  std::string line;
   bool exited = false;
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!shown && !exited && std::chrono::steady_clock::now() < deadline) {
-    shown = WindowTitles(xwininfo, x.display()).find("\"Cat Translator cannot start\"") != std::string::npos;
+  while (line.empty() && !exited && std::chrono::steady_clock::now() < deadline) {
+    const std::string tree = WindowTitles(xwininfo, display);
+    if (const std::size_t at = tree.find("\"" + title + "\""); at != std::string::npos)
+      line = tree.substr(at, tree.find('\n', at) - at);
     exited = ::waitpid(pid, &status, WNOHANG) == pid;
   }
   if (!exited) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
   }
-  EXPECT_TRUE(shown) << (exited ? "the app ended without showing a message box" : "no message box within 120 s");
+  *exited_first = exited && line.empty();
+  return line;
+}
 
-  std::ifstream log(dir / "state" / "cattranslator" / "cattranslator.log");
-  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(StartupErrorBoxTest, ABadSettingsFileIsShownInAMessageBox) {
+  XServer x;
+  if (!x.ok()) GTEST_SKIP() << x.why_not();
+  const std::string xwininfo = FindOnPath("xwininfo");
+  if (xwininfo.empty()) GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
+
+  testing_support::TempDir temp;
+  const fs::path dir = temp.path();
+  const pid_t pid = StartWithSettings(dir, x.display(), "{\"network\": \"wifi\"}");
+  bool exited = false;
+  const std::string shown = WaitForWindow(xwininfo, x.display(), pid, "Cat Translator cannot start", &exited);
+  EXPECT_FALSE(shown.empty()) << (exited ? "the app ended without showing a message box" : "no message box within 120 s");
+  // The log file was written before the box came up.
+  const std::string logged = ReadAll(dir / "state" / "cattranslator" / "cattranslator.log");
   EXPECT_NE(logged.find("setting network: expected auto, none, lan or carrier"), std::string::npos) << logged;
+}
+
+// A broken user settings file stops nothing: a box says which file was
+// ignored, no wider than a small screen, and the file stays as it was.
+TEST(StartupErrorBoxTest, AnIgnoredSettingsFileIsToldInABoxThatFitsTheScreen) {
+  constexpr int kScreenWidth = 800;
+  XServer x(kScreenWidth, 600, 96);
+  if (!x.ok()) GTEST_SKIP() << x.why_not();
+  const std::string xwininfo = FindOnPath("xwininfo");
+  if (xwininfo.empty()) GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
+
+  testing_support::TempDir temp;
+  const fs::path dir = temp.path();
+  const pid_t pid = StartWithSettings(dir, x.display(), "{\"network\": }");
+  bool exited = false;
+  const std::string shown = WaitForWindow(xwininfo, x.display(), pid, "Cat Translator: settings ignored", &exited);
+  ASSERT_FALSE(shown.empty()) << (exited ? "the app ended without showing a message box" : "no message box within 120 s");
+  // "...": ("..." "...")  WxH+X+Y  +X+Y
+  std::smatch size;
+  ASSERT_TRUE(std::regex_search(shown, size, std::regex(R"(\s(\d+)x(\d+)[+-]\d+[+-]\d+)"))) << shown;
+  EXPECT_LE(std::stoi(size[1]), kScreenWidth) << shown;
+  EXPECT_EQ(ReadAll(dir / "config" / "cattranslator" / "settings.json"), "{\"network\": }");
 }
 
 }  // namespace

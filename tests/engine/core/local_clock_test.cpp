@@ -39,6 +39,21 @@ TEST_F(LocalClockTest, TheTextFormReadsBackToTheSecond) {
   EXPECT_EQ(LocalClock::Parse(LocalClock::Format(now)), std::chrono::floor<std::chrono::seconds>(now));
 }
 
+TEST_F(LocalClockTest, DatesFromTheYearOneTo9999ReadBackAsWritten) {
+  // Outside 1677 to 2262 a count of nanoseconds would overflow.
+  for (const char* iso : {"0001-01-01 00:00:00", "1676-12-31 23:59:59", "2262-04-12 00:00:00", "2300-06-13 10:00:00",
+                          "9999-12-31 23:59:59"}) {
+    const auto t = LocalClock::ParseIso(iso);
+    ASSERT_TRUE(t) << iso;
+    EXPECT_EQ(LocalClock::FormatIso(*t), iso);
+    EXPECT_EQ(LocalClock::Parse(LocalClock::Format(*t)), t) << iso;
+  }
+  EXPECT_EQ(LocalClock::Format(*LocalClock::ParseIso("2300-06-13 10:00:00")), "06/13/2300 10:00:00");
+  LocalClock::Set(*LocalClock::ParseIso("9999-12-31 23:59:58"));
+  Time::Set(1, 1'500'000'000, 0);
+  EXPECT_EQ(LocalClock::FormatIso(LocalClock::Now()), "9999-12-31 23:59:59");
+}
+
 TEST_F(LocalClockTest, TextsThatAreNotADateAndTimeAreRefused) {
   for (const char* text : {"", "12/23/2026", "13/01/2026 10:00:00", "02/29/2027 10:00:00", "12/23/2026 24:00:00",
                            "12/23/2026 10:60:00", "12/23/2026 10:00:61", "1/2/2026 10:00:00", "12/23/2026 10:00:00 ",

@@ -55,6 +55,38 @@ TEST(ScenarioTest, AGoodScenarioKeepsSettingsAndOrdersEventsByTime) {
   EXPECT_EQ(s->EndTime(), 3'000'000'000);
 }
 
+// A recording's lines come back as written: times to the nanosecond, body
+// files found beside the scenario, quoted words whole.
+TEST(ScenarioTest, ARecordingsLinesReadBackExactly) {
+  const std::string text =
+      "replay\nseed 42\ndata prefs.sqlite rec-files/data/prefs.sqlite\nset network lan\n"
+      "at 10.003333333 pointer down 540.25 1710.5\n"
+      "at 10.006666666 stall 10.250000001\n"
+      "at 10.25 answer https://maker.test/a.json 200 \"HTTP/2 200\" rec-files/web/1.body \"Content-Type: application/json\"\n"
+      "at 10.3 answer http://127.0.0.1:9/x error \"Couldn't connect to server\"\n"
+      "at 11 text \"Olá \\\"gato\\\"\"\n"
+      "at 12 mail feedback-1 failed \"Login denied [67]\"\n";
+  std::string error;
+  auto s = ParseScenario(text, "/tmp/bugs/rec.scn", &error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_TRUE(s->replay);
+  EXPECT_EQ(s->seed, 42u);
+  ASSERT_EQ(s->data_files.size(), 1u);
+  EXPECT_EQ(s->data_files[0].second, "/tmp/bugs/rec-files/data/prefs.sqlite");
+  ASSERT_EQ(s->events.size(), 6u);
+  EXPECT_EQ(s->events[0].time_ns, 10'003'333'333);
+  EXPECT_EQ(s->events[1].until_ns, 10'250'000'001);
+  EXPECT_EQ(s->events[2].args, (std::vector<std::string>{"200", "HTTP/2 200", "/tmp/bugs/rec-files/web/1.body",
+                                                         "Content-Type: application/json"}));
+  EXPECT_EQ(s->events[3].args, (std::vector<std::string>{"error", "Couldn't connect to server"}));
+  EXPECT_EQ(s->events[4].target, "Olá \"gato\"");
+  for (const std::int64_t ns : {std::int64_t{0}, std::int64_t{3'333'333}, std::int64_t{86'399'999'999'999}}) {
+    auto back = ParseScenario("at " + engine::ExactSeconds(ns) + " back", "t.scn", &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->events[0].time_ns, ns) << engine::ExactSeconds(ns);
+  }
+}
+
 TEST(ScenarioTest, ErrorsNameTheFileLineAndWhatIsWrong) {
   struct Case {
     const char* text;
@@ -74,7 +106,7 @@ TEST(ScenarioTest, ErrorsNameTheFileLineAndWhatIsWrong) {
       {"at 1 tap @APPManager", "t.scn:1: expected @Component.field, not \"@APPManager\""},
       {"at 1 back\nset a b", "t.scn:2: settings come before the first timed event"},
       {"set only_key", "t.scn:1: expected: set KEY VALUE"},
-      {"press X", "t.scn:1: unknown command \"press\" (expected set or at)"},
+      {"press X", "t.scn:1: unknown command \"press\" (expected set, seed, replay, data, datafolder or at)"},
       {"at 1 type F \"open", "t.scn:1: unclosed \" quote"},
       {"at 1e9 back", "t.scn:1: the time 1e9 is more than a day"},
       {"at nan back", "t.scn:1: \"nan\" is not a time in seconds"},
@@ -86,6 +118,27 @@ TEST(ScenarioTest, ErrorsNameTheFileLineAndWhatIsWrong) {
       {"at 1 key Spacebar down", "t.scn:1: \"Spacebar\" is not a key name"},
       {"at 1 key \"\" down", "t.scn:1: \"\" is not a key name"},
       {"at 1 key \"\t\" down", "t.scn:1: \"\t\" is not a key name"},
+      // What a recorded session adds.
+      {"at 1 back\nseed 3", "t.scn:2: seed comes before the first timed event"},
+      {"seed -3", "t.scn:1: expected: seed N (a whole number)"},
+      {"seed 99999999999999999999999", "t.scn:1: expected: seed N (a whole number)"},
+      {"replay now", "t.scn:1: expected: replay"},
+      {"data ../prefs.sqlite x", "t.scn:1: the data file \"../prefs.sqlite\" must be a relative path inside the data folder"},
+      {"data prefs.sqlite /etc/passwd", "t.scn:1: \"/etc/passwd\" must be a relative path inside the scenario's folder"},
+      {"at 1 pointer over 1 2", "t.scn:1: a pointer goes down, up or moves, not \"over\""},
+      {"at 1 pointer down 1 nan", "t.scn:1: expected canvas coordinates X Y"},
+      {"at 1 wheel 1 2", "t.scn:1: expected: at SECONDS wheel X Y NOTCHES"},
+      {"at 1 keyevent Escape down", "t.scn:1: \"Escape\" is not a navigation key"},
+      {"at 1 keyevent Tab up shift", "t.scn:1: only a key going down takes \"shift\""},
+      {"at 1 window 0 960", "t.scn:1: expected: window WIDTH HEIGHT (1 to 100000)"},
+      {"at 1 stall later", "t.scn:1: expected the next frame's time in seconds"},
+      {"at 1 answer ftp://x/ 200 OK -", "t.scn:1: expected an http:// or https:// address, not \"ftp://x/\""},
+      {"at 1 answer http://x/ 99 OK -", "t.scn:1: expected a status code from 100 to 999 or \"error\", not \"99\""},
+      {"at 1 answer http://x/ 200 OK ../../secret", "t.scn:1: the body \"../../secret\" is not - or a relative path inside the scenario's folder"},
+      {"at 1 answer http://x/ 200 OK - Content-Type", "t.scn:1: expected a header NAME:VALUE, not \"Content-Type\""},
+      {"at 1 answer http://x/ error", "t.scn:1: expected: at SECONDS answer URL CODE STATUS BODY [NAME:VALUE]..., or answer URL error TEXT"},
+      {"at 1 mail t1 bounced", "t.scn:1: a mail is sent or failed, not \"bounced\""},
+      {"at 1 mail t1 failed", "t.scn:1: expected: mail TOKEN failed REASON"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -43,9 +43,11 @@ public:
   CT_COMPONENT(Fetcher)
   std::vector<Outcome> outcomes;
   std::vector<std::unique_ptr<WebRequest>> held;
+  std::size_t max_bytes = WebRequest::kDefaultMaxBytes;
 
   engine::Routine Fetch(std::string url, std::vector<std::pair<std::string, std::string>> headers, std::size_t slot) {
     auto www = WebRequest::Get(url);
+    www->SetMaxBytes(max_bytes);
     for (auto& [k, v] : headers) www->SetRequestHeader(k, v);
     co_await www->Send();
     if (outcomes.size() <= slot) outcomes.resize(slot + 1);
@@ -158,6 +160,111 @@ TEST_F(WebRequestTest, OutcomesOfAnswersAndFailures) {
   EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "web failed " + server.Url("/missing") +
                                                         ": protocol error: HTTP/1.1 404 Not Found (21 bytes)"));
   EXPECT_EQ(log_.Count(engine::Channel::Trace, "web failed " + dead + ": connection error: "), 1);
+}
+
+// Set when a test ends, so that the server's stalling handlers return.
+class Release {
+public:
+  ~Release() { Now(); }
+  void Now() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    cv_.notify_all();
+  }
+  // Waits until released (at most 20 s); false once released.
+  bool Wait(std::chrono::milliseconds step) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, step, [&] { return released_; });
+    return !released_;
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool released_ = false;
+};
+
+// A server that never stops sending, or announces more than the caller
+// takes: stopped at the caller's limit, a protocol error, no body kept.
+TEST_F(WebRequestTest, AnAnswerOverItsLimitIsStoppedAndKeepsNothing) {
+  HttpServer server;
+  server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
+      static const std::string chunk(65536, 'x');
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+  server.Get("/announced", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(std::size_t{10} << 30, "application/octet-stream",
+                             [](std::size_t, std::size_t, httplib::DataSink& sink) { return sink.write("0123456789", 10); });
+  });
+  server.Get("/within", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(1000, 'y'), "application/octet-stream");
+  });
+  server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/within"); });
+  ASSERT_TRUE(server.Start()) << server.why_not();
+  fetcher_->max_bytes = 1000;
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"/endless", false}, {"/announced", false}, {"/within", true}, {"/redirect", true}};
+  for (std::size_t i = 0; i < cases.size(); ++i) Fetch(server.Url(cases[i].first), {}, i);
+  RunUntilSettled();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    const Outcome& o = outcome(i);
+    if (cases[i].second) {
+      EXPECT_EQ(o.result, WebResult::Success);
+      EXPECT_EQ(o.bytes.size(), 1000u);
+    } else {
+      EXPECT_EQ(o.result, WebResult::ProtocolError);
+      EXPECT_EQ(o.error, "the answer is larger than 1000 bytes");
+      EXPECT_EQ(o.bytes, "") << "nothing partial is kept";
+      EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "web failed " + server.Url(cases[i].first) +
+                                                            ": protocol error: the answer is larger than 1000 bytes "
+                                                            "(0 bytes)"));
+    }
+  }
+}
+
+// A server that accepts and then sends nothing, or a byte now and then:
+// connection errors at the idle and the total limit, charged on the virtual
+// clock at exactly those limits.
+TEST_F(WebRequestTest, StalledAnswersTimeOutAndAreChargedTheirLimit) {
+  Release release;
+  HttpServer server;
+  server.Get("/silent", [&](const httplib::Request&, httplib::Response& res) {
+    while (release.Wait(std::chrono::milliseconds(20000))) {
+    }
+    res.set_content("late", "text/plain");
+  });
+  server.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [&](std::size_t, httplib::DataSink& sink) {
+      if (!release.Wait(std::chrono::milliseconds(300))) return false;
+      return sink.write("x", 1);
+    });
+  });
+  ASSERT_TRUE(server.Start()) << server.why_not();
+  // Each request takes the limits in force when it is sent: the silent one
+  // runs into the idle limit, the trickling one (a byte every 0.3 s, never
+  // idle for 10 s) into the total.
+  loop_.Step();  // frame 0 at 0 s
+  WebTransfers::SetTimeouts(5'000'000'000, 1, 100'000'000'000);
+  Fetch(server.Url("/silent"), {}, 0);
+  WebTransfers::SetTimeouts(5'000'000'000, 10, 1'500'000'000);
+  Fetch(server.Url("/trickle"), {}, 1);
+  RunUntilSettled();
+  release.Now();
+  EXPECT_EQ(outcome(0).result, WebResult::ConnectionError);
+  EXPECT_EQ(outcome(0).error, "no data for 1 s");
+  EXPECT_EQ(outcome(1).result, WebResult::ConnectionError);
+  EXPECT_EQ(outcome(1).error, "not complete within 1.5 s");
+  // Sent at 0 s, due at 1 s (frame 100) and 1.5 s (frame 150); resumed one frame later.
+  EXPECT_EQ(outcome(0).resumed_frame, 101);
+  EXPECT_EQ(outcome(1).resumed_frame, 151);
+  const auto failed = log_.Find(engine::Channel::Trace, "web failed");
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_EQ(failed[0].time_ns, 1'000'000'000);
+  EXPECT_EQ(failed[0].text, "web failed " + server.Url("/silent") + ": connection error: no data for 1 s");
+  EXPECT_EQ(failed[1].time_ns, 1'500'000'000);
 }
 
 TEST_F(WebRequestTest, WithTheNetworkDownNothingIsSent) {

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -234,6 +236,58 @@ TEST_F(ApplicationTest, AnOpenerThatCannotStartIsAnError) {
   EXPECT_FALSE(Application::OpenURL("https://example.com/"));
   EXPECT_EQ(log.Count(Channel::Error), 1);
   EXPECT_EQ(Application::ReapOpeners(), 0);
+}
+
+// Store links on a desktop: a market: address that nothing on the system
+// opens goes out as its stand-in; one something opens, or any other
+// address, goes out as it is. The handler query is bounded in time.
+TEST_F(ApplicationTest, AMarketLinkNothingOpensGoesToItsStandIn) {
+  struct Case {
+    const char* name;
+    const char* query;  // the query program's body; nullptr: there is none
+    const char* url;
+    const char* opened;
+    bool said;  // the info line about the stand-in
+  } cases[] = {
+      {"handled", "echo store.desktop", "market://details?id=com.example", "market://details?id=com.example", false},
+      {"no handler", "exit 0", "market://details?id=com.example", "https://store.test/app?id=com.example", true},
+      {"query fails", "echo store.desktop; exit 3", "market://details?id=x", "https://store.test/app?id=x", true},
+      {"no query program", nullptr, "market://details?id=x", "https://store.test/app?id=x", true},
+      {"query hangs", "exec sleep 30", "market://details?id=x", "https://store.test/app?id=x", true},
+      {"not a details link", "exit 0", "market://search?q=cats", "market://search?q=cats", false},
+      {"another scheme", "exit 0", "https://example.com/", "https://example.com/", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string opener = MakeOpener(false);
+    Application::SetOpenUrlCommand(opener);
+    const std::string query = dir_ / "query.sh";
+    std::filesystem::remove(query);
+    std::filesystem::remove(query + ".args");
+    if (c.query) {
+      std::ofstream(query) << "#!/bin/sh\necho \"$*\" > \"$0.args\"\n" << c.query << "\n";
+      ::chmod(query.c_str(), 0755);
+    }
+    Application::SetHandlerQueryCommand(query);
+    Application::SetOpenUrlEnabled(true);
+    Application::SetSchemeFallback("market", [](const std::string& url) {
+      const std::string details = "market://details?id=";
+      return url.starts_with(details) ? "https://store.test/app?id=" + url.substr(details.size()) : std::string();
+    });
+    LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Application::OpenURL(c.url));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    Application::WaitForOpenersForTest();
+    EXPECT_EQ(Lines(opener + ".out"), (std::vector<std::string>{"1", c.opened}));
+    EXPECT_TRUE(log.Contains(Channel::Trace, std::string("open URL ") + c.url));
+    EXPECT_EQ(log.Count(Channel::Info), c.said ? 1 : 0);
+    if (c.query && std::string(c.url).starts_with("market:")) {
+      EXPECT_EQ(Lines(query + ".args"), std::vector<std::string>{"query default x-scheme-handler/market"});
+    }
+    std::filesystem::remove(opener + ".out");
+    Application::Reset();
+  }
 }
 
 }  // namespace

@@ -94,6 +94,39 @@ TEST(Files, FailuresReturnFalseWithAnErrorNamingThePath) {
   EXPECT_FALSE(engine::ReadFile(missing, out, nullptr));
 }
 
+TEST(Files, OnlyARegularFileWithinTheLimitIsRead) {
+  ct_test::ScratchDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string small = dir / "small";
+  ASSERT_TRUE(engine::WriteFileAtomic(small, std::string(100, 'x')));
+  struct Case {
+    const char* what;
+    std::string path;
+    std::size_t limit;
+    const char* error;  // nullptr: read
+  };
+  const Case cases[] = {
+      {"a FIFO, which must not wait for a writer", fifo, engine::kReadLimit, "not a regular file"},
+      {"an endless device", "/dev/zero", engine::kReadLimit, "not a regular file"},
+      {"a file over the limit", small, 99, "larger than 99 bytes"},
+      {"a file at the limit", small, 100, nullptr},
+      // Reports size 0 and has more: bounded as it is read.
+      {"a file that reports no size", "/proc/self/maps", 16, "larger than 16 bytes"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "unchanged", error;
+    const bool ok = engine::ReadFile(c.path, out, &error, c.limit);
+    EXPECT_EQ(ok, c.error == nullptr) << c.what;
+    if (c.error) {
+      EXPECT_EQ(out, "unchanged") << c.what;
+      EXPECT_EQ(error, "cannot read " + c.path + ": " + c.error) << c.what;
+    } else {
+      EXPECT_EQ(out.size(), 100u) << c.what;
+    }
+  }
+}
+
 TEST(Files, CleanStaleTemporariesRemovesOnlyPrefixedFiles) {
   ct_test::ScratchDir dir;
   const std::string prefix(engine::kTemporaryPrefix);

@@ -2,9 +2,12 @@
 // before decoding, and no image (never a crash) for anything else.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "engine/ui/image_decoder.h"
+#include "engine/ui/picture_decode.h"
 #include "support/pictures.h"
 
 namespace {
@@ -79,6 +82,51 @@ TEST(ImageDecoderTest, RefusesWhatIsNotASanePngOrJpeg) {
 
 // Mutated pictures decode or fail; none crashes (the sanitizer build
 // catches reads out of bounds).
+// A picture whose data inflates far beyond its pixels is refused before the
+// decoder inflates it; a picture that needs its data still decodes.
+TEST(ImageDecoderTest, DataBeyondWhatThePictureNeedsIsRefused) {
+  const std::string honest = testing_support::PngBomb(16, 16 * 17);  // exactly its rows
+  std::string error;
+  const auto image = engine::DecodeImage(honest, &error);
+  ASSERT_TRUE(image) << error;
+  EXPECT_EQ(image->width, 16);
+  EXPECT_EQ(engine::PngDataBeyondItsSize(honest), "");
+
+  const std::string bomb = testing_support::PngBomb(16, std::uint64_t{256} << 20);  // 256 MiB of zeros
+  EXPECT_EQ(engine::DecodeImage(bomb, &error), nullptr);
+  EXPECT_NE(error.find("is more than a 16 x 16 picture needs"), std::string::npos) << error;
+  for (const int side : {1, 64, 1024}) {
+    const std::string png = testing_support::EncodePng(side, side);
+    EXPECT_EQ(engine::PngDataBeyondItsSize(png), "") << side;
+  }
+}
+
+TEST(ImageDecoderTest, PicturesDecodeOnAWorkerWithinATimeLimit) {
+  const std::string png = testing_support::EncodePng(64, 64);
+  engine::PictureDecode::WaitInFrame(true);
+  auto waited = engine::PictureDecode::Start(png);
+  ASSERT_TRUE(waited->Poll()) << "the virtual clock's frame waits for it";
+  ASSERT_TRUE(waited->image()) << waited->error();
+  EXPECT_EQ(waited->image()->width, 64);
+
+  engine::PictureDecode::WaitInFrame(false);
+  auto polled = engine::PictureDecode::Start(png);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!polled->Poll() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(polled->image()) << polled->error();
+
+  // A large picture cannot decode within a millisecond: refused, and its
+  // result, when it comes, dropped.
+  engine::PictureDecode::WaitInFrame(true);
+  auto slow = engine::PictureDecode::Start(testing_support::EncodePng(4000, 4000), std::chrono::milliseconds(1));
+  ASSERT_TRUE(slow->Poll());
+  EXPECT_EQ(slow->image(), nullptr);
+  EXPECT_EQ(slow->error(), "the picture took longer than 0.001 s to decode");
+  engine::PictureDecode::WaitInFrame(false);
+  EXPECT_TRUE(engine::PictureDecode::WaitForWorkers(std::chrono::seconds(60))) << "the late worker ends on its own";
+  EXPECT_EQ(slow->image(), nullptr) << "and its result is dropped";
+}
+
 TEST(ImageDecoderTest, MutatedPicturesNeverCrash) {
   const std::string seeds[] = {testing_support::EncodePng(12, 9), testing_support::EncodeJpeg(12, 9)};
   std::uint32_t state = 777;

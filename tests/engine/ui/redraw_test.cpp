@@ -311,3 +311,53 @@ TEST_F(RedrawTest, APictureUnderAnOpaqueOneIsDecodedOnlyOnceUncovered) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long list in a scroll view: rows scrolled out of view cost no draw, a
+// change out of view draws nothing, and scrolling rows into and out of view
+// redraws only the view, with the very pixels of a whole frame.
+TEST_F(RedrawTest, RowsOutOfAScrollViewAreLeftOutYetEveryScrollIsDrawnRight) {
+  Panel("Back", {0, 0, 1080, 1920}, Color::Rgba(20, 20, 20));
+  GameObject* view_box = Box("List", {100, 200, 600, 400});
+  auto* scroll = view_box->AddComponent<engine::ScrollRect>();
+  GameObject* content = Box("Content", {0, 0, 600, 200 * 100}, view_box);
+  scroll->content = content;
+  std::vector<engine::Image*> rows;
+  std::vector<engine::Text*> labels;
+  for (int i = 0; i < 100; ++i) {
+    engine::Image* row = Panel("Row", {0, 200.0f * i, 600, 180}, Color::Rgba(40 + i, 120, 200 - i), content);
+    auto* label = Box("Label", {20, 20, 560, 140}, &row->gameObject())->AddComponent<engine::Text>();
+    label->text = "Row " + std::to_string(i);
+    rows.push_back(row);
+    labels.push_back(label);
+  }
+  Draw();
+  ASSERT_TRUE(view.LastDrew());
+  const int listed = view.DrawCalls();
+  EXPECT_LT(listed, 20) << "rows out of view were drawn";
+
+  rows[50]->color = Color::Rgba(255, 0, 0);
+  labels[60]->text = "Changed";
+  Draw();
+  EXPECT_FALSE(view.LastDrew()) << "a change out of view drew a frame";
+
+  struct Scroll {
+    const char* what;
+    float to;  // vertical position, 1 the top
+  };
+  const Scroll scrolls[] = {{"by part of a row", 0.999f},
+                            {"a row into view", 0.99f},
+                            {"back to the top", 1.0f},
+                            {"to the changed rows", 0.49f},
+                            {"to the end", 0.0f}};
+  for (const Scroll& s : scrolls) {
+    scroll->SetVerticalNormalizedPosition(s.to);
+    Draw();
+    EXPECT_TRUE(view.LastDrew()) << s.what << " was not drawn";
+    EXPECT_LT(view.RedrawnPixels(), 540 * 960) << s.what << " redrew more than the list";
+    EXPECT_EQ(frame.rgba, Redrawn().rgba) << "scrolled " << s.what << ", the frame is not the scene";
+  }
+}
+
+}  // namespace

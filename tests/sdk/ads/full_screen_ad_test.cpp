@@ -111,10 +111,10 @@ TEST_F(FullScreenAdTest, ARewardedAdDestroyedAndDroppedOnScreenStillDeliversItsR
   RunFor(1);
   EXPECT_EQ(status(), "Reward in 1 s");
   RunFor(1.1);
-  EXPECT_EQ(status(), "Reward earned: 10 coins");
+  EXPECT_EQ(status(), "Reward earned: 1 unlock");
   TapClose();
   Frames(2);
-  EXPECT_EQ(events, (std::vector<std::string>{"paid 4000", "reward coins", "closed"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"paid 4000", "reward unlock", "closed"}));
 }
 
 TEST_F(FullScreenAdTest, SkippingARewardedAdBeforeTheCountdownEndsGivesNoReward) {

@@ -3,11 +3,14 @@ from faults.json in the served folder (absent: no faults):
 
     {"offline": true,                               close every connection unanswered
      "status": {"/path": [503, "body text"]},       answer these paths with a status and body
-     "cut": ["/path"]}                              promise 1000 bytes, send 10, hang up
+     "cut": ["/path"],                              promise 1000 bytes, send 10, hang up
+     "endless": ["/path"],                          send bytes until the client hangs up
+     "silent": ["/path"]}                           accept, send nothing for 30 s
 """
 
 import json
 import os
+import time
 
 _root = None
 
@@ -46,6 +49,22 @@ def handle(req, method, path, query):
         req.end_headers()
         req.wfile.write(b"\x89PNG\r\n\x1a\n01")
         req.wfile.flush()
+        req.close_connection = True
+        return True
+    if path in faults.get("endless", []):
+        req.send_response(200)
+        req.send_header("Content-Type", "application/json")
+        req.end_headers()
+        chunk = b" " * 65536
+        try:
+            while True:
+                req.wfile.write(chunk)
+        except OSError:
+            pass
+        req.close_connection = True
+        return True
+    if path in faults.get("silent", []):
+        time.sleep(30)
         req.close_connection = True
         return True
     return False

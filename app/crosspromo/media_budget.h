@@ -1,0 +1,44 @@
+#pragma once
+// What the media cache (D/images and D/videos) may hold: a number of files
+// and of bytes, and a reserve of free disk space that cached media never
+// take, so the preference store keeps room for the user's progress however
+// large a catalogue the server sends.
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+class MediaBudget {
+public:
+  struct Limits {
+    std::uint64_t max_files = 500;
+    std::uint64_t max_bytes = std::uint64_t{64} << 20;
+    std::uint64_t disk_reserve = std::uint64_t{16} << 20;
+  };
+  // media_cache_max_files, media_cache_max_bytes and disk_reserve_bytes.
+  static Limits FromSettings();
+
+  // Counts what the cache holds now.
+  void Measure(const std::string& data_dir, Limits limits);
+
+  // Before a fetch: empty when one more file may come (counting the fetches
+  // still in flight), else why not.
+  std::string RefuseFetch() const;
+  void FetchStarted() { ++in_flight_; }
+  void FetchEnded() {
+    if (in_flight_ > 0) --in_flight_;
+  }
+  // Before bytes are saved as a new file in folder: empty when they may be,
+  // else why not.
+  std::string RefuseSave(const std::string& folder, std::uint64_t bytes) const;
+  void Saved(std::uint64_t bytes) {
+    ++files_;
+    bytes_ += bytes;
+  }
+
+private:
+  Limits limits_;
+  std::uint64_t files_ = 0, bytes_ = 0, in_flight_ = 0;
+};
+
+}  // namespace app
