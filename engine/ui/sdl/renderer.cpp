@@ -46,7 +46,6 @@ struct SdlUiRenderer::Impl {
     if (frame % kSweepEveryFrames == 0) {
       text.Sweep();
       pictures.Sweep();
-      painter.ForgetTextSizes();
     }
     const SDL_Rect whole{0, 0, output_w, output_h};
     const bool same = !force && output_w == drawn_w && output_h == drawn_h && list.SameAsLast();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -81,14 +82,36 @@ void ScenePainter::List(GameObject& root, int output_w, int output_h, std::int64
   tints_.assign(1, Color{});
   pending_.clear();
   const SDL_Rect whole{0, 0, output_w, output_h};
+  std::size_t visited = 0;
   WalkCanvas(root, true, [&](const UiNode& node) {
     // Nothing is drawn outside the output.
     const SDL_Rect clip = IntersectPx(ToPixels(fit_, node.clip), whole);
     if (clip.w <= 0 || clip.h <= 0) return WalkStep::SkipChildren;
     clip_px_ = clip;
-    DrawNode(node, OutsideClip(fit_, node, clip));
+    if (visited == nodes_.size()) nodes_.emplace_back();
+    DrawNode(node, OutsideClip(fit_, node, clip), nodes_[visited++]);
     return WalkStep::Continue;
   });
+  nodes_.resize(visited);
+}
+
+// The node's parts, from what the slot holds when its components are the
+// very ones (same objects of the same types) it was filled from.
+void ScenePainter::FindParts(const GameObject& object, NodeParts& slot) {
+  const auto& components = object.components();
+  bool same = slot.object == &object && slot.parts.size() == components.size();
+  for (std::size_t i = 0; same && i < components.size(); ++i) {
+    const Component* c = components[i].get();
+    same = c == slot.parts[i].component && typeid(*c) == *slot.parts[i].type;
+  }
+  if (same) return;
+  slot.object = &object;
+  slot.parts.clear();
+  for (const auto& c : components) {
+    const Component* comp = c.get();
+    slot.parts.push_back({comp, &typeid(*comp), dynamic_cast<const Image*>(comp), dynamic_cast<const Text*>(comp),
+                          dynamic_cast<const InputField*>(comp), dynamic_cast<const Button*>(comp)});
+  }
 }
 
 // The output rectangle of `local` (the object's own units, 0,0 its top-left
@@ -317,23 +340,22 @@ Rect ScenePainter::TextRect(const Text& text, const UiNode& node, int tex_w, int
   return {x, y, w, h};
 }
 
-bool ScenePainter::TextOutside(const Text& text, const UiNode& node) const {
+bool ScenePainter::TextOutside(const Text& text, const UiNode& node, const TextSize& size) const {
   if (text.text.empty()) return true;
-  const auto it = text_sizes_.find(&text);
-  if (it == text_sizes_.end() || !(it->second.key == KeyOf(text, node)) || it->second.text != text.text) return false;
-  if (!it->second.drawn) return true;
+  if (!size.known || !(size.key == KeyOf(text, node)) || size.text != text.text) return false;
+  if (!size.drawn) return true;
   int flip = SDL_FLIP_NONE;
-  const SDL_FRect d = Destination(TextRect(text, node, it->second.w, it->second.h), node.placement, &flip);
+  const SDL_FRect d = Destination(TextRect(text, node, size.w, size.h), node.placement, &flip);
   return OutsidePx(d.x, d.y, d.w, d.h, clip_px_);
 }
 
-void ScenePainter::DrawText(const Text& text, const UiNode& node, Color tint) {
+void ScenePainter::DrawText(const Text& text, const UiNode& node, Color tint, TextSize& size) {
   if (text.text.empty()) return;
   const TextKey key = KeyOf(text, node);
   if (key.px <= 0) return;
   const Tex* tex = text_.TextTexture(text.text, key.bold, key.px, key.wrap_px, key.align);
   // Its size, so that it need not be asked for while out of view.
-  TextSize& size = text_sizes_[&text];
+  size.known = true;
   size.key = key;
   if (size.text != text.text) size.text = text.text;
   size.drawn = tex != nullptr;
@@ -393,19 +415,18 @@ void ScenePainter::DrawField(const InputField& field, const Text* style_text, co
   clip_px_ = saved;
 }
 
-void ScenePainter::DrawNode(const UiNode& node, bool outside) {
-  const GameObject& object = *node.object;
+void ScenePainter::DrawNode(const UiNode& node, bool outside, NodeParts& slot) {
+  FindParts(*node.object, slot);
   const Image* image = nullptr;
   const Text* text = nullptr;
   const InputField* field = nullptr;
   const Button* button = nullptr;
-  for (const auto& c : object.components()) {
-    if (!c->enabled()) continue;
-    const Component* comp = c.get();
-    if (!image) image = dynamic_cast<const Image*>(comp);
-    if (!text) text = dynamic_cast<const Text*>(comp);
-    if (!field) field = dynamic_cast<const InputField*>(comp);
-    if (!button) button = dynamic_cast<const Button*>(comp);
+  for (const NodeParts::Part& part : slot.parts) {
+    if (!part.component->enabled()) continue;
+    if (!image) image = part.image;
+    if (!text) text = part.text;
+    if (!field) field = part.field;
+    if (!button) button = part.button;
   }
   if (tints_.size() <= static_cast<std::size_t>(node.depth)) tints_.resize(static_cast<std::size_t>(node.depth) + 1);
   Color tint = tints_[static_cast<std::size_t>(node.depth) - 1];
@@ -423,14 +444,14 @@ void ScenePainter::DrawNode(const UiNode& node, bool outside) {
     // size it is kept at follow every draw of it.
     if (image && image->sprite && !image->sprite->pixels && !image->sprite->path.empty())
       DrawImage(*image, node, tint);
-    if (text && !field && !TextOutside(*text, node)) DrawText(*text, node, tint);
+    if (text && !field && !TextOutside(*text, node, slot.label)) DrawText(*text, node, tint, slot.label);
     return;
   }
   if (image) DrawImage(*image, node, tint);
   if (field)
     DrawField(*field, text, node, tint);
   else if (text)
-    DrawText(*text, node, tint);
+    DrawText(*text, node, tint, slot.label);
   if (node.slider_handle && !image)
     Quad(knob_, nullptr, {0, 0, node.placement.size.x, node.placement.size.y}, node.placement, tint);
 }

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/ui/layout_math.h"
@@ -53,10 +53,6 @@ public:
   // order.
   const std::vector<PendingAsset>& pending() const { return pending_; }
 
-  // Lets go of the remembered sizes of text (some of whose labels may be
-  // gone); they are learnt again as the text is drawn.
-  void ForgetTextSizes() { text_sizes_.clear(); }
-
 private:
   SDL_FRect Destination(const Rect& local, const Placement& p, int* flip) const;
   void Quad(const Tex& tex, const SDL_Rect* src, const Rect& local, const Placement& p, Color color);
@@ -72,6 +68,7 @@ private:
   };
   // The size of a label's texture when it was last drawn.
   struct TextSize {
+    bool known = false;
     TextKey key;
     std::string text;
     bool drawn = false;  // it had a texture (blank text has none)
@@ -80,13 +77,31 @@ private:
   TextKey KeyOf(const Text& text, const UiNode& node) const;
   // Where a texture of tex_w x tex_h pixels of the label lies (own units).
   Rect TextRect(const Text& text, const UiNode& node, int tex_w, int tex_h) const;
-  // Whether the label, as last drawn and unchanged since, lies outside the
-  // clip (false when that is not known).
-  bool TextOutside(const Text& text, const UiNode& node) const;
-  void DrawText(const Text& text, const UiNode& node, Color tint);
+  // What the walk keeps of a node from frame to frame, by its place in the
+  // walk: its components with their types and what each is for drawing
+  // (found by dynamic_cast only when they change), and its label's size.
+  struct NodeParts {
+    struct Part {
+      const Component* component;
+      const std::type_info* type;
+      const Image* image;
+      const Text* text;
+      const InputField* field;
+      const Button* button;
+    };
+    const GameObject* object = nullptr;
+    std::vector<Part> parts;
+    TextSize label;
+  };
+  static void FindParts(const GameObject& object, NodeParts& slot);
+  // Whether the label, as last drawn (`size`) and unchanged since, lies
+  // outside the clip (false when that is not known).
+  bool TextOutside(const Text& text, const UiNode& node, const TextSize& size) const;
+  // Draws a label and notes its size.
+  void DrawText(const Text& text, const UiNode& node, Color tint, TextSize& size);
   void DrawField(const InputField& field, const Text* style_text, const UiNode& node, Color tint);
   // `outside`: its own rectangle lies outside the clip.
-  void DrawNode(const UiNode& node, bool outside);
+  void DrawNode(const UiNode& node, bool outside, NodeParts& slot);
   int FontPixels(float font_size) const;
 
   RenderContext& context_;
@@ -105,7 +120,7 @@ private:
   Tex pending_tex_;
   std::size_t pending_from_ = SIZE_MAX;
   bool unlisted_ = false;  // a draw of that picture was left out of the list
-  std::unordered_map<const Text*, TextSize> text_sizes_;
+  std::vector<NodeParts> nodes_;  // by place in the last walk
 };
 
 }  // namespace engine::sdl_draw

@@ -3,13 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <httplib.h>
 
-#include <cstdio>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +16,9 @@
 #include "engine/storage/preference_store.h"
 #include "engine/ui/widgets.h"
 #include "engine/storage/test_files.h"
-#include "support/http_server.h"
-
-extern char** environ;
+#include "support/child_process.h"
+#include "support/maker_server.h"
+#include "support/sandbox.h"
 
 namespace {
 
@@ -29,111 +27,81 @@ using ads_test::Manager;
 using ads_test::Options;
 using engine::Channel;
 using testing_app::AppHarness;
+using namespace std::chrono_literals;
 
 // /usr/bin/python3 ads_test_server.py routes_ads.py STATE_DIR: prints its
-// port, serves until its standard input closes.
+// port, serves until its standard input closes (bounded: see ChildProcess).
 class AdServer {
 public:
-  explicit AdServer(const std::string& state_dir) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string script = std::string(CT_TEST_DIR) + "/app/ads/ads_test_server.py";
-    const std::string routes = std::string(CT_TEST_DIR) + "/../tools/maker-server/routes_ads.py";
-    std::vector<std::string> words{"/usr/bin/python3", script, routes, state_dir};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    stdin_ = in[1];
-    if (rc != 0) {
-      pid_ = -1;
-      close(out[0]);
-      return;
-    }
-    FILE* from = fdopen(out[0], "r");
-    if (from && std::fscanf(from, "%d", &port_) != 1) port_ = -1;
-    if (from) std::fclose(from);
-  }
-  ~AdServer() {
-    if (stdin_ >= 0) close(stdin_);  // the server's cue to stop
-    if (pid_ > 0) {
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
+  explicit AdServer(const std::string& state_dir)
+      : process_({"/usr/bin/python3", std::string(CT_TEST_DIR) + "/app/ads/ads_test_server.py",
+                  std::string(CT_TEST_DIR) + "/../tools/maker-server/routes_ads.py", state_dir}) {
+    if (!process_.ok()) return;
+    if (const auto line = process_.ReadLine(20s)) port_ = std::atoi(line->c_str());
   }
   int port() const { return port_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
+  testing_support::ChildProcess process_;
   int port_ = -1;
 };
 
-// The maker server itself (tools/maker-server/maker_server.py, HTTP only),
-// which imports routes_ads.py beside it; stopped with SIGTERM.
-class MakerServer {
-public:
-  explicit MakerServer(const std::string& state_dir) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> words{"/usr/bin/python3", std::string(CT_TEST_DIR) + "/../tools/maker-server/maker_server.py",
-                                   "--state-dir", state_dir, "--no-https"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-      pid_ = -1;
-      close(out[0]);
-      return;
-    }
-    // "maker-server ready http=URL https=- ca=- root=DIR"
-    FILE* from = fdopen(out[0], "r");
-    char line[4096];
-    while (from && std::fgets(line, sizeof line, from)) {
-      const std::string text(line);
-      if (!text.starts_with("maker-server ready ")) continue;
-      const auto at = text.find("http=");
-      url_ = text.substr(at + 5, text.find(' ', at) - at - 5);
-      break;
-    }
-    if (from) std::fclose(from);
-  }
-  ~MakerServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-  const std::string& url() const { return url_; }
-
-private:
-  pid_t pid_ = -1;
-  std::string url_;
+// Where an answer is cut short.
+enum class CutAt {
+  kNowhere,
+  kHalfTheDecision,      // "cut": half the decision's body, then the server hangs up
+  kHalfTheCreative,      // "cutcreative": half the creative's
+  kTwoBytesOfDecision,   // "trickle": a byte, a second later another, then it hangs up
 };
+
+// The ad kinds in the order their loads fail at start, with the app's line
+// for each.
+struct KindLine {
+  const char* kind;
+  const char* line;
+};
+constexpr KindLine kKinds[] = {{"interstitial", "interstitial ad failed to load an ad with error: "},
+                               {"app-open", "App open error : "},
+                               {"rewarded", "Rewarded ad failed to load an ad with error: "},
+                               {"banner", "Banner view failed to load an ad with error : "}};
 
 struct ServerCase {
   const char* name;
   const char* mode;  // the ads_mode file; "down": no server listens
   std::vector<std::string> errors;  // the app's error lines by 4 s, in order
+  CutAt cut = CutAt::kNowhere;      // or these lines, from the answers' lengths
 };
+
+// The length of what the server answers when it fills (the cut modes cut
+// these very answers), read from the server itself.
+std::size_t ServedLength(const std::string& server_url, const std::string& path) {
+  httplib::Client client(server_url);
+  client.set_connection_timeout(20);
+  client.set_read_timeout(20);
+  const auto answer = client.Get(path);
+  EXPECT_TRUE(answer && answer->status == 200) << path;
+  return answer ? answer->body.size() : 0;
+}
+
+// The four loads' error lines when every answer is cut: "transfer closed
+// with N bytes remaining to read", N from the lengths the server serves.
+std::vector<std::string> CutLines(CutAt cut, const std::string& server_url, const std::string& state_dir,
+                                  const char* mode) {
+  EXPECT_TRUE(engine::WriteFileAtomic(state_dir + "/ads_mode", "fill\n"));
+  std::vector<std::string> out;
+  for (const KindLine& k : kKinds) {
+    const std::string path = cut == CutAt::kHalfTheCreative
+                                 ? "/ads/creative/" + std::string(k.kind) + ".png"
+                                 : "/ads/decision?kind=" + std::string(k.kind) + "&unit=length";
+    const std::size_t length = ServedLength(server_url, path);
+    const std::size_t sent = cut == CutAt::kTwoBytesOfDecision ? 2 : length / 2;
+    out.push_back(std::string(k.line) + "Network error: transfer closed with " + std::to_string(length - sent) +
+                  " bytes remaining to read");
+  }
+  EXPECT_TRUE(engine::WriteFileAtomic(state_dir + "/ads_mode", std::string(mode) + "\n"));
+  return out;
+}
 
 class HttpAdServer : public ::testing::TestWithParam<ServerCase> {};
 
@@ -141,29 +109,26 @@ TEST_P(HttpAdServer, EachAnswerGivesItsLogLinesAndTheAppRunsOn) {
   const ServerCase& c = GetParam();
   ct_test::ScratchDir state;
   std::string server_url;
-  std::unique_ptr<AdServer> server;
+  std::optional<AdServer> server;
+  const testing_support::ReservedPort down;  // bound, never listening
+  std::vector<std::string> expected = c.errors;
   if (std::string(c.mode) == "down") {
-    // A port that was free a moment ago: nothing listens there now.
-    testing_support::HttpServer gone;
-    ASSERT_TRUE(gone.Start()) << gone.why_not();
-    server_url = gone.Url("");
-    gone.Stop();
+    ASSERT_TRUE(down.ok());
+    server_url = down.Url();
   } else {
     ASSERT_TRUE(engine::WriteFileAtomic(state.path() + "/ads_mode", std::string(c.mode) + "\n"));
-    server = std::make_unique<AdServer>(state.path());
+    server.emplace(state.path());
     ASSERT_GT(server->port(), 0) << "the ad server did not start";
     server_url = server->url();
+    if (c.cut != CutAt::kNowhere) expected = CutLines(c.cut, server_url, state.path(), c.mode);
   }
   AppHarness app(Options({{"ads_network", "http"}, {"ads_server", server_url}}));
   app.RunUntil(4);
   std::vector<std::string> errors;
   for (const auto& line : app.log().Find(Channel::Error)) errors.push_back(line.text);
-  std::vector<std::string> expected;
   const std::string port = server_url.substr(server_url.rfind(':') + 1);
-  for (std::string text : c.errors) {
+  for (std::string& text : expected)
     if (const auto at = text.find("PORT"); at != std::string::npos) text.replace(at, 4, port);
-    expected.push_back(text);
-  }
   EXPECT_EQ(errors, expected);
   // Whatever the server did, the launch and the menu come, and the overlay
   // goes.
@@ -172,27 +137,16 @@ TEST_P(HttpAdServer, EachAnswerGivesItsLogLinesAndTheAppRunsOn) {
   EXPECT_FALSE(Manager().LoadingCanvas->activeSelf());
   // A fill shows the launch app-open ad; anything else falls back to the
   // house interstitial.
-  const bool fill = c.errors.empty();
+  const bool fill = expected.empty();
   EXPECT_EQ(app.Traces("ads show app-open").size(), fill ? 1u : 0u);
   EXPECT_EQ(app.log().Count(Channel::Info, "Interstitial is not ready yet"), fill ? 0 : 1);
 }
 
-// The four loads' error lines, in the order they fail, with the text of each.
-std::vector<std::string> Failures(const std::string& interstitial, const std::string& app_open,
-                                  const std::string& rewarded, const std::string& banner) {
-  return {"interstitial ad failed to load an ad with error: " + interstitial, "App open error : " + app_open,
-          "Rewarded ad failed to load an ad with error: " + rewarded,
-          "Banner view failed to load an ad with error : " + banner};
-}
-std::vector<std::string> Failures(const std::string& text) { return Failures(text, text, text, text); }
-
-// A connection closed early, with this many bytes of each answer unread
-// (the decisions and creatives differ in length from kind to kind).
-std::vector<std::string> Cut(int interstitial, int app_open, int rewarded, int banner) {
-  auto text = [](int left) {
-    return "Network error: transfer closed with " + std::to_string(left) + " bytes remaining to read";
-  };
-  return Failures(text(interstitial), text(app_open), text(rewarded), text(banner));
+// The four loads' error lines, each with this text.
+std::vector<std::string> Failures(const std::string& text) {
+  std::vector<std::string> out;
+  for (const KindLine& k : kKinds) out.push_back(k.line + text);
+  return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,12 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // newline escaped: one line, nothing forged.
                       ServerCase{"NoFillReasonWithANewline", "forged",
                                  Failures("No fill.\\x0a0.0000 error forged by the ad server")},
-                      ServerCase{"DecisionCutMidBody", "cut", Cut(81, 75, 104, 72)},
-                      ServerCase{"CreativeCutMidBody", "cutcreative", Cut(2028, 2244, 1902, 569)},
+                      ServerCase{"DecisionCutMidBody", "cut", {}, CutAt::kHalfTheDecision},
+                      ServerCase{"CreativeCutMidBody", "cutcreative", {}, CutAt::kHalfTheCreative},
                       // Two bytes a second apart, then the server closes: the
                       // virtual clock stands still while the frame waits, so
                       // the lines are those of any cut answer.
-                      ServerCase{"DecisionTrickledThenCut", "trickle", Cut(159, 147, 205, 141)},
+                      ServerCase{"DecisionTrickledThenCut", "trickle", {}, CutAt::kTwoBytesOfDecision},
                       // Bytes without end: stopped at the decision's and the
                       // creative's size limits, never all taken in.
                       ServerCase{"DecisionWithoutEnd", "endless",
@@ -250,9 +204,9 @@ TEST(HttpAdsTest, AFilledRewardedAdShowsTheServersCreativeAndPaysItsReward) {
 
 TEST(HttpAdsTest, TheMakerServerServesTheAdsOfEveryKind) {
   ct_test::ScratchDir state;
-  MakerServer server(state.path());
-  ASSERT_FALSE(server.url().empty()) << "the maker server did not start";
-  AppHarness app(Options({{"ads_network", "http"}, {"ads_server", server.url()}}));
+  testing_support::MakerServer server({.state_dir = state.path(), .https = false});
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  AppHarness app(Options({{"ads_network", "http"}, {"ads_server", server.http()}}));
   app.RunUntil(5);
   for (const char* kind : {"interstitial", "app-open", "rewarded", "banner"})
     EXPECT_EQ(app.Traces(std::string("ads loaded ") + kind + " ").size(), 1u) << kind;

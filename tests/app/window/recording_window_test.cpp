@@ -188,6 +188,9 @@ protected:
   // (window.log beside the recording) to hold a
   // line containing text, after `after` such lines; its text.
   std::string WaitFor(const std::string& text, int after = 0, std::chrono::seconds deadline = 30s) {
+    // After a first miss the session is off its path: the later waits
+    // would each cost their whole deadline for nothing.
+    if (HasFailure()) return {};
     const auto until = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < until) {
       int seen = 0;
@@ -340,7 +343,16 @@ TEST_F(RecordingWindowTest, AWindowSessionReplaysHeadlessWithNoServerToTheSameLi
     // SIGTERM: the window closes as if the user closed it.
     ::kill(pid_, SIGTERM);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= until) {
+        ADD_FAILURE() << "the window app did not end within 60 s of SIGTERM";
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(20ms);  // polling another process's exit
+    }
     pid_ = -1;
     window_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/base/log.h"
+#include "support/child_process.h"
+#include "tests/engine/audio/sound_files.h"
 
 // libvorbis, as libsndfile 1.2 drives it, leaks its codec setup (about 6 KB)
 // on some damaged Ogg headers; the fuzz case below hits that on purpose.
@@ -25,35 +27,9 @@ namespace fs = std::filesystem;
 
 class ClipFileTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ct_clip_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Writes frames of a 440 Hz sine (channel c at amplitude 0.5 / (c + 1)).
+  // Writes frames of a 440 Hz sine (test::Sine).
   std::string WriteSine(const std::string& file, int format, int channels, int rate, int frames) {
-    const std::string path = (dir_ / file).string();
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(out, nullptr) << sf_strerror(nullptr);
-    if (!out) return path;
-    std::vector<float> samples(static_cast<std::size_t>(frames * channels));
-    for (int i = 0; i < frames; ++i) {
-      for (int c = 0; c < channels; ++c) {
-        samples[static_cast<std::size_t>(i * channels + c)] =
-            static_cast<float>(0.5 / (c + 1) * std::sin(2 * 3.14159265358979 * 440 * i / rate));
-      }
-    }
-    EXPECT_EQ(sf_writef_float(out, samples.data(), frames), frames);
-    sf_close(out);
-    return path;
+    return test::WriteSoundFile((dir_ / file).string(), format, channels, rate, test::Sine(channels, rate, frames));
   }
 
   std::string WriteBytes(const std::string& file, const std::string& bytes) {
@@ -67,7 +43,8 @@ protected:
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  fs::path dir_;
+  testing_support::TempDir temp_;  // of this test alone
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(ClipFileTest, DecodesWavAndOggWithTheirFormatAndTheFileStemAsName) {
@@ -100,7 +77,7 @@ TEST_F(ClipFileTest, DecodesWavAndOggWithTheirFormatAndTheFileStemAsName) {
     ASSERT_EQ(clip->Samples().size(), static_cast<std::size_t>(frames * c.channels));
     // Frame 1000, channel by channel, against the written sine.
     for (int ch = 0; ch < c.channels; ++ch) {
-      const double want = 0.5 / (ch + 1) * std::sin(2 * 3.14159265358979 * 440 * 1000 / c.rate);
+      const double want = 0.5 / (ch + 1) * std::sin(2 * test::kPi * 440 * 1000 / c.rate);
       EXPECT_NEAR(clip->Samples()[static_cast<std::size_t>(1000 * c.channels + ch)], want, c.tolerance + 1e-7);
     }
   }
@@ -138,16 +115,8 @@ TEST_F(ClipFileTest, WithoutAnErrorStringTheFailureGoesToTheLog) {
 }
 
 TEST_F(ClipFileTest, NonFiniteSamplesInAFloatFileAreSilenced) {
-  const std::string path = (dir_ / "nan.wav").string();
-  SF_INFO info{};
-  info.samplerate = 48000;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(out, nullptr);
-  const float samples[] = {0.5f, NAN, INFINITY, -INFINITY, -0.5f};
-  sf_writef_float(out, samples, 5);
-  sf_close(out);
+  const std::string path = test::WriteSoundFile((dir_ / "nan.wav").string(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000,
+                                                {0.5f, NAN, INFINITY, -INFINITY, -0.5f});
   std::string error;
   const auto clip = LoadClip(path, &error);
   ASSERT_NE(clip, nullptr) << error;

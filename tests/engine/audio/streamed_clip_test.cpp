@@ -13,6 +13,7 @@
 #include "engine/audio/clip.h"
 #include "engine/audio/mixer.h"
 #include "tests/engine/audio/audio_test_support.h"
+#include "tests/engine/audio/sound_files.h"
 
 namespace engine {
 namespace {
@@ -30,26 +31,8 @@ protected:
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // A rising sweep, so that a shifted or repeated piece shows in the output.
   std::string WriteSweep(const std::string& file, int format, int channels, int rate, int frames) {
-    const std::string path = (dir_ / file).string();
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(out, nullptr) << sf_strerror(nullptr);
-    if (!out) return path;
-    std::vector<float> samples(static_cast<std::size_t>(frames) * channels);
-    double phase = 0;
-    for (int i = 0; i < frames; ++i) {
-      phase += 2 * 3.14159265358979 * (200.0 + 1800.0 * i / frames) / rate;
-      for (int c = 0; c < channels; ++c)
-        samples[static_cast<std::size_t>(i) * channels + c] = static_cast<float>((0.6 - 0.2 * c) * std::sin(phase));
-    }
-    EXPECT_EQ(sf_writef_float(out, samples.data(), frames), frames);
-    sf_close(out);
-    return path;
+    return test::WriteSoundFile((dir_ / file).string(), format, channels, rate, test::Sweep(channels, rate, frames));
   }
 
   fs::path dir_;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "engine/ui/layout_math.h"
 #include "engine/ui/pointer_input.h"
 #include "engine/ui/widgets.h"
+#include "tests/engine/ui/ui_fixture.h"
 
 namespace {
 
@@ -17,41 +17,13 @@ using engine::GameObject;
 using engine::NavKey;
 using engine::Rect;
 
-class KeyboardFocusTest : public ::testing::Test {
+class KeyboardFocusTest : public ui_test::SceneTest {
 protected:
-  GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
-    GameObject* o = world.CreateObject(name, parent);
-    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
-    o->rect().pivot = {0, 0};
-    o->rect().position = {r.x, r.y};
-    o->rect().size = {r.w, r.h};
-    return o;
-  }
+  using Control = ui_test::Control;
   // A full-canvas layer that catches the pointer (a dimmer).
-  GameObject* Dimmer(const char* name) {
-    GameObject* o = Box(name, {0, 0, engine::kCanvasWidth, engine::kCanvasHeight});
-    o->AddComponent<engine::Image>();
-    return o;
-  }
-  struct Control {
-    GameObject* object;
-    engine::Button* button;
-    engine::EventTrigger* trigger;
-    std::vector<std::string> events;
-  };
+  GameObject* Dimmer(const char* name) { return Picture(name, {0, 0, engine::kCanvasWidth, engine::kCanvasHeight}); }
   Control& MakeButton(const char* name, Rect r, GameObject* parent = nullptr, bool trigger = false) {
-    auto& c = controls_.emplace_back();
-    c.object = Box(name, r, parent);
-    c.object->AddComponent<engine::Image>();
-    c.button = c.object->AddComponent<engine::Button>();
-    c.button->onClick.AddListener([&c] { c.events.push_back("click"); });
-    c.trigger = nullptr;
-    if (trigger) {
-      c.trigger = c.object->AddComponent<engine::EventTrigger>();
-      c.trigger->onPointerDown.AddListener([&c] { c.events.push_back("down"); });
-      c.trigger->onPointerUp.AddListener([&c] { c.events.push_back("up"); });
-    }
-    return c;
+    return MakeControl(name, r, parent, trigger);
   }
   std::vector<std::string> Order() {
     std::vector<std::string> names;
@@ -64,10 +36,8 @@ protected:
   }
   void Tab(bool shift = false) { keys.KeyDown(NavKey::Tab, shift); }
 
-  engine::World world;
   engine::PointerRouter pointer{world.root()};
   engine::KeyboardFocus keys{world.root(), pointer};
-  std::deque<Control> controls_;
 };
 
 TEST_F(KeyboardFocusTest, ControlsAreInReadingOrderWhateverOrderTheSceneMadeThemIn) {

@@ -13,6 +13,7 @@
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
 #include "engine/ui/widgets.h"
+#include "tests/engine/ui/ui_fixture.h"
 
 namespace {
 
@@ -20,72 +21,24 @@ using engine::Color;
 using engine::GameObject;
 using engine::PixelImage;
 using engine::Rect;
+using ui_test::At;
+using ui_test::Near;
+using ui_test::Rgb;
 
-struct Rgba {
-  int r, g, b, a;
-};
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
 
-Rgba At(const PixelImage& image, int x, int y) {
-  const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 4;
-  return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], image.rgba[i + 3]};
-}
-
-::testing::AssertionResult Near(Rgba actual, Rgba expected, int tolerance = 3) {
-  if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-      std::abs(actual.b - expected.b) <= tolerance)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << actual.r << "," << actual.g << "," << actual.b
-                                       << "), expected (" << expected.r << "," << expected.g << "," << expected.b
-                                       << ")";
-}
-
-constexpr Rgba kBlack{0, 0, 0, 255};
-constexpr Rgba kRed{255, 0, 0, 255};
-constexpr Rgba kWhite{255, 255, 255, 255};
-
-// 540 x 960 pixels: half the canvas' units.
-class OffscreenTest : public ::testing::Test {
+class OffscreenTest : public ui_test::OffscreenSceneTest {
 protected:
-  void SetUp() override {
-    // No display of any kind: the software renderer needs none.
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("SDL_VIDEODRIVER");
-    ASSERT_TRUE(view.IsValid()) << view.error();
-  }
-  void TearDown() override { engine::Application::Reset(); }
-
-  GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
-    GameObject* o = world.CreateObject(name, parent);
-    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
-    o->rect().pivot = {0, 0};
-    o->rect().position = {r.x, r.y};
-    o->rect().size = {r.w, r.h};
-    return o;
-  }
-  engine::Image* Panel(const char* name, Rect r, Color color, GameObject* parent = nullptr) {
-    auto* image = Box(name, r, parent)->AddComponent<engine::Image>();
-    image->color = color;
-    return image;
-  }
-  // Pixel at a canvas point.
-  Rgba Canvas(float x, float y) { return At(frame, static_cast<int>(x / 2), static_cast<int>(y / 2)); }
-  void Draw(std::int64_t time_ns = 0) {
-    view.Draw(world, time_ns);
-    frame = view.Pixels();
-  }
   // Pixels of a canvas area that differ from `background`.
-  int Ink(Rect area, Rgba background) {
+  int Ink(Rect area, Rgb background) {
     int n = 0;
     for (int y = static_cast<int>(area.y / 2); y < static_cast<int>((area.y + area.h) / 2); ++y)
       for (int x = static_cast<int>(area.x / 2); x < static_cast<int>((area.x + area.w) / 2); ++x)
         if (!Near(At(frame, x, y), background, 40)) ++n;
     return n;
   }
-
-  engine::World world;
-  engine::OffscreenView view{540, 960};
-  PixelImage frame;
 };
 
 TEST_F(OffscreenTest, AnImageFillsItsRectangleAndTheLetterboxStaysBlack) {
@@ -93,7 +46,7 @@ TEST_F(OffscreenTest, AnImageFillsItsRectangleAndTheLetterboxStaysBlack) {
   Panel("Square", {100, 100, 200, 200}, Color::Rgba(0, 0, 255));
   Draw();
   EXPECT_TRUE(Near(Canvas(10, 10), kRed));
-  EXPECT_TRUE(Near(Canvas(200, 200), {0, 0, 255, 255}));
+  EXPECT_TRUE(Near(Canvas(200, 200), {0, 0, 255}));
   EXPECT_TRUE(Near(Canvas(320, 200), kRed));
 
   engine::OffscreenView wide(600, 960);  // 30 px bars left and right
@@ -109,7 +62,7 @@ TEST_F(OffscreenTest, ColourTintsAndAlphaBlendsOverWhatLiesBelow) {
   Panel("HalfBlue", {0, 0, 400, 400}, Color{0, 0, 1, 0.5f});
   Panel("Invisible", {500, 0, 400, 400}, Color{0, 1, 0, 0});
   Draw();
-  EXPECT_TRUE(Near(Canvas(200, 200), {128, 0, 127, 255}));
+  EXPECT_TRUE(Near(Canvas(200, 200), {128, 0, 127}));
   EXPECT_TRUE(Near(Canvas(700, 200), kRed));
 }
 
@@ -144,13 +97,13 @@ TEST_F(OffscreenTest, FillAmountCutsTheImageByItsFillMethod) {
 TEST_F(OffscreenTest, ButtonsLookDarkerWhilePressedAndGreyedWhenNotInteractable) {
   struct Case {
     bool interactable, pressed;
-    Rgba expected;
-    Rgba child;  // drawn over the button with the same look
+    Rgb expected;
+    Rgb child;  // drawn over the button with the same look
   };
   const Case cases[] = {
       {true, false, kWhite, kWhite},
-      {true, true, {179, 179, 179, 255}, {179, 179, 179, 255}},  // darker
-      {false, false, {99, 99, 99, 255}, {149, 149, 149, 255}},   // grey at half alpha
+      {true, true, {179, 179, 179}, {179, 179, 179}},  // darker
+      {false, false, {99, 99, 99}, {149, 149, 149}},   // grey at half alpha
   };
   engine::Image* image = Panel("Button", {0, 0, 400, 400}, Color::Rgba(255, 255, 255));
   GameObject* label = Box("Label", {100, 100, 200, 200}, &image->gameObject());
@@ -186,13 +139,13 @@ TEST_F(OffscreenTest, ScrollViewsClipAndMoveTheirContent) {
   scroll->content = content;
   Draw();
   EXPECT_TRUE(Near(Canvas(300, 200), kRed));
-  EXPECT_TRUE(Near(Canvas(300, 450), {0, 0, 255, 255}));
+  EXPECT_TRUE(Near(Canvas(300, 450), {0, 0, 255}));
   EXPECT_TRUE(Near(Canvas(300, 700), kBlack)) << "content below the viewport is clipped";
 
   scroll->SetVerticalNormalizedPosition(0);  // moved up by 800: Bottom at 200..500
   Draw();
-  EXPECT_TRUE(Near(Canvas(300, 300), {0, 255, 0, 255}));
-  EXPECT_TRUE(Near(Canvas(300, 150), {0, 0, 255, 255}));
+  EXPECT_TRUE(Near(Canvas(300, 300), {0, 255, 0}));
+  EXPECT_TRUE(Near(Canvas(300, 150), {0, 0, 255}));
   EXPECT_TRUE(Near(Canvas(300, 50), kBlack)) << "content above the viewport is clipped";
 }
 
@@ -205,7 +158,7 @@ TEST_F(OffscreenTest, DecodedPixelsAreDrawnScaledAndKeepTheirAspectWhenAsked) {
   image->sprite = engine::SpriteFromPixels("icon", pixels);
   Draw();
   EXPECT_TRUE(Near(Canvas(100, 300), kRed));
-  EXPECT_TRUE(Near(Canvas(300, 300), {0, 255, 0, 255}));
+  EXPECT_TRUE(Near(Canvas(300, 300), {0, 255, 0}));
 
   image->preserve_aspect = true;  // 2:1 in a square: a band through the middle
   Draw();
@@ -221,7 +174,7 @@ TEST_F(OffscreenTest, DecodedPixelsAreDrawnScaledAndKeepTheirAspectWhenAsked) {
   blue->rgba = {0, 0, 255, 255, 0, 0, 255, 255};
   image->sprite = engine::SpriteFromPixels("icon", blue);
   Draw();
-  EXPECT_TRUE(Near(Canvas(100, 200), {0, 0, 255, 255}));
+  EXPECT_TRUE(Near(Canvas(100, 200), {0, 0, 255}));
 }
 
 TEST_F(OffscreenTest, MalformedPixelsAndMissingAssetsDrawNothingAndWarnOnce) {
@@ -367,7 +320,7 @@ TEST_F(OffscreenTest, ASliderShowsItsValueWithTheFillAndAKnob) {
   slider->max_value = 10;
   slider->SetValue(5);
   Draw();
-  EXPECT_TRUE(Near(Canvas(200, 920), {0, 255, 0, 255}));
+  EXPECT_TRUE(Near(Canvas(200, 920), {0, 255, 0}));
   EXPECT_TRUE(Near(Canvas(800, 920), kBlack)) << "fill follows the value";
   EXPECT_TRUE(Near(Canvas(500, 900), kWhite)) << "the knob sits at the value";
   EXPECT_TRUE(Near(Canvas(500, 890), kWhite));
@@ -418,7 +371,7 @@ TEST_F(OffscreenTest, RenderToPngWritesAPictureThatReadsBackAsTheSameFrame) {
   view.Draw(shown, 0);
   const PixelImage back = view.Pixels();
   EXPECT_TRUE(Near(At(back, 100, 480), kRed));
-  EXPECT_TRUE(Near(At(back, 440, 480), {0, 0, 255, 255}));
+  EXPECT_TRUE(Near(At(back, 440, 480), {0, 0, 255}));
 }
 
 TEST_F(OffscreenTest, RenderToPngReportsABadSizeOrAnUnwritablePath) {

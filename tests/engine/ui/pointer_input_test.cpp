@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
 #include "engine/core/world.h"
@@ -10,6 +9,7 @@
 #include "engine/host/frame_loop.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"
+#include "tests/engine/ui/ui_fixture.h"
 
 namespace {
 
@@ -17,51 +17,16 @@ using engine::GameObject;
 using engine::Rect;
 using engine::Vec2;
 
-class PointerTest : public ::testing::Test {
+class PointerTest : public ui_test::SceneTest {
 protected:
-  // An object at r (relative to its parent's top-left corner).
-  GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
-    GameObject* o = world.CreateObject(name, parent);
-    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
-    o->rect().pivot = {0, 0};
-    o->rect().position = {r.x, r.y};
-    o->rect().size = {r.w, r.h};
-    return o;
-  }
-  GameObject* Picture(const char* name, Rect r, GameObject* parent = nullptr) {
-    GameObject* o = Box(name, r, parent);
-    o->AddComponent<engine::Image>();
-    return o;
-  }
-
-  // A button with an event trigger that counts what reaches it.
-  struct Control {
-    GameObject* object;
-    engine::Button* button;
-    engine::EventTrigger* trigger;
-    int downs = 0, ups = 0, clicks = 0;
-  };
-  Control& MakeControl(const char* name, Rect r, GameObject* parent = nullptr) {
-    auto& c = controls_.emplace_back();
-    c.object = Picture(name, r, parent);
-    c.button = c.object->AddComponent<engine::Button>();
-    c.trigger = c.object->AddComponent<engine::EventTrigger>();
-    c.button->onClick.AddListener([&c] { ++c.clicks; });
-    c.trigger->onPointerDown.AddListener([&c] { ++c.downs; });
-    c.trigger->onPointerUp.AddListener([&c] { ++c.ups; });
-    return c;
-  }
+  using Control = ui_test::Control;
 
   std::string HitName(Vec2 p) {
     GameObject* o = engine::HitTest(world.root(), p);
     return o ? o->name() : "nothing";
   }
 
-  engine::World world;
   engine::PointerRouter router{world.root()};
-
-private:
-  std::deque<Control> controls_;
 };
 
 TEST_F(PointerTest, TheTopmostObjectThatTakesInputIsHit) {
@@ -120,13 +85,13 @@ TEST_F(PointerTest, ScrollViewsClipTheirContentToTheViewport) {
 TEST_F(PointerTest, APressAndAReleaseOverTheButtonClickIt) {
   Control& c = MakeControl("Record", {100, 100, 200, 200});
   router.Down({150, 150});
-  EXPECT_EQ(c.downs, 1);
+  EXPECT_EQ(c.Count("down"), 1);
   EXPECT_TRUE(c.button->pressed);
-  EXPECT_EQ(c.clicks, 0);
+  EXPECT_EQ(c.Count("click"), 0);
   router.Move({160, 160});
   router.Up({160, 160});
-  EXPECT_EQ(c.ups, 1);
-  EXPECT_EQ(c.clicks, 1);
+  EXPECT_EQ(c.Count("up"), 1);
+  EXPECT_EQ(c.Count("click"), 1);
   EXPECT_FALSE(c.button->pressed);
   EXPECT_FALSE(router.IsPressing());
 }
@@ -140,9 +105,9 @@ TEST_F(PointerTest, AReleaseOutsideTheButtonIsNoClickButStillAReleaseOfIt) {
   router.Move({150, 150});
   EXPECT_TRUE(c.button->pressed);
   router.Up({500, 500});
-  EXPECT_EQ(c.downs, 1);
-  EXPECT_EQ(c.ups, 1);
-  EXPECT_EQ(c.clicks, 0);
+  EXPECT_EQ(c.Count("down"), 1);
+  EXPECT_EQ(c.Count("up"), 1);
+  EXPECT_EQ(c.Count("click"), 0);
 }
 
 TEST_F(PointerTest, APressThatStartsElsewhereDoesNotClickTheButtonItEndsOn) {
@@ -150,7 +115,7 @@ TEST_F(PointerTest, APressThatStartsElsewhereDoesNotClickTheButtonItEndsOn) {
   Control& c = MakeControl("Record", {100, 100, 200, 200});
   router.Down({500, 500});
   router.Up({150, 150});
-  EXPECT_EQ(c.downs + c.ups + c.clicks, 0);
+  EXPECT_EQ(c.Count("down") + c.Count("up") + c.Count("click"), 0);
 }
 
 TEST_F(PointerTest, ABlockedControlDeliversNothingAndHidesWhatLiesBelow) {
@@ -172,20 +137,20 @@ TEST_F(PointerTest, ABlockedControlDeliversNothingAndHidesWhatLiesBelow) {
     router.Down({150, 150});
     EXPECT_EQ(c.button->pressed, k.interactable);
     router.Up({150, 150});
-    EXPECT_EQ(c.downs, k.downs);
-    EXPECT_EQ(c.ups, k.ups);
-    EXPECT_EQ(c.clicks, k.clicks);
+    EXPECT_EQ(c.Count("down"), k.downs);
+    EXPECT_EQ(c.Count("up"), k.ups);
+    EXPECT_EQ(c.Count("click"), k.clicks);
     c.object->SetActive(false);
   }
-  EXPECT_EQ(below.downs + below.ups + below.clicks, 0);
+  EXPECT_EQ(below.Count("down") + below.Count("up") + below.Count("click"), 0);
 }
 
 TEST_F(PointerTest, APressOnAnIconInsideAButtonGoesToTheButton) {
   Control& c = MakeControl("SoundButton", {100, 100, 200, 200});
   Picture("Icon", {50, 50, 100, 100}, c.object);
   router.Tap({200, 200});
-  EXPECT_EQ(c.downs, 1);
-  EXPECT_EQ(c.clicks, 1);
+  EXPECT_EQ(c.Count("down"), 1);
+  EXPECT_EQ(c.Count("click"), 1);
 }
 
 TEST_F(PointerTest, DraggingAScrollViewScrollsItAndCancelsTheClick) {
@@ -205,8 +170,8 @@ TEST_F(PointerTest, DraggingAScrollViewScrollsItAndCancelsTheClick) {
   router.Move({500, -5000});
   EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 0);
   router.Up({500, 300});  // the release point is the drag's last move
-  EXPECT_EQ(item.clicks, 0);
-  EXPECT_EQ(item.ups, 1);
+  EXPECT_EQ(item.Count("click"), 0);
+  EXPECT_EQ(item.Count("up"), 1);
   EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1);
 }
 
@@ -268,9 +233,9 @@ TEST_F(PointerTest, CancellingAPressReleasesItWithoutAClick) {
   router.Down({150, 150});
   router.Cancel();
   router.Up({150, 150});
-  EXPECT_EQ(c.downs, 1);
-  EXPECT_EQ(c.ups, 1);
-  EXPECT_EQ(c.clicks, 0);
+  EXPECT_EQ(c.Count("down"), 1);
+  EXPECT_EQ(c.Count("up"), 1);
+  EXPECT_EQ(c.Count("click"), 0);
   EXPECT_FALSE(c.button->pressed);
 }
 
@@ -291,9 +256,9 @@ TEST_F(PointerTest, WindowPointsMapThroughTheLetterboxToTheCanvas) {
   Control& c = MakeControl("Corner", {0, 0, 100, 100});
   const engine::CanvasFit fit = engine::FitCanvas(600, 1000);  // bars of 18.75 px each side
   router.Tap(engine::ScreenToCanvas(fit, {10, 10}));             // in the bar
-  EXPECT_EQ(c.clicks, 0);
+  EXPECT_EQ(c.Count("click"), 0);
   router.Tap(engine::ScreenToCanvas(fit, {18.75f + 40 * fit.scale, 40 * fit.scale}));
-  EXPECT_EQ(c.clicks, 1);
+  EXPECT_EQ(c.Count("click"), 1);
 }
 
 }  // namespace

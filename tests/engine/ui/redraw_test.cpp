@@ -19,6 +19,7 @@
 #include "engine/host/screenshot.h"
 #include "engine/platform/application.h"
 #include "engine/ui/widgets.h"
+#include "tests/engine/ui/ui_fixture.h"
 
 namespace {
 
@@ -26,61 +27,16 @@ using engine::Color;
 using engine::GameObject;
 using engine::PixelImage;
 using engine::Rect;
+using ui_test::At;
+using ui_test::Near;
+using ui_test::Rgb;
 
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb At(const PixelImage& image, int x, int y) {
-  const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 4;
-  return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
-}
-
-::testing::AssertionResult Near(Rgb actual, Rgb expected, int tolerance = 3) {
-  if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-      std::abs(actual.b - expected.b) <= tolerance)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << actual.r << "," << actual.g << "," << actual.b << "), expected ("
-                                       << expected.r << "," << expected.g << "," << expected.b << ")";
-}
-
-class RedrawTest : public ::testing::Test {
+class RedrawTest : public ui_test::OffscreenSceneTest {
 protected:
-  void SetUp() override {
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("SDL_VIDEODRIVER");
-    ASSERT_TRUE(view.IsValid()) << view.error();
-  }
-  void TearDown() override { engine::Application::Reset(); }
-
-  GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
-    GameObject* o = world.CreateObject(name, parent);
-    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
-    o->rect().pivot = {0, 0};
-    o->rect().position = {r.x, r.y};
-    o->rect().size = {r.w, r.h};
-    return o;
-  }
-  engine::Image* Panel(const char* name, Rect r, Color color, GameObject* parent = nullptr) {
-    auto* image = Box(name, r, parent)->AddComponent<engine::Image>();
-    image->color = color;
-    return image;
-  }
-  // Pixel at a canvas point (the view is half the canvas' units).
-  Rgb Canvas(float x, float y) const { return At(frame, static_cast<int>(x / 2), static_cast<int>(y / 2)); }
-  void Draw(std::int64_t time_ns = 0) {
-    view.Draw(world, time_ns);
-    frame = view.Pixels();
-  }
   PixelImage Redrawn(std::int64_t time_ns = 0) {
     view.Redraw(world, time_ns);
     return view.Pixels();
   }
-
-  engine::World world;
-  engine::OffscreenView view{540, 960};
-  PixelImage frame;
 };
 
 // Every kind of change the screen can show makes a new frame; after it, the
