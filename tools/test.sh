@@ -33,12 +33,19 @@ if [ -n "$stress" ]; then
   exec tools/stress.sh "$stress"
 fi
 
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
+# Every stage runs, so one red stage does not hide the others; the command
+# fails at the end if any did.
+failed=()
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 300) || failed+=("normal build's tests")
 source tools/sanitizer_env.sh
-(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
+(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600) || failed+=("sanitized build's tests")
 
 # Each libFuzzer target for a bounded time (docs/reliability.md; longer runs
 # by hand: tools/fuzz.sh --seconds N).
-tools/fuzz.sh --seconds "${FUZZ_SECONDS:-20}" --jobs "$jobs"
+tools/fuzz.sh --seconds "${FUZZ_SECONDS:-20}" --jobs "$jobs" || failed+=("fuzzing")
 
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'test: FAILED: %s\n' "${failed[@]}" >&2
+  exit 1
+fi
 echo "test: all tests passed (normal and sanitized builds)"
