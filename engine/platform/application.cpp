@@ -324,9 +324,9 @@ bool Application::HasSchemeHandler(const std::string& scheme) {
   // Its output ended; it exits now, or is ended at the deadline.
   int status = 0;
   for (;;) {
-    const pid_t rc = ::waitpid(pid, &status, WNOHANG);
-    if (rc == pid) break;
-    if (rc < 0 && errno != EINTR) return false;
+    const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+    if (reaped == pid) break;
+    if (reaped < 0 && errno != EINTR) return false;
     if (std::chrono::steady_clock::now() >= deadline) {
       ::kill(pid, SIGKILL);
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -91,15 +91,16 @@ TEST(ScenarioInWindowTest, TheWindowPrintsTheHeadlessTraceAndTheBackdropStopsThe
   const std::vector<Line> headless = Traces("", "--headless --script " + script, &headless_status);
   // A machine busy enough to hold the window's process over 100 ms moves
   // its clock on (the "stall" line), and every later time with it: such a
-  // run is tried again.
+  // run is tried again; when every try stalled, the lines before the first
+  // stall are still compared.
   std::vector<Line> window;
+  const auto is_stall = [](const Line& l) { return l.text.starts_with("stall "); };
   bool stalled = true;
   for (int attempt = 0; attempt < 3 && stalled; ++attempt) {
     window = Traces("DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy CATTRANSLATOR_RENDERER=software",
                     "--window --script " + script, &window_status);
-    stalled = std::any_of(window.begin(), window.end(), [](const Line& l) { return l.text.starts_with("stall "); });
+    stalled = std::any_of(window.begin(), window.end(), is_stall);
   }
-  if (stalled) GTEST_SKIP() << "the window's process stalled in every run: the machine is too busy to compare times";
   EXPECT_EQ(headless_status, 0);
   EXPECT_EQ(window_status, 0);
 
@@ -117,6 +118,15 @@ TEST(ScenarioInWindowTest, TheWindowPrintsTheHeadlessTraceAndTheBackdropStopsThe
   EXPECT_EQ(toasts, 1) << "only the tap after the panel closed switches the sound";
 
   ASSERT_FALSE(headless.empty());
+  if (stalled) {
+    const std::size_t before = static_cast<std::size_t>(std::find_if(window.begin(), window.end(), is_stall) - window.begin());
+    std::printf("the window stalled in every run; comparing its %zu lines before the first stall\n", before);
+    for (std::size_t i = 0; i < before; ++i) {
+      ASSERT_LT(i, headless.size()) << "the window went on with " << window[i];
+      ASSERT_EQ(window[i], headless[i]) << "line " << i;
+    }
+    return;
+  }
   for (std::size_t i = 0; i < std::max(window.size(), headless.size()); ++i) {
     ASSERT_LT(i, window.size()) << "the window stopped before " << headless[i];
     ASSERT_LT(i, headless.size()) << "the window went on with " << window[i];
