@@ -106,4 +106,14 @@ private:
   RectTransform rect_;
 };
 
+// The first enabled component of type T on object; nullptr when it has
+// none or there is no object.
+template <typename T>
+T* EnabledIn(const GameObject* object) {
+  if (!object) return nullptr;
+  for (const auto& c : object->components())
+    if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled()) return t;
+  return nullptr;
+}
+
 }  // namespace engine

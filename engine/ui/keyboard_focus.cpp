@@ -13,14 +13,6 @@
 namespace engine {
 namespace {
 
-template <typename T>
-T* EnabledIn(GameObject* object) {
-  if (!object) return nullptr;
-  for (const auto& c : object->components())
-    if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled()) return t;
-  return nullptr;
-}
-
 bool IsControl(GameObject& object) {
   Button* button = EnabledIn<Button>(&object);
   if (button && button->interactable) return true;

@@ -52,14 +52,6 @@ GameObject* PressHandler(GameObject* hit) {
 
 namespace {
 
-template <typename T>
-T* EnabledIn(GameObject* object) {
-  if (!object) return nullptr;
-  for (const auto& c : object->components())
-    if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled()) return t;
-  return nullptr;
-}
-
 ScrollRect* ScrollOwner(GameObject* hit) {
   for (GameObject* o = hit; o && o->parent(); o = o->parent())
     if (ScrollRect* s = EnabledIn<ScrollRect>(o)) return s;

@@ -204,7 +204,10 @@ TEST(HttpAdsTest, AFilledRewardedAdShowsTheServersCreativeAndPaysItsReward) {
 
 TEST(HttpAdsTest, TheMakerServerServesTheAdsOfEveryKind) {
   ct_test::ScratchDir state;
-  testing_support::MakerServer server({.state_dir = state.path(), .https = false});
+  testing_support::MakerServerOptions options;
+  options.state_dir = state.path();
+  options.https = false;
+  testing_support::MakerServer server(options);
   ASSERT_TRUE(server.ok()) << server.why_not();
   AppHarness app(Options({{"ads_network", "http"}, {"ads_server", server.http()}}));
   app.RunUntil(5);
