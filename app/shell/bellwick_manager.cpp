@@ -129,7 +129,7 @@ void BellwickManager::RateUs() {
 }
 
 void BellwickManager::Update() {
-  if (!engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
+  if (!engine::Input::GetKeyDown(engine::KeyCode::Escape)) return ChangedNothing();
   engine::Log::Warning("CURRENT STATE: " + State);
   if (State == "PETWARNING") {
     if (PetWarning) PetWarning->SetActive(false);

@@ -14,15 +14,24 @@
 #include "engine/ui/widgets.h"
 
 namespace app {
-void AudioViz::SetBar(std::size_t index, engine::GameObject& bar, const engine::Color& colour, float height) {
+bool AudioViz::SetBar(std::size_t index, engine::GameObject& bar, const engine::Color& colour, float height) {
   if (images_.size() <= index) images_.resize(index + 1);
   BarImage& cached = images_[index];
   if (cached.bar != &bar || !cached.image) {
     cached.bar = &bar;
     cached.image.Reset(bar.GetComponent<engine::Image>());
   }
-  if (engine::Image* image = cached.image.Get()) image->color = colour;
-  bar.rect().size.y = height;
+  bool changed = false;
+  if (engine::Image* image = cached.image.Get())
+    if (image->color != colour) {
+      image->color = colour;
+      changed = true;
+    }
+  if (bar.rect().size.y != height) {
+    bar.rect().size.y = height;
+    changed = true;
+  }
+  return changed;
 }
 
 void AudioViz::Update() {
@@ -46,8 +55,11 @@ void AudioViz::Update() {
   if (engine::AudioMixer* mixer = engine::AudioSource::mixer())
     mixer->GetSpectrum(std::span<float, engine::kSpectrumBins>(spectrum));
   const float scale = (maxHeight - minHeight) * 5;
+  bool changed = false;
   for (std::size_t i = 0; i < count; ++i)
-    if (engine::GameObject* bar = bars[i].Get()) SetBar(i, *bar, col1, minHeight + spectrum[i] * scale);
+    if (engine::GameObject* bar = bars[i].Get()) changed = SetBar(i, *bar, col1, minHeight + spectrum[i] * scale) || changed;
+  // Silence holds every bar where it stands.
+  if (!changed) ChangedNothing();
 }
 
 void AudioViz::Reflect(engine::Reflector& r) {

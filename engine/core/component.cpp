@@ -1,5 +1,6 @@
 #include "engine/core/component.h"
 
+#include "engine/core/activity.h"
 #include "engine/core/world.h"
 #include "engine/base/log.h"
 
@@ -12,12 +13,15 @@ Component::~Component() {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  Activity::Note();
   if (!object_ || !object_->activeInHierarchy() || !awoken_) return;
   if (enabled)
     world().CallEnable(this);
   else
     world().CallDisable(this);
 }
+
+void Component::ChangedNothing() { Activity::Quiet(); }
 
 RoutineId Component::StartCoroutine(Routine routine) {
   if (!object_ || !object_->activeInHierarchy() || destroying_) {

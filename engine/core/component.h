@@ -58,6 +58,13 @@ public:
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
 
+protected:
+  // Said from Update: this frame's call wrote nothing that is drawn (and
+  // nothing that decides what is), so on its own it does not keep the
+  // picture from resting (see activity.h). Anything else it did that counts
+  // (a flag set, a routine started) still counts.
+  void ChangedNothing();
+
 private:
   friend class GameObject;
   friend class World;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/activity.h"
 #include "engine/core/component.h"
 #include "engine/core/world.h"
 #include "engine/base/log.h"
@@ -28,6 +29,7 @@ void GameObject::SetActive(bool active) {
   if (active_ == active) return;
   const bool was = activeInHierarchy();
   active_ = active;
+  Activity::Note();
   if (!trace_label_.empty()) Log::Trace((active ? "show " : "hide ") + trace_label_);
   const bool now = activeInHierarchy();
   if (was != now) PropagateActive(now);
@@ -62,7 +64,7 @@ void GameObject::SetParent(GameObject* parent) {
     auto it = std::find_if(parent_->children_.begin(), parent_->children_.end(),
                            [&](const auto& c) { return c.get() == this; });
     std::rotate(it, it + 1, parent_->children_.end());
-    ++world_->structure_version_;
+    world_->Reshaped();
     return;
   }
   for (const GameObject* o = parent; o; o = o->parent_)
@@ -71,7 +73,7 @@ void GameObject::SetParent(GameObject* parent) {
       return;
     }
   const bool was = activeInHierarchy();
-  ++world_->structure_version_;
+  world_->Reshaped();
   std::unique_ptr<GameObject> self;
   if (parent_) {
     auto& siblings = parent_->children_;

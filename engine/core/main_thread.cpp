@@ -3,6 +3,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/activity.h"
+
 namespace engine {
 namespace {
 struct Queue {
@@ -28,6 +30,7 @@ void MainThread::Drain() {
     std::lock_guard lock(q.mutex);
     batch.swap(q.work);
   }
+  if (!batch.empty()) Activity::Note();
   for (auto& work : batch) work();
 }
 

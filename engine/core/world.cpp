@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/activity.h"
 #include "engine/core/input.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
@@ -16,6 +17,11 @@ World::World() : root_(std::make_unique<GameObject>(*this, "")) {
 }
 
 World::~World() { Clear(); }
+
+void World::Reshaped() {
+  ++structure_version_;
+  Activity::Note();
+}
 
 void World::Clear() {
   scheduler_.StopEverything();
@@ -35,7 +41,7 @@ void World::Clear() {
 
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
   if (!parent) parent = root_.get();
-  ++structure_version_;
+  Reshaped();
   auto object = std::make_unique<GameObject>(*this, std::move(name));
   GameObject* raw = object.get();
   raw->parent_ = parent;
@@ -44,7 +50,7 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
 }
 
 void World::OnAttached(Component* component) {
-  ++structure_version_;
+  Reshaped();
   component->creation_ = next_creation_++;
   component->world_slot_ = components_.size();
   component->listed_ = true;
@@ -63,12 +69,14 @@ void World::OnAttached(Component* component) {
 void World::Wake(Component* component) {
   if (component->awoken_) return;
   component->awoken_ = true;
+  Activity::Note();
   component->Awake();
 }
 
 void World::CallEnable(Component* component) {
   if (component->on_enable_called_ || component->destroying_) return;
   component->on_enable_called_ = true;
+  Activity::Note();
   QueueStart(component);
   component->OnEnable();
 }
@@ -80,7 +88,7 @@ void World::QueueStart(Component* component) {
 }
 
 void World::Forget(Component* component) {
-  ++structure_version_;
+  Reshaped();
   if (component->listed_) {
     components_[component->world_slot_] = nullptr;
     component->listed_ = false;
@@ -109,6 +117,7 @@ void World::RunStarts() {
     c->start_queued_ = false;
     if (c->started_ || !c->awoken_ || c->destroying_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
+    Activity::Note();
     c->Start();
     if (to_start_.empty()) continue;
     // Those it made startable that come later in creation order start in
@@ -128,6 +137,7 @@ void World::RunStarts() {
 void World::CallDisable(Component* component) {
   if (!component->on_enable_called_) return;
   component->on_enable_called_ = false;
+  Activity::Note();
   component->OnDisable();
 }
 
@@ -176,7 +186,7 @@ void World::LabelTracedObjects() {
 
 GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
   if (!parent) parent = root_.get();
-  ++structure_version_;
+  Reshaped();
   std::unique_ptr<GameObject> copy = CloneTree(original);
   copy->name_ += "(Clone)";
   GameObject* raw = copy.get();
@@ -276,7 +286,7 @@ void World::DestroyNow(GameObject* object) {
   auto& siblings = parent->children_;
   auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == object; });
   if (it == siblings.end()) return;
-  ++structure_version_;
+  Reshaped();
   std::unique_ptr<GameObject> doomed = std::move(*it);
   siblings.erase(it);
   doomed.reset();
@@ -338,7 +348,11 @@ void World::RunFrame() {
   for (std::size_t i = 0; i < update_count && i < updaters_.size(); ++i) {
     Component* c = updaters_[i];
     if (!c || !c->started_) continue;
-    if (c->on_enable_called_ || (c->destroying_ && c->isActiveAndEnabled())) c->Update();
+    if (c->on_enable_called_ || (c->destroying_ && c->isActiveAndEnabled())) {
+      Activity::TakeQuiet();  // a word said outside an Update is not this one's
+      c->Update();
+      if (!Activity::TakeQuiet()) Activity::Note();
+    }
   }
   scheduler_.Tick();
   for (auto& step : late_steps_) step();
@@ -348,6 +362,7 @@ void World::RunFrame() {
 }
 
 void World::SetPaused(bool paused) {
+  Activity::Note();
   const std::size_t count = components_.size();
   for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
     Component* c = components_[i];

@@ -90,6 +90,9 @@ public:
 private:
   friend class GameObject;
   friend class Component;
+  // The tree changed shape: the version moves and the change counts as
+  // activity.
+  void Reshaped();
   void OnAttached(Component* component);
   // A component is going away: it leaves the world's lists.
   void Forget(Component* component);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/base/log.h"
+#include "engine/core/activity.h"
 #include "engine/core/game_object.h"
 #include "engine/core/local_clock.h"
 #include "engine/core/world.h"
@@ -136,6 +137,7 @@ void DumpTree(World& world) {
 
 bool ScenarioPlayer::Deliver(const ScenarioEvent& event) {
   using Kind = ScenarioEvent::Kind;
+  Activity::Note();  // `set`, `call` and the rest write the model directly
   auto fail = [&](const std::string& what) {
     Log::Error("scenario line " + std::to_string(event.line) + ": " + what);
     failed_ = true;

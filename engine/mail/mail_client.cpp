@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/activity.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
 #include "engine/net/curl_library.h"
@@ -296,6 +297,7 @@ void MailClient::Pump(std::int64_t now_ns) {
     s.finished.pop_front();
     s.due.pop_front();
     lock.unlock();
+    Activity::Note();
     TraceOutcome(f.outcome);
     if (f.on_done) f.on_done(f.outcome);
     lock.lock();

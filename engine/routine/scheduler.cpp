@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/activity.h"
 #include "engine/base/log.h"
 
 namespace engine {
@@ -89,6 +90,7 @@ RoutineId Scheduler::Start(const void* owner, Routine routine) {
 void Scheduler::Resume(std::uint32_t slot) {
   Routine::Handle handle = slots_[slot].handle;
   slots_[slot].running = true;
+  Activity::Note();
   handle.resume();
   // slots_ may have grown during the step; index again.
   Slot& s = slots_[slot];

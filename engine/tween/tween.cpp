@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/activity.h"
 #include "engine/base/log.h"
 #include "engine/ui/widgets.h"
 
@@ -70,7 +71,10 @@ void Tween::AdvanceAll(World& world, double seconds) {
   std::erase_if(tweens, [](const Ref<Tween>& t) { return !t; });
   for (std::size_t i = 0; i < tweens.size(); ++i)
     if (Tween* t = tweens[i].Get())
-      if (t->playing_ && t->isActiveAndEnabled()) t->Advance(seconds);
+      if (t->playing_ && t->isActiveAndEnabled()) {
+        Activity::Note();
+        t->Advance(seconds);
+      }
 }
 
 void Tween::Advance(double seconds) {

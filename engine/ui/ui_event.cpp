@@ -1,5 +1,6 @@
 #include "engine/ui/ui_event.h"
 
+#include "engine/core/activity.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/base/log.h"
@@ -14,6 +15,7 @@ void UiEvent::AddSetActive(GameObject* object, bool active) {
 }
 
 void UiEvent::Invoke(World& world) const {
+  Activity::Note();
   // Copies: a call may rebind this very event.
   const std::vector<PersistentCall> calls = calls_;
   for (const PersistentCall& call : calls)

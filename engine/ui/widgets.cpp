@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/base/log.h"
+#include "engine/core/activity.h"
 #include "engine/core/world.h"
 #include "engine/ui/layout_math.h"
 
@@ -82,18 +83,25 @@ void InputField::SetText(std::string value) {
   onValueChanged.Invoke(world());
 }
 
-void LayoutGroup::Apply() {
+bool LayoutGroup::Apply() {
   GameObject& self = gameObject();
+  bool moved = false;
+  const auto set = [&moved](auto& field, const auto& value) {
+    if (field == value) return;
+    field = value;
+    moved = true;
+  };
   // The placed size: a stretched object's own size is only what it adds.
   const Vec2 size = ObjectSize(self);
   std::vector<GameObject*> items;
   for (const auto& child : self.children())
     if (child->activeSelf() && !child->IsDestroying()) items.push_back(child.get());
-  auto place = [](GameObject* o, float x, float y) {
+  auto place = [&set](GameObject* o, float x, float y) {
     RectTransform& r = o->rect();
-    r.anchor_min = r.anchor_max = {0, 0};
-    r.pivot = {0, 0};
-    r.position = {x, y};
+    set(r.anchor_min, Vec2{0, 0});
+    set(r.anchor_max, Vec2{0, 0});
+    set(r.pivot, Vec2{0, 0});
+    set(r.position, Vec2{x, y});
   };
   float extent = 0;
   if (kind == Kind::Vertical) {
@@ -105,7 +113,7 @@ void LayoutGroup::Apply() {
       y += o->rect().size.y + spacing;
     }
     extent = items.empty() ? padding_top + padding_bottom : y - spacing + padding_bottom;
-    if (fit_content) self.rect().size.y = extent;
+    if (fit_content) set(self.rect().size.y, extent);
   } else if (kind == Kind::Horizontal) {
     float x = padding_left;
     for (GameObject* o : items) {
@@ -115,7 +123,7 @@ void LayoutGroup::Apply() {
       x += o->rect().size.x + spacing;
     }
     extent = items.empty() ? padding_left + padding_right : x - spacing + padding_right;
-    if (fit_content) self.rect().size.x = extent;
+    if (fit_content) set(self.rect().size.x, extent);
   } else {
     const float inner = size.x - padding_left - padding_right;
     int cols = columns > 0 ? columns
@@ -125,16 +133,19 @@ void LayoutGroup::Apply() {
     for (std::size_t i = 0; i < items.size(); ++i) {
       const int col = static_cast<int>(i) % cols;
       const int row = static_cast<int>(i) / cols;
-      items[i]->rect().size = cell_size;
+      set(items[i]->rect().size, cell_size);
       place(items[i], x0 + col * (cell_size.x + spacing), padding_top + row * (cell_size.y + spacing));
     }
     const int rows = items.empty() ? 0 : (static_cast<int>(items.size()) + cols - 1) / cols;
     extent = padding_top + padding_bottom + rows * cell_size.y + std::max(0, rows - 1) * spacing;
-    if (fit_content) self.rect().size.y = extent;
+    if (fit_content) set(self.rect().size.y, extent);
   }
+  return moved;
 }
 
 void LayoutPass::Run() {
+  // Nothing counted since a pass that moved nothing: its inputs stand.
+  if (found_ && seen_version_ == world_.structure_version() && settled_at_ == Activity::Count()) return;
   if (!found_ || seen_version_ != world_.structure_version()) {
     found_ = true;
     seen_version_ = world_.structure_version();
@@ -147,9 +158,16 @@ void LayoutPass::Run() {
     };
     Collect::Run(world_.root(), groups_);
   }
+  bool moved = false;
   for (const Ref<LayoutGroup>& ref : groups_)
     if (LayoutGroup* group = ref.Get())
-      if (group->enabled() && group->gameObject().activeInHierarchy()) group->Apply();
+      if (group->enabled() && group->gameObject().activeInHierarchy()) moved = group->Apply() || moved;
+  // A pass that moved something counts: the next one runs again, since a
+  // group may read what a later one placed.
+  if (moved)
+    Activity::Note();
+  else
+    settled_at_ = Activity::Count();
 }
 
 void ApplyLayouts(GameObject& root) {

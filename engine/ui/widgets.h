@@ -127,14 +127,16 @@ public:
   bool fit_content = false;  // grows its own size to its children
   bool center = true;        // centre rows/columns across
 
-  void Apply();
+  // Returns whether it moved or resized anything.
+  bool Apply();
 };
 
 // Applies every active layout group of the world, parents before children.
 void ApplyLayouts(GameObject& root);
 
 // ApplyLayouts for a world's frames without walking the whole tree: the
-// groups are looked up again only after the tree changed shape.
+// groups are looked up again only after the tree changed shape, and a frame
+// with no activity (activity.h) since a pass that moved nothing is skipped.
 class LayoutPass {
 public:
   explicit LayoutPass(World& world) : world_(world) {}
@@ -144,6 +146,7 @@ private:
   World& world_;
   std::uint64_t seen_version_ = 0;
   bool found_ = false;
+  std::uint64_t settled_at_ = ~std::uint64_t{0};  // the activity count after a pass that moved nothing
   std::vector<Ref<LayoutGroup>> groups_;  // parents before children
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/activity.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 
@@ -45,6 +46,7 @@ void Dispatcher::Pump(std::int64_t frame, std::int64_t now_ns) {
   std::sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) {
     return a.deadline_ns != b.deadline_ns ? a.deadline_ns < b.deadline_ns : a.seq < b.seq;
   });
+  if (!due.empty()) engine::Activity::Note();
   for (Entry& e : due) e.work();
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/audio/sdl/sdl_audio_output.h"
 #include "engine/base/log.h"
+#include "engine/core/activity.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
@@ -74,6 +75,11 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   impl_->pointer = Impl::Pointer::None;
   quit_ = false;
   FrameLoop loop(world, clock);
+  // Between frames this loop writes nothing of the model; what its input
+  // step delivers counts for itself (events, the caller's per-frame input,
+  // a scenario's lines). Whatever the caller did before this run counts once.
+  loop.SetOutsideWrites(false);
+  Activity::Note();
   // A little under the period, so a clock at exactly the draw rate draws
   // every frame.
   const std::int64_t draw_period =
@@ -91,7 +97,10 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
       }
       if (event_source_) event_source_();
       HandleEvents(world);
-      if (per_frame_input) per_frame_input();
+      if (per_frame_input) {
+        Activity::Note();
+        per_frame_input();
+      }
     });
     UpdateTextInput();
     const bool due = last_draw < 0 || loop.now_ns() - last_draw >= draw_period;
@@ -184,8 +193,11 @@ bool WindowHost::DrawFrame(World& world, bool present) {
   // with one showing, a change redraws the whole frame rather than its
   // rectangle (the ring would otherwise be blended twice outside it).
   impl_->ui->SetOutputKept(impl_->renderer_name == "software" && !ring);
-  const bool drew = impl_->ui->Draw(world.root(), ow, oh, Time::timeNs(), force);
+  // With no activity since the frame on screen was listed, it stands
+  // (activity.h): the scene is not walked at all.
+  const bool drew = impl_->ui->Draw(world.root(), ow, oh, Time::timeNs(), force, Activity::Count());
   impl_->redraw = false;
+  if (impl_->ui->stats().listed) ++impl_->listed;
   if (!drew) return false;
   if (ring) DrawFocusRing(impl_->renderer, FitCanvas(ow, oh), *ring);
   impl_->drawn_ring = ring;
@@ -196,6 +208,8 @@ bool WindowHost::DrawFrame(World& world, bool present) {
 }
 
 std::int64_t WindowHost::presented_frames() const { return impl_->presented; }
+
+std::int64_t WindowHost::listed_frames() const { return impl_->listed; }
 
 std::optional<PixelImage> WindowHost::Capture() {
   if (!IsOpen() || !world_) return std::nullopt;

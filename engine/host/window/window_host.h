@@ -112,6 +112,9 @@ public:
   // Frames presented so far (a frame in which nothing visible changed
   // presents nothing).
   std::int64_t presented_frames() const;
+  // Draws that walked the scene so far: a draw with no activity since the
+  // frame on screen was listed (engine/core/activity.h) does not.
+  std::int64_t listed_frames() const;
 
   // Draws the world of the current (or last) run as it stands, reads the
   // frame back before presenting it and returns it (nullopt: no window or
@@ -152,6 +155,8 @@ public:
   // button: 1 left, 2 middle, 3 right.
   bool PushMouseButton(int x, int y, bool down, int button = 1);
   bool PushMouseMotion(int x, int y, bool button_held);
+  // The system saying the window's pixels were uncovered (and may be lost).
+  bool PushExpose();
   bool PushMouseWheel(int notches);
   bool PushFinger(float x, float y, std::int64_t finger, int phase);  // phase: 0 down, 1 motion, 2 up
   // An SDL key name ("Escape", "AC Back", "Return", "Backspace", "Space",

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,7 +31,9 @@ struct WindowHost::Impl {
   bool redraw = true;  // the next frame is drawn even if nothing changed
   std::optional<Rect> drawn_ring;  // the focus ring on screen
   std::int64_t presented = 0;
+  std::int64_t listed = 0;
   std::int64_t events = 0;  // events read so far
+  std::chrono::steady_clock::time_point pumped{};  // the system's queue last read
   bool text_input = false;
   WindowBox windowed;  // the last size and position out of full screen
   enum class Pointer { None, Mouse, Finger } pointer = Pointer::None;

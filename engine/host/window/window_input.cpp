@@ -2,8 +2,10 @@
 // for what each does), and text input following the focused field.
 #include <SDL.h>
 
+#include <chrono>
 #include <optional>
 
+#include "engine/core/activity.h"
 #include "engine/core/input.h"
 #include "engine/core/world.h"
 #include "engine/host/session_recorder.h"
@@ -57,9 +59,21 @@ void WindowHost::HandleEvents(World& world) {
     }
     world.SetPaused(paused);
   };
+  // The system's queue is read at most once a millisecond: a resting clock
+  // hands out its frames back to back, microseconds apart, and asking the X
+  // server for each would find nothing new (a wait that input ends reads it
+  // anyway). Events already queued, such as those tests and scenarios push,
+  // are taken every frame.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - impl_->pumped >= std::chrono::milliseconds(1)) {
+    impl_->pumped = now;
+    SDL_PumpEvents();
+  }
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    if (e.type == SDL_POLLSENTINEL) continue;
     ++impl_->events;
+    Activity::Note();
     switch (e.type) {
       case SDL_QUIT:
       case SDL_APP_TERMINATING:

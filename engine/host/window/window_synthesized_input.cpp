@@ -48,6 +48,15 @@ bool WindowHost::PushMouseButton(int x, int y, bool down, int button) {
   return Push(e);
 }
 
+bool WindowHost::PushExpose() {
+  if (!IsOpen()) return false;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(impl_->window);
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  return Push(e);
+}
+
 bool WindowHost::PushMouseMotion(int x, int y, bool button_held) {
   if (!IsOpen()) return false;
   SDL_Event e{};

@@ -34,13 +34,27 @@ struct SdlUiRenderer::Impl {
   int drawn_w = -1, drawn_h = -1;  // the output size of the last frame drawn
   bool output_kept = false;        // the output holds the last frame drawn
   SDL_Rect damage{};               // what the last frame redrew (all: the output)
+  bool listed = false;             // the last Draw walked the scene
+  // The activity count the last frame was listed at, when that frame
+  // depended on nothing else.
+  std::optional<std::uint64_t> listed_at;
 
   explicit Impl(SDL_Renderer* renderer) : context(renderer) {}
 
-  bool Draw(GameObject& root, int output_w, int output_h, std::int64_t now_ns, bool force) {
+  bool Draw(GameObject& root, int output_w, int output_h, std::int64_t now_ns, bool force,
+            std::optional<std::uint64_t> activity) {
+    if (!force && activity && listed_at == activity && output_w == drawn_w && output_h == drawn_h) {
+      drew = listed = false;
+      return false;
+    }
+    listed = true;
     pictures.SetTime(now_ns);
     painter.List(root, output_w, output_h, now_ns);
-    DecodeUncovered();
+    // A caret blinks on its own; a picture decoded now is listed otherwise
+    // next time (from the cache). Those left undecoded under a cover stay
+    // so while nothing moves.
+    const bool decoded = DecodeUncovered();
+    listed_at = painter.timed() || decoded ? std::nullopt : activity;
     ++frame;
     text.SetFrame(frame);
     if (frame % kSweepEveryFrames == 0) {
@@ -67,9 +81,11 @@ struct SdlUiRenderer::Impl {
   // of the list down, except those lying under an opaque draw above them
   // (the main screen under the opaque splash): they stay undrawn and
   // undecoded while covered.
-  void DecodeUncovered() {
+  // Returns whether it decoded (or tried to) any.
+  bool DecodeUncovered() {
     const std::vector<PendingAsset>& pending = painter.pending();
-    if (pending.empty()) return;
+    if (pending.empty()) return false;
+    bool decoded = false;
     covers.Clear();
     std::size_t next = pending.size();
     for (std::size_t k = list.size();; --k) {
@@ -77,17 +93,24 @@ struct SdlUiRenderer::Impl {
       // cover above covers them.
       while (next > 0 && pending[next - 1].unlisted && pending[next - 1].op == k) {
         const PendingAsset& entry = pending[--next];
-        if (covers.empty()) pictures.SizedTexture(*entry.path, *entry.asset, entry.want_w, entry.want_h);
+        if (covers.empty()) {
+          pictures.SizedTexture(*entry.path, *entry.asset, entry.want_w, entry.want_h);
+          decoded = true;
+        }
       }
       if (k == 0) break;
       DrawOp& op = list[k - 1];
       const bool covered = covers.Covered(op);
       if (next > 0 && !pending[next - 1].unlisted && pending[next - 1].op == k - 1) {
         const PendingAsset& entry = pending[--next];
-        if (!covered) Decode(entry, op);
+        if (!covered) {
+          Decode(entry, op);
+          decoded = true;
+        }
       }
       if (!covered && op.opaque) covers.Add(op);
     }
+    return decoded;
   }
 
   void Decode(const PendingAsset& entry, DrawOp& op) {
@@ -119,8 +142,9 @@ void SdlUiRenderer::SetOutputKept(bool kept) { impl_->output_kept = kept; }
 
 void SdlUiRenderer::SetPictureCache(std::string folder) { impl_->pictures.SetFolder(std::move(folder)); }
 
-bool SdlUiRenderer::Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns, bool force) {
-  return impl_->Draw(root, output_w, output_h, time_ns, force);
+bool SdlUiRenderer::Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns, bool force,
+                         std::optional<std::uint64_t> activity) {
+  return impl_->Draw(root, output_w, output_h, time_ns, force, activity);
 }
 
 SdlUiRenderer::Stats SdlUiRenderer::stats() const {
@@ -128,6 +152,7 @@ SdlUiRenderer::Stats SdlUiRenderer::stats() const {
   s.draw_calls = impl_->list.draw_calls();
   s.culled = impl_->list.culled();
   s.drew = impl_->drew;
+  s.listed = impl_->listed;
   s.redrawn_pixels = impl_->drew ? impl_->damage.w * impl_->damage.h : 0;
   s.cached_textures = static_cast<int>(impl_->pictures.size() + impl_->text.size());
   return s;

@@ -38,6 +38,7 @@
 // drawn.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct SDL_Renderer;
@@ -60,7 +61,16 @@ public:
   // `force` is false. Returns whether it drew. time_ns paces the caret blink
   // and ages the pictures. Never throws; missing assets are logged once
   // each.
-  bool Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns, bool force = false);
+  //
+  // `activity`, when given, is the activity count (engine/core/activity.h)
+  // now. When it is the count the last frame was listed at, the output is
+  // the same size, `force` is false and that frame depended on nothing
+  // else (no caret blinking in it, no picture decoded while listing it),
+  // nothing drawn can have changed: Draw returns false at once, without
+  // walking the scene. The caller vouches that nothing writes the model
+  // outside what that count counts.
+  bool Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns, bool force = false,
+            std::optional<std::uint64_t> activity = std::nullopt);
 
   // Whether the output keeps its pixels from one Draw to the next (a
   // software renderer's surface does; a GPU's back buffer does not). Then a
@@ -79,6 +89,7 @@ public:
     int draw_calls = 0;       // the last frame drawn
     int culled = 0;           // draws of it skipped as covered
     bool drew = false;        // whether the last Draw drew
+    bool listed = false;      // whether it walked the scene (false: skipped at rest)
     int redrawn_pixels = 0;   // the area it drew (0 when it drew nothing)
     int cached_textures = 0;  // sprites, pixels and text
   };

@@ -77,6 +77,7 @@ ScenePainter::~ScenePainter() {
 
 void ScenePainter::List(GameObject& root, int output_w, int output_h, std::int64_t time_ns) {
   time_ns_ = time_ns;
+  timed_ = false;
   fit_ = FitCanvas(output_w, output_h);
   list_.Clear();
   tints_.assign(1, Color{});
@@ -402,6 +403,7 @@ void ScenePainter::DrawField(const InputField& field, const Text* style_text, co
       Quad(*tex, nullptr, {text_x, text_y, w, h}, p, color);
     }
   const bool caret_on = (time_ns_ / kCaretHalfPeriodNs) % 2 == 0;
+  if (field.focused && field.interactable && font) timed_ = true;
   if (field.focused && field.interactable && caret_on && font) {
     float cx = text_x + (empty ? 0 : text_w), cy = text_y;
     if (field.multiline && !empty) {

@@ -52,6 +52,9 @@ public:
   // The draws of the last List whose pictures are not decoded yet, in list
   // order.
   const std::vector<PendingAsset>& pending() const { return pending_; }
+  // Whether the last List drew a focused field, whose caret blinks with
+  // time alone.
+  bool timed() const { return timed_; }
 
 private:
   SDL_FRect Destination(const Rect& local, const Placement& p, int* flip) const;
@@ -112,6 +115,7 @@ private:
   Tex knob_;
   CanvasFit fit_;
   std::int64_t time_ns_ = 0;
+  bool timed_ = false;
   SDL_Rect clip_px_{};  // the clip of the draws that follow
   std::vector<Color> tints_;
   std::vector<PendingAsset> pending_;

@@ -1,0 +1,296 @@
+// A window at rest lists nothing: with no activity since the frame on
+// screen was listed, a draw does not walk the scene. Each kind of activity
+// is drawn in the draw of the frame it happened in, and what changes the
+// picture with no activity at all (a caret's blink, the window exposed or
+// resized) still draws. Real window under Xvfb, software renderer, virtual
+// clock at the draw rate (every frame is a draw).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/main_thread.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/host/clock.h"
+#include "engine/host/frame_steps.h"
+#include "engine/host/window/window_host.h"
+#include "engine/net/web_request.h"
+#include "engine/platform/application.h"
+#include "engine/routine/routine.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/picture_decode.h"
+#include "engine/ui/widgets.h"
+#include "support/http_server.h"
+#include "support/pictures.h"
+#include "support/x_server.h"
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Image;
+using engine::Rect;
+
+constexpr int kActFrame = 20;  // sources act at (or from) this frame
+const Color kBlue = Color::Rgba(0, 0, 255);
+const Color kGreen = Color::Rgba(0, 255, 0);
+
+// Runs a routine given by the test from its Start.
+class Runner : public engine::Component {
+public:
+  CT_COMPONENT(Runner)
+  std::function<engine::Routine()> make;
+  void Start() override {
+    if (make) StartCoroutine(make());
+  }
+};
+
+// Turns its image green in one frame and says it changed nothing in the
+// others.
+class GreenAt : public engine::Component {
+public:
+  CT_COMPONENT(GreenAt)
+  Image* image = nullptr;
+  void Update() override {
+    if (engine::Time::frameCount() != kActFrame) return ChangedNothing();
+    image->color = kGreen;
+  }
+};
+
+engine::Routine After(double seconds, std::function<void()> then) {
+  co_await engine::WaitForSeconds(seconds);
+  then();
+}
+
+class WindowRestTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    x_ = std::make_unique<testing_support::XServer>();
+    if (!x_->ok()) GTEST_SKIP() << x_->why_not();
+    ::setenv("DISPLAY", x_->display().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::unsetenv("CATTRANSLATOR_RENDERER");
+    engine::Application::Reset();
+    engine::InstallFrameSteps(world);
+    Box("Background", {0, 0, 1080, 1920}, Color::Rgba(255, 0, 0));
+    target = Box("Target", {100, 100, 400, 200}, kBlue);
+    engine::WindowOptions options;
+    options.renderer = engine::RendererChoice::Software;
+    host = std::make_unique<engine::WindowHost>(options);
+    std::string error;
+    ASSERT_TRUE(host->Open(&error)) << error;
+  }
+  void TearDown() override {
+    host.reset();
+    engine::Application::Reset();
+  }
+
+  GameObject* Box(const char* name, Rect r, Color color, GameObject* parent = nullptr) {
+    GameObject* o = world.CreateObject(name, parent);
+    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
+    o->rect().pivot = {0, 0};
+    o->rect().position = {r.x, r.y};
+    o->rect().size = {r.w, r.h};
+    o->AddComponent<Image>()->color = color;
+    return o;
+  }
+  Image& image() { return *target->GetComponent<Image>(); }
+
+  // What each frame's draw did, by frame.
+  struct Frame {
+    bool listed = false;
+    bool presented = false;
+    bool changed = false;  // the target's colour, place or sprite changed in it
+  };
+  // Runs frames until `done` (asked after each frame's draw) or a generous
+  // wall-clock deadline for sources that wait on a real peer. `between`
+  // runs after each draw too (it queues events; it writes nothing drawn).
+  std::vector<Frame> Run(const std::function<bool(const std::vector<Frame>&)>& done,
+                         const std::function<void(int frame)>& between = {}) {
+    engine::VirtualClock clock(1, 60);
+    std::vector<Frame> frames;
+    std::int64_t listed = host->listed_frames(), presented = host->presented_frames();
+    auto seen = std::make_tuple(image().color, target->rect().position, image().sprite.get());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    host->RunWithClock(world, clock, {}, [&] {
+      const auto now = std::make_tuple(image().color, target->rect().position, image().sprite.get());
+      frames.push_back({host->listed_frames() > listed, host->presented_frames() > presented, now != seen});
+      listed = host->listed_frames();
+      presented = host->presented_frames();
+      seen = now;
+      if (between) between(static_cast<int>(frames.size()) - 1);
+      return done(frames) || std::chrono::steady_clock::now() > deadline;
+    });
+    return frames;
+  }
+  // Done once the target changed (at the source's frame or later) and 15
+  // quiet frames followed.
+  static bool SettledAfterAChange(const std::vector<Frame>& frames) {
+    int last = -1;
+    for (int i = kActFrame; i < static_cast<int>(frames.size()); ++i)
+      if (frames[i].changed) last = i;
+    return last >= 0 && static_cast<int>(frames.size()) - last > 15;
+  }
+
+  engine::World world;
+  GameObject* target = nullptr;
+  std::unique_ptr<engine::WindowHost> host;
+
+private:
+  std::unique_ptr<testing_support::XServer> x_;
+};
+
+TEST_F(WindowRestTest, EachKindOfActivityIsDrawnInItsFrameAndTheRestListsNothing) {
+  testing_support::HttpServer server;
+  server.Get("/go", [](const auto&, auto& res) { res.set_content("go", "text/plain"); });
+  ASSERT_TRUE(server.Start()) << server.why_not();
+  const double act_s = kActFrame / 60.0;
+  // Each row's helpers live under one object, gone before the next row.
+  GameObject* helpers = nullptr;
+  auto run_routine = [&](std::function<engine::Routine()> make) {
+    world.CreateObject("Runner", helpers)->AddComponent<Runner>()->make = std::move(make);
+  };
+  std::thread poster;
+
+  struct Row {
+    const char* source;
+    std::function<void()> arrange;
+    std::function<void(int frame)> between = {};
+  };
+  const std::vector<Row> rows = {
+      {"a routine writes a colour", [&] { run_routine([&] { return After(act_s, [&] { image().color = kGreen; }); }); }},
+      {"an Update writes a colour", [&] { world.CreateObject("Green", helpers)->AddComponent<GreenAt>()->image = &image(); }},
+      {"a tween moves it",
+       [&] {
+         auto* tween = target->AddComponent<engine::Tween>();
+         tween->kind = engine::Tween::Kind::Move;
+         tween->from = {100, 100};
+         tween->to = {300, 100};
+         tween->duration = 0.25f;
+         run_routine([tween, act_s] { return After(act_s, [tween] { tween->Play(); }); });
+       }},
+      {"a layout places it after a sibling grew",
+       [&] {
+         GameObject* row = Box("Row", {0, 800, 1080, 200}, Color::Rgba(0, 0, 0), helpers);
+         auto* group = row->AddComponent<engine::LayoutGroup>();
+         group->kind = engine::LayoutGroup::Kind::Horizontal;
+         group->center = false;
+         GameObject* first = Box("First", {0, 0, 100, 100}, kBlue, row);
+         target->SetParent(row);
+         run_routine([first, act_s] { return After(act_s, [first] { first->rect().size.x = 300; }); });
+       }},
+      {"a click on a button",
+       [&] { target->AddComponent<engine::Button>()->onClick.AddListener([&] { image().color = kGreen; }); },
+       [&](int frame) {
+         const auto p = host->CanvasToWindow({300, 200});
+         if (frame == kActFrame) host->PushMouseButton(static_cast<int>(p.x), static_cast<int>(p.y), true);
+         if (frame == kActFrame + 1) host->PushMouseButton(static_cast<int>(p.x), static_cast<int>(p.y), false);
+       }},
+      {"a web request completes",
+       [&] {
+         run_routine([&]() -> engine::Routine {
+           return [](Image* image, std::string url, double wait) -> engine::Routine {
+             co_await engine::WaitForSeconds(wait);
+             auto www = engine::WebRequest::Get(url);
+             co_await www->Send();
+             if (www->text() == "go") image->color = kGreen;
+           }(&image(), server.Url("/go"), act_s);
+         });
+       }},
+      {"a task posted from a worker thread",
+       [&] {},
+       [&](int frame) {
+         if (frame != kActFrame) return;
+         poster = std::thread([this] { engine::MainThread::Post([this] { image().color = kGreen; }); });
+       }},
+      {"a picture decoded on a worker lands",
+       [&] {
+         run_routine([&]() -> engine::Routine {
+           return [](Image* image, double wait) -> engine::Routine {
+             co_await engine::WaitForSeconds(wait);
+             auto decode = engine::PictureDecode::Start(testing_support::EncodePng(8, 8));
+             while (!decode->Poll()) co_await engine::NextFrame();
+             if (decode->image()) image->sprite = engine::SpriteFromPixels("decoded", decode->image());
+           }(&image(), act_s);
+         });
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    helpers = world.CreateObject("Helpers");
+    row.arrange();
+    const std::vector<Frame> frames = Run(SettledAfterAChange, row.between);
+    if (poster.joinable()) poster.join();
+    ASSERT_TRUE(SettledAfterAChange(frames)) << "the target never changed";
+    // At rest before the source acts: nothing listed, nothing presented.
+    for (int i = 5; i < kActFrame; ++i) EXPECT_FALSE(frames[i].listed || frames[i].presented) << "frame " << i;
+    int changes = 0;
+    for (int i = 0; i < static_cast<int>(frames.size()); ++i) {
+      if (!frames[i].changed) continue;
+      ++changes;
+      EXPECT_TRUE(frames[i].presented) << "the change of frame " << i << " was not drawn in its frame";
+    }
+    EXPECT_GE(changes, 1);
+    // And at rest again once it is done.
+    for (std::size_t i = frames.size() - 10; i < frames.size(); ++i)
+      EXPECT_FALSE(frames[i].listed || frames[i].presented) << "frame " << i;
+    // The next row starts from the same picture.
+    image().color = kBlue;
+    image().sprite = {};
+    target->SetParent(nullptr);
+    target->rect().position = {100, 100};
+    if (auto* tween = target->GetComponent<engine::Tween>()) world.Destroy(tween);
+    world.Destroy(helpers);
+  }
+}
+
+TEST_F(WindowRestTest, ABlinkingCaretAndWindowEventsDrawWithNoActivity) {
+  // A focused field's caret blinks with time alone: every draw lists, and
+  // the blink is presented.
+  GameObject* field_object = Box("Field", {100, 1500, 880, 150}, Color::Rgba(255, 255, 255));
+  auto* text = field_object->AddComponent<engine::Text>();
+  text->font_size = 60;
+  auto* field = field_object->AddComponent<engine::InputField>();
+  field->focused = true;
+  std::vector<Frame> frames = Run([](const auto& f) { return f.size() >= 90; });
+  int listed = 0, presented = 0;
+  for (std::size_t i = 5; i < frames.size(); ++i) {
+    listed += frames[i].listed;
+    presented += frames[i].presented;
+  }
+  EXPECT_EQ(listed, 85);
+  EXPECT_GE(presented, 2) << "the caret's blink (every half second) was not drawn";
+
+  // Unfocused, the same window rests; then an expose and a resize each draw
+  // though nothing in the world changed.
+  field->focused = false;
+  const engine::WindowBox box = host->Geometry();
+  // Done 15 frames after a draw that followed the resize (which reaches the
+  // window as an event from the X server, in its own time).
+  auto resized_and_drawn = [](const std::vector<Frame>& f) {
+    for (std::size_t i = 41; i + 15 < f.size(); ++i)
+      if (f[i].presented) return true;
+    return false;
+  };
+  frames = Run(resized_and_drawn, [&](int frame) {
+    if (frame == 20) host->PushExpose();
+    if (frame == 40) host->SetGeometry({box.x, box.y, box.w - 60, box.h - 100});
+  });
+  for (int i = 5; i < 20; ++i) EXPECT_FALSE(frames[i].listed) << "frame " << i;
+  auto drew_between = [&](int from, int to) {
+    for (int i = from; i < to; ++i)
+      if (frames[i].presented) return true;
+    return false;
+  };
+  EXPECT_TRUE(drew_between(21, 24)) << "the exposed window was not drawn again";
+  EXPECT_TRUE(drew_between(41, static_cast<int>(frames.size()))) << "the resized window was not drawn again";
+  EXPECT_FALSE(frames.back().listed);
+}
+
+}  // namespace
