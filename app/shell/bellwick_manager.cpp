@@ -41,11 +41,14 @@ engine::Routine BellwickManager::Timer() {
   for (;;) {
     co_await engine::WaitForSeconds(1);
     ++timer;
-    if (timer == interstitial_freq && ads && !ads->InterstitialIsLoaded()) ads->RequestInterstitial();
+    const bool request = timer == interstitial_freq && ads && !ads->InterstitialIsLoaded();
+    if (request) ads->RequestInterstitial();
     if (timer > interstitial_freq) {
       interOK = true;
       timer = 0;
     }
+    // A second counted (and the next interstitial allowed) shows nothing.
+    if (!request) ChangedNothing();
   }
 }
 

@@ -8,8 +8,8 @@
 // not moved since a picture was listed means that picture still stands:
 // the window host then skips listing it again, and the layout pass skips a
 // frame whose inputs cannot have changed. Any dispatch counts, whether or
-// not it wrote anything; an Update that found nothing to do may say so
-// (Component::ChangedNothing). Main thread only.
+// not it wrote anything; an Update or a routine step that found nothing to
+// do may say so (Component::ChangedNothing). Main thread only.
 #include <cstdint>
 
 namespace engine {
@@ -19,8 +19,9 @@ public:
   static void Note() { ++count_; }
   static std::uint64_t Count() { return count_; }
 
-  // The Update in progress wrote nothing (see Component::ChangedNothing);
-  // the world asks with TakeQuiet after each Update.
+  // The Update or routine step in progress wrote nothing (see
+  // Component::ChangedNothing); the world and the scheduler ask with
+  // TakeQuiet after each.
   static void Quiet() { quiet_ = true; }
   static bool TakeQuiet() {
     const bool quiet = quiet_;

@@ -90,8 +90,9 @@ RoutineId Scheduler::Start(const void* owner, Routine routine) {
 void Scheduler::Resume(std::uint32_t slot) {
   Routine::Handle handle = slots_[slot].handle;
   slots_[slot].running = true;
-  Activity::Note();
+  Activity::TakeQuiet();  // a word said outside this step is not its own
   handle.resume();
+  if (!Activity::TakeQuiet()) Activity::Note();
   // slots_ may have grown during the step; index again.
   Slot& s = slots_[slot];
   s.running = false;
