@@ -551,6 +551,7 @@ TEST_F(WebRequestTest, ARequestHeldForTheFirstFrameWaitsThenGoesOutOnceTheLibrar
   if (engine::IsLibraryLoaded(engine::OptionalLibrary::Curl)) GTEST_SKIP() << "libcurl was opened by an earlier test";
   HttpServer server;
   server.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+  ASSERT_TRUE(server.Start()) << server.why_not();
   WebTransfers::Reset();  // the real clock, as in the window
   engine::HoldUntilFirstFrame();
   Fetch(server.Url("/ok"));
