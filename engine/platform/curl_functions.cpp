@@ -30,11 +30,13 @@
   X(, curl_easy_getinfo, , , )          \
   X(, curl_multi_setopt, , , )
 
+#define CT_CURL_ALL(X) CT_CURL_FUNCTIONS(X) CT_CURL_VARIADIC(X)
 namespace {
+std::string SetUp();
+}  // namespace
+CT_SHARED_LIBRARY(CT_CURL_ALL, "libcurl.so.4", SetUp, CurlSharedLibrary)
 
-enum Index { CT_CURL_FUNCTIONS(CT_FUNCTION_INDEX) CT_CURL_VARIADIC(CT_FUNCTION_INDEX) kCount };
-constexpr const char* kNames[] = {CT_CURL_FUNCTIONS(CT_FUNCTION_NAME) CT_CURL_VARIADIC(CT_FUNCTION_NAME)};
-void* kAddresses[kCount] = {};
+namespace {
 
 // libcurl is set up once, by whichever thread opens it first, and never
 // taken down: handles may live in static objects until the process ends.
@@ -42,38 +44,40 @@ std::string SetUp() {
   return CT_REAL(curl_global_init)(CURL_GLOBAL_DEFAULT) == CURLE_OK ? std::string() : "its set-up failed";
 }
 
-engine::SharedLibrary& Library() {
-  static engine::SharedLibrary& library = *new engine::SharedLibrary("libcurl.so.4", kNames, kAddresses, SetUp);
-  return library;
+}  // namespace
+
+CT_CURL_FUNCTIONS(CT_FORWARD)
+
+namespace {
+
+// An option's number says the type of its one argument (curl.h's
+// CURLOPTTYPE_* ranges, the same for easy and multi options), and libcurl
+// reads it as that type: it is passed on as read.
+template <typename Code, typename Option>
+Code PassOn(Code (*real)(void*, Option, ...), void* handle, Option option, va_list args) {
+  if (option < CURLOPTTYPE_OBJECTPOINT) return real(handle, option, va_arg(args, long));
+  if (option < CURLOPTTYPE_FUNCTIONPOINT) return real(handle, option, va_arg(args, void*));
+  if (option < CURLOPTTYPE_OFF_T) return real(handle, option, va_arg(args, void (*)()));
+  if (option < CURLOPTTYPE_BLOB) return real(handle, option, va_arg(args, curl_off_t));
+  return real(handle, option, va_arg(args, void*));  // struct curl_blob*
 }
 
 }  // namespace
 
-namespace engine {
-SharedLibrary& CurlSharedLibrary() { return Library(); }
-}  // namespace engine
-
-CT_CURL_FUNCTIONS(CT_FORWARD)
-
-// An option's number says the type of its one argument (curl.h's
-// CURLOPTTYPE_* ranges), and libcurl reads it as that type: it is passed on
-// as read.
 extern "C" CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
   if (!Library().Load()) return CURLE_FAILED_INIT;
-  const auto real = CT_REAL(curl_easy_setopt);
   va_list args;
   va_start(args, option);
-  CURLcode code;
-  if (option < CURLOPTTYPE_OBJECTPOINT)
-    code = real(curl, option, va_arg(args, long));
-  else if (option < CURLOPTTYPE_FUNCTIONPOINT)
-    code = real(curl, option, va_arg(args, void*));
-  else if (option < CURLOPTTYPE_OFF_T)
-    code = real(curl, option, va_arg(args, void (*)()));
-  else if (option < CURLOPTTYPE_BLOB)
-    code = real(curl, option, va_arg(args, curl_off_t));
-  else
-    code = real(curl, option, va_arg(args, void*));  // struct curl_blob*
+  const CURLcode code = PassOn(CT_REAL(curl_easy_setopt), curl, option, args);
+  va_end(args);
+  return code;
+}
+
+extern "C" CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
+  if (!Library().Load()) return CURLM_BAD_HANDLE;
+  va_list args;
+  va_start(args, option);
+  const CURLMcode code = PassOn(CT_REAL(curl_multi_setopt), multi, option, args);
   va_end(args);
   return code;
 }
@@ -86,23 +90,4 @@ extern "C" CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
   void* out = va_arg(args, void*);
   va_end(args);
   return CT_REAL(curl_easy_getinfo)(curl, info, out);
-}
-
-// The same ranges as the easy options.
-extern "C" CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
-  if (!Library().Load()) return CURLM_BAD_HANDLE;
-  const auto real = CT_REAL(curl_multi_setopt);
-  va_list args;
-  va_start(args, option);
-  CURLMcode code;
-  if (option < CURLOPTTYPE_OBJECTPOINT)
-    code = real(multi, option, va_arg(args, long));
-  else if (option < CURLOPTTYPE_FUNCTIONPOINT)
-    code = real(multi, option, va_arg(args, void*));
-  else if (option < CURLOPTTYPE_OFF_T)
-    code = real(multi, option, va_arg(args, void (*)()));
-  else
-    code = real(multi, option, va_arg(args, curl_off_t));
-  va_end(args);
-  return code;
 }

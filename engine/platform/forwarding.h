@@ -3,8 +3,18 @@
 // and types as a library's own, which open the library on first use and
 // call through to it. A list names each function as
 //   X(return type, name, (parameters), (arguments), value when the library is missing)
-// and the file defines Library() (its SharedLibrary) and kAddresses.
+// and CT_SHARED_LIBRARY(list, soname, set-up or nullptr, accessor) makes
+// the table of their addresses and Library(), the SharedLibrary, also
+// given to optional_libraries.cpp by the accessor.
 #include "engine/platform/shared_library.h"
+
+namespace engine {
+SharedLibrary& CurlSharedLibrary();
+SharedLibrary& OpenAlSharedLibrary();
+SharedLibrary& SndFileSharedLibrary();
+SharedLibrary& SdlImageSharedLibrary();
+SharedLibrary& KissFftSharedLibrary();
+}  // namespace engine
 
 #define CT_FUNCTION_INDEX(ret, name, params, args, missing) kIndex_##name,
 #define CT_FUNCTION_NAME(ret, name, params, args, missing) #name,
@@ -15,3 +25,15 @@
     if (!Library().Load()) return missing;          \
     return CT_REAL(name) args;                      \
   }
+// Never destroyed: a static object may still call the library at exit.
+#define CT_SHARED_LIBRARY(LIST, soname, after_open, accessor)                                              \
+  namespace {                                                                                             \
+  enum Index { LIST(CT_FUNCTION_INDEX) kCount };                                                          \
+  constexpr const char* kNames[] = {LIST(CT_FUNCTION_NAME)};                                              \
+  void* kAddresses[kCount] = {};                                                                          \
+  engine::SharedLibrary& Library() {                                                                      \
+    static engine::SharedLibrary& library = *new engine::SharedLibrary(soname, kNames, kAddresses, after_open); \
+    return library;                                                                                       \
+  }                                                                                                       \
+  }                                                                                                       \
+  engine::SharedLibrary& engine::accessor() { return Library(); }

@@ -9,21 +9,7 @@
   X(void, kiss_fftr, (kiss_fftr_cfg cfg, const kiss_fft_scalar* timedata, kiss_fft_cpx* freqdata), \
     (cfg, timedata, freqdata), )
 
-namespace {
-
-enum Index { CT_KISSFFT_FUNCTIONS(CT_FUNCTION_INDEX) kCount };
-constexpr const char* kNames[] = {CT_KISSFFT_FUNCTIONS(CT_FUNCTION_NAME)};
-void* kAddresses[kCount] = {};
-
-engine::SharedLibrary& Library() {
-  static engine::SharedLibrary& library = *new engine::SharedLibrary("libkissfft-float.so.131", kNames, kAddresses);
-  return library;
-}
-
-}  // namespace
-
-namespace engine {
-SharedLibrary& KissFftSharedLibrary() { return Library(); }
-}  // namespace engine
+#define CT_KISSFFT_ALL(X) CT_KISSFFT_FUNCTIONS(X)
+CT_SHARED_LIBRARY(CT_KISSFFT_ALL, "libkissfft-float.so.131", nullptr, KissFftSharedLibrary)
 
 CT_KISSFFT_FUNCTIONS(CT_FORWARD)

@@ -36,21 +36,7 @@
   X(ALCcontext*, alcGetThreadContext, (void), (), nullptr) \
   X(ALCenum, alcGetError, (ALCdevice* device), (device), ALC_INVALID_DEVICE)
 
-namespace {
-
-enum Index { CT_OPENAL_FUNCTIONS(CT_FUNCTION_INDEX) kCount };
-constexpr const char* kNames[] = {CT_OPENAL_FUNCTIONS(CT_FUNCTION_NAME)};
-void* kAddresses[kCount] = {};
-
-engine::SharedLibrary& Library() {
-  static engine::SharedLibrary& library = *new engine::SharedLibrary("libopenal.so.1", kNames, kAddresses);
-  return library;
-}
-
-}  // namespace
-
-namespace engine {
-SharedLibrary& OpenAlSharedLibrary() { return Library(); }
-}  // namespace engine
+#define CT_OPENAL_ALL(X) CT_OPENAL_FUNCTIONS(X)
+CT_SHARED_LIBRARY(CT_OPENAL_ALL, "libopenal.so.1", nullptr, OpenAlSharedLibrary)
 
 CT_OPENAL_FUNCTIONS(CT_FORWARD)

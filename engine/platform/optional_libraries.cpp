@@ -4,17 +4,9 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/platform/shared_library.h"
+#include "engine/platform/forwarding.h"
 
 namespace engine {
-
-// Each defined beside the functions it forwards (*_functions.cpp).
-SharedLibrary& CurlSharedLibrary();
-SharedLibrary& OpenAlSharedLibrary();
-SharedLibrary& SndFileSharedLibrary();
-SharedLibrary& SdlImageSharedLibrary();
-SharedLibrary& KissFftSharedLibrary();
-
 namespace {
 
 SharedLibrary& Of(OptionalLibrary library) {

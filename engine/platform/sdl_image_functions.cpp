@@ -16,16 +16,10 @@
   X(, IMG_SavePNG_RW, , , )     \
   X(, IMG_SaveJPG_RW, , , )
 
+#define CT_SDL_IMAGE_ALL(X) CT_SDL_IMAGE_FUNCTIONS(X) CT_SDL_IMAGE_BY_HAND(X)
+CT_SHARED_LIBRARY(CT_SDL_IMAGE_ALL, "libSDL2_image-2.0.so.0", nullptr, SdlImageSharedLibrary)
+
 namespace {
-
-enum Index { CT_SDL_IMAGE_FUNCTIONS(CT_FUNCTION_INDEX) CT_SDL_IMAGE_BY_HAND(CT_FUNCTION_INDEX) kCount };
-constexpr const char* kNames[] = {CT_SDL_IMAGE_FUNCTIONS(CT_FUNCTION_NAME) CT_SDL_IMAGE_BY_HAND(CT_FUNCTION_NAME)};
-void* kAddresses[kCount] = {};
-
-engine::SharedLibrary& Library() {
-  static engine::SharedLibrary& library = *new engine::SharedLibrary("libSDL2_image-2.0.so.0", kNames, kAddresses);
-  return library;
-}
 
 template <typename T>
 T Missing(T value) {
@@ -39,10 +33,6 @@ int SaveFailed(SDL_RWops* dst, int freedst) {
 }
 
 }  // namespace
-
-namespace engine {
-SharedLibrary& SdlImageSharedLibrary() { return Library(); }
-}  // namespace engine
 
 CT_SDL_IMAGE_FUNCTIONS(CT_FORWARD)
 

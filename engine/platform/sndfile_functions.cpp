@@ -15,16 +15,10 @@
 // By hand below: with the library missing it says why.
 #define CT_SNDFILE_BY_HAND(X) X(, sf_strerror, , , )
 
+#define CT_SNDFILE_ALL(X) CT_SNDFILE_FUNCTIONS(X) CT_SNDFILE_BY_HAND(X)
+CT_SHARED_LIBRARY(CT_SNDFILE_ALL, "libsndfile.so.1", nullptr, SndFileSharedLibrary)
+
 namespace {
-
-enum Index { CT_SNDFILE_FUNCTIONS(CT_FUNCTION_INDEX) CT_SNDFILE_BY_HAND(CT_FUNCTION_INDEX) kCount };
-constexpr const char* kNames[] = {CT_SNDFILE_FUNCTIONS(CT_FUNCTION_NAME) CT_SNDFILE_BY_HAND(CT_FUNCTION_NAME)};
-void* kAddresses[kCount] = {};
-
-engine::SharedLibrary& Library() {
-  static engine::SharedLibrary& library = *new engine::SharedLibrary("libsndfile.so.1", kNames, kAddresses);
-  return library;
-}
 
 // The reason, kept for good once the library is known to be missing.
 const char* Missing() {
@@ -33,10 +27,6 @@ const char* Missing() {
 }
 
 }  // namespace
-
-namespace engine {
-SharedLibrary& SndFileSharedLibrary() { return Library(); }
-}  // namespace engine
 
 CT_SNDFILE_FUNCTIONS(CT_FORWARD)
 
