@@ -22,7 +22,9 @@ SharedLibrary& Of(OptionalLibrary library) {
 
 std::atomic<bool> g_held{false};
 std::mutex g_worker_mutex;
-std::thread g_worker;
+// Never destroyed: a process that ends without FinishBackgroundLoad (an
+// exit from elsewhere) must not be ended by a joinable thread's destructor.
+std::thread* g_worker = nullptr;
 bool g_started = false;
 
 }  // namespace
@@ -43,7 +45,7 @@ void LoadInBackground() {
   // the frames meanwhile never wait for it; a first use of any other
   // library meanwhile opens it at once (the worker's open then waits for
   // that one, or the other way round).
-  g_worker = std::thread([] {
+  g_worker = new std::thread([] {
     LoadLibrary(OptionalLibrary::Curl);
     g_held.store(false, std::memory_order_release);
     for (OptionalLibrary library :
@@ -54,7 +56,7 @@ void LoadInBackground() {
 
 void FinishBackgroundLoad() {
   std::lock_guard lock(g_worker_mutex);
-  if (g_worker.joinable()) g_worker.join();
+  if (g_worker && g_worker->joinable()) g_worker->join();
 }
 
 }  // namespace engine
