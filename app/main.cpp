@@ -1,6 +1,7 @@
 // cattranslator: the app in a window, or headless on a virtual clock.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "engine/host/window/window_host.h"
 #include "engine/host/window/window_scenario.h"
 #include "engine/platform/application.h"
+#include "engine/platform/optional_libraries.h"
 #include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/ui/picture_decode.h"
@@ -211,6 +213,9 @@ int RunInWindow(const CommandLine& cl) {
     const std::string setting = engine::Settings::Current().Get("log_file");
     return setting.empty() ? log_dir + "/cattranslator.log" : setting;
   };
+  // The network, sound and picture libraries are opened after the first
+  // frame is presented; web requests sent before then wait for it.
+  engine::HoldUntilFirstFrame();
   app::AppRuntime runtime;
   std::string error;
   app::AppOptions options = Options(cl, nullptr);
@@ -257,12 +262,14 @@ int RunInWindow(const CommandLine& cl) {
   int status = window.Run(runtime.world(), {}, [&frames, limit, &audio] {
     if (limit > 0 && ++frames >= limit) return true;
     audio.Start();  // asked after each frame: the first has been presented
+    engine::LoadInBackground();
     return false;
   });
   if (recorder) recorder->Quit();
   if (runtime.lost_writes()) status = app::kExitNotSaved;
   audio.Finish();  // nothing waits on the audio device from here on
   runtime.world().Clear();
+  engine::FinishBackgroundLoad();
   return status;
 }
 
@@ -293,9 +300,15 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
-            if (!text.empty() && text.size() <= 20 && text.find_first_not_of("0123456789") == std::string::npos)
-              return {};
-            return "expected a whole number from 0 up, not \"" + text + "\"";
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+              return "expected a whole number from 0 up, not \"" + text + "\"";
+            // Past the largest seed the parser would quietly clamp to it.
+            const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size()));
+            if (digits.size() > 20 || (digits.size() == 20 && digits > "18446744073709551615"))
+              return "expected a whole number up to 18446744073709551615, not \"" + text + "\"";
+            // Decimal always: the parser would read a leading 0 as octal.
+            text = digits.empty() ? "0" : digits;
+            return {};
           },
           "UINT", "seed"));
   cli.add_option("--data-dir", cl.data_dir, "folder for the preference store and caches");

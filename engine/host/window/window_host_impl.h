@@ -32,6 +32,7 @@ struct WindowHost::Impl {
   std::optional<Rect> drawn_ring;  // the focus ring on screen
   std::int64_t presented = 0;
   std::int64_t listed = 0;
+  std::string icon_path;  // the icon still to be set (after the first present)
   std::int64_t events = 0;  // events read so far
   std::chrono::steady_clock::time_point pumped{};  // the system's queue last read
   bool text_input = false;
@@ -39,6 +40,10 @@ struct WindowHost::Impl {
   enum class Pointer { None, Mouse, Finger } pointer = Pointer::None;
   SDL_FingerID finger = 0;
   Vec2 mouse{};  // window coordinates
+
+  // The icon is read after the first frame is presented: that frame does
+  // not wait for the picture library.
+  void SetIconOnce();
 
   void CloseWindow() {
     ui.reset();
