@@ -1,6 +1,7 @@
 // cattranslator: the app in a window, or headless on a virtual clock.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -293,9 +294,15 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
-            if (!text.empty() && text.size() <= 20 && text.find_first_not_of("0123456789") == std::string::npos)
-              return {};
-            return "expected a whole number from 0 up, not \"" + text + "\"";
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+              return "expected a whole number from 0 up, not \"" + text + "\"";
+            // Past the largest seed the parser would quietly clamp to it.
+            const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size()));
+            if (digits.size() > 20 || (digits.size() == 20 && digits > "18446744073709551615"))
+              return "expected a whole number up to 18446744073709551615, not \"" + text + "\"";
+            // Decimal always: the parser would read a leading 0 as octal.
+            text = digits.empty() ? "0" : digits;
+            return {};
           },
           "UINT", "seed"));
   cli.add_option("--data-dir", cl.data_dir, "folder for the preference store and caches");

@@ -126,6 +126,8 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
       {"", "--seed x --script " + quit, "--seed"},
       // Values of the wrong kind are said at start, not met later.
       {"", "--seed -1 --script " + quit, "--seed: expected a whole number from 0 up, not \"-1\""},
+      {"", "--seed 18446744073709551616 --script " + quit,
+       "--seed: expected a whole number up to 18446744073709551615, not \"18446744073709551616\""},
       {"", "--headless --script " + quit + " --set language=French",
        "setting language: expected English, Portuguese, Spanish or empty (the device's), not \"French\""},
       {"", "--headless --script " + quit + " --set mail_port=abc",
