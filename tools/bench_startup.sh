@@ -98,12 +98,17 @@ if [ "$rebuild" = 1 ]; then
     exit 1
   fi
 fi
-app="$PWD/$build/app/cattranslator"
-bare="$PWD/$build/bench/bare_sdl"
-shell_bench="$PWD/$build/bench/shell_bench"
-scheduler_bench="$PWD/$build/bench/scheduler_bench"
-crosspromo_bench="$PWD/$build/bench/crosspromo_bench"
-for program in "$app" "$bare" "$shell_bench" "$scheduler_bench" "$crosspromo_bench"; do
+case "$build" in /*) built="$build" ;; *) built="$PWD/$build" ;; esac
+app="$built/app/cattranslator"
+bare="$built/bench/bare_sdl"
+shell_bench="$built/bench/shell_bench"
+scheduler_bench="$built/bench/scheduler_bench"
+crosspromo_bench="$built/bench/crosspromo_bench"
+needed=("$app")  # what the chosen rows run
+if want startup || want memory || want idle; then needed+=("$bare"); fi
+if want headless; then needed+=("$shell_bench" "$scheduler_bench"); fi
+if want catalogue; then needed+=("$crosspromo_bench"); fi
+for program in "${needed[@]}"; do
   [ -x "$program" ] || { echo "bench_startup: $program is not built" >&2; exit 2; }
 done
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
