@@ -451,6 +451,7 @@ at 11.5 tap Canvas/SettingsMenu/Panel/Scroll/Content/MoreAppsButton
 at 20 quit
 SCN
 start_server 100
+start_server 1000
 start_server 10000
 for n in 100 1000 10000; do : >"$work/grow-$n"; : >"$work/grow-rss-$n"; done
 grow_run() {  # entries -> appends CPU seconds and peak MiB
