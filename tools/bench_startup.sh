@@ -214,10 +214,13 @@ server_fact() { /usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.
 # Settings that keep a measured run on the loopback server and off any
 # other address (the visitor counter goes to a closed port), with room in
 # the media cache for every icon of the catalogue (its default of 500 files
-# would leave a larger one incomplete, fetched again every 15 s).
+# would leave a larger one incomplete, fetched again every 15 s) and a
+# size limit above the catalogue's (the default 1 MiB refuses 10,000
+# entries).
 catalogue_sets() {
   echo "--set crosspromo_server=$(server_fact "$1" https) --set ca_file=$(server_fact "$1" ca_file)" \
-    "--set URL_COUNTER=http://127.0.0.1:1/ --set media_cache_max_files=$(($1 * 2 + 100))"
+    "--set URL_COUNTER=http://127.0.0.1:1/ --set media_cache_max_files=$(($1 * 2 + 100))" \
+    "--set catalogue_max_bytes=$(($1 * 512 + 1048576))"
 }
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores ($(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1)),"
 echo "${build_type:-unknown} build in $build; Xvfb on $DISPLAY."
