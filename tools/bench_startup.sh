@@ -4,13 +4,15 @@
 # docs/performance.md carries ("The figures side by side") and the detail
 # rows under it.
 #
-#   tools/bench_startup.sh [--runs N] [--idle S] [--pairs N] [--build DIR] [--no-build]
+#   tools/bench_startup.sh [--runs N] [--idle S] [--pairs N] [--build DIR] [--no-build] [--only ROWS]
 #
 #   --runs N    timed pairs per start-up row (default 30), interleaved
-#   --idle S    seconds of idle CPU sampled per pair (default 5)
-#   --pairs N   pairs for the idle CPU and catalogue rows (default 9)
+#   --idle S    seconds of CPU sampled per pair in the window rows (default 5)
+#   --pairs N   pairs for the window CPU and catalogue rows (default 9)
 #   --build DIR build folder (default build-release; configured Release when new)
 #   --no-build  measure the programs already built there
+#   --only ROWS the rows to run, comma-separated (default all): startup,
+#               memory, idle, panel, scroll, headless, catalogue, growth
 #
 # Start-up is the wall-clock time of the whole process from exec to exit:
 # `cattranslator --quit-after-frames 1` and bench/startup/bare_sdl both exit
@@ -21,17 +23,24 @@
 # of every thread (/proc/PID/task/*/schedstat) over S seconds on the
 # translator screen (from 12 s, after the loading screen), the app, bare_sdl
 # drawing 60 frames a second and bare_sdl waiting for events running side by
-# side, one pair per round. The catalogue: 1,000 icons into an empty data
-# folder from the loopback maker server, the whole `cattranslator
-# --headless` process against the whole `curl --parallel --parallel-max 50`
-# of the same files, in alternating order; then the in-process benchmark;
-# then the CPU of a 20 s headless run with the more-apps panel open at 100,
-# 1,000 and 10,000 entries. Every window runs under one Xvfb started here
-# (-displayfd) with fresh XDG folders, after a warm-up run of each program
+# side, one pair per round. Panel: the more-apps panel open over 1,000
+# entries and nothing moving, beside the app at rest on the translator
+# screen on a second Xvfb, side by side, one pair per round. Scroll: the
+# featured row dragged back and forth by the X pointer (xdotool) with 100
+# entries on one Xvfb and 1,000 on the other, side by side. In both, the
+# panel is opened by clicks of the X pointer as a hand would, from 10 s, and
+# the CPU is taken over S seconds from 14 s (tools/bench_window_rows.sh).
+# The catalogue: 1,000 icons into an empty data folder from the loopback
+# maker server, the whole `cattranslator --headless` process against the
+# whole `curl --parallel --parallel-max 50` of the same files, in
+# alternating order; then the in-process benchmark; then the CPU of a 20 s
+# headless run with the more-apps panel open at 100, 1,000 and 10,000
+# entries. Every window runs under an Xvfb started here (-displayfd) with
+# fresh XDG folders, after a warm-up run of each program
 # (which also fills the window's picture cache, as any earlier run of the
 # app does; a detail line gives the start with that cache emptied before
 # each run). The headless frame and the scheduler come from Google
-# Benchmark (5 repetitions). About fifteen minutes.
+# Benchmark (5 repetitions). About twenty minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,17 +49,19 @@ idle=5
 pairs=9
 build=build-release
 rebuild=1
+only=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --runs|--idle|--pairs|--build) [ $# -ge 2 ] || { echo "bench_startup: $1 needs a value" >&2; exit 2; } ;;
+    --runs|--idle|--pairs|--build|--only) [ $# -ge 2 ] || { echo "bench_startup: $1 needs a value" >&2; exit 2; } ;;
   esac
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --idle) idle="$2"; shift 2 ;;
     --pairs) pairs="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
+    --only) only="$2"; shift 2 ;;
     --no-build) rebuild=0; shift ;;
-    -h|--help) sed -n '2,35p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,45p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench_startup: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -60,7 +71,20 @@ for n in "$runs" "$idle" "$pairs"; do
   esac
 done
 
-for tool in Xvfb /usr/bin/time /usr/bin/python3 curl; do
+all_rows="startup memory idle panel scroll headless catalogue growth"
+selected=" ${only:-$all_rows} "
+selected=${selected//,/ }
+for name in $selected; do
+  case " $all_rows " in
+    *" $name "*) ;;
+    *) echo "bench_startup: --only takes some of: ${all_rows// /,} (not $name)" >&2; exit 2 ;;
+  esac
+done
+want() { case "$selected" in *" $1 "*) return 0 ;; esac; return 1; }
+
+tools=(Xvfb /usr/bin/time /usr/bin/python3 curl)
+if want panel || want scroll; then tools+=(xdotool); fi
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "bench_startup: $tool is missing (run tools/setup.sh)" >&2; exit 2; }
 done
 
@@ -86,27 +110,42 @@ build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/
 
 work=$(mktemp -d)
 xvfb_pid=""
+xvfb2_pid=""
 servers=()
 cleanup() {
   for server in "${servers[@]}"; do
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
   done
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  for x in "$xvfb_pid" "$xvfb2_pid"; do
+    [ -n "$x" ] || continue
+    kill "$x" 2>/dev/null || true
+    wait "$x" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# One X server for every run; it writes its display number when ready.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 600x1000x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>/dev/null &
-xvfb_pid=$!
-display=""
-read -r -t 20 display <"$work/displayfd" || true
-[ -n "$display" ] || { echo "bench_startup: Xvfb did not report a display" >&2; exit 1; }
+# One X server for every run (and a second one of the same size for the
+# window rows that run two apps side by side, each with its own pointer);
+# it writes its display number when ready.
+start_xvfb() {  # fifo name -> sets xvfb_started and display_started
+  mkfifo "$work/$1"
+  Xvfb -displayfd 3 -screen 0 600x1000x24 -nolisten tcp -noreset 3>"$work/$1" 2>/dev/null &
+  xvfb_started=$!
+  display_started=""
+  read -r -t 20 display_started <"$work/$1" || true
+  [ -n "$display_started" ] || { echo "bench_startup: Xvfb did not report a display" >&2; exit 1; }
+}
+start_xvfb displayfd
+xvfb_pid=$xvfb_started
+display=$display_started
+display2=""
+if want panel || want scroll; then
+  start_xvfb displayfd2
+  xvfb2_pid=$xvfb_started
+  display2=$display_started
+fi
 
 unset WAYLAND_DISPLAY
 export DISPLAY=":$display" SDL_VIDEODRIVER=x11
@@ -152,6 +191,26 @@ rows="$work/rows"
 : >"$rows"
 row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@" >>"$rows"; }
 
+# A loopback maker server with `1` sample apps (started once; the rows
+# that need it ask for it).
+start_server() {
+  local dir="$work/server-$1"
+  [ -s "$dir/ports.json" ] && return 0
+  mkdir -p "$dir"
+  /usr/bin/python3 tools/maker-server/maker_server.py --state-dir "$dir/state" --port-file "$dir/ports.json" \
+    --http-port 0 --https-port 0 --apps "$1" --icon-size 64 >"$dir/log" 2>&1 &
+  local pid=$!
+  servers+=("$pid")
+  local k
+  for ((k = 0; k < 1200; ++k)); do [ -s "$dir/ports.json" ] && break; sleep 0.1; done
+  [ -s "$dir/ports.json" ] || { echo "bench_startup: the maker server did not start" >&2; exit 1; }
+}
+server_fact() { /usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$work/server-$1/ports.json" "$2"; }
+# Settings that keep a measured run on the loopback server and off any
+# other address (the visitor counter goes to a closed port).
+catalogue_sets() {
+  echo "--set crosspromo_server=$(server_fact "$1" https) --set ca_file=$(server_fact "$1" ca_file) --set URL_COUNTER=http://127.0.0.1:1/"
+}
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores ($(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1)),"
 echo "${build_type:-unknown} build in $build; Xvfb on $DISPLAY."
 echo
@@ -165,6 +224,7 @@ echo "Both programs open a $size window."
 echo
 
 # ---- start-up to the first presented frame ----
+if want startup; then
 declare -A used
 for choice in software default; do
   # shellcheck disable=SC2046
@@ -194,7 +254,10 @@ for choice in software default; do
     "$(spread "$work/start-ratio-$choice" "%.2f") x, $runs pairs" "at most 1.5 x" "$(verdict "$m" 1.5)"
 done
 
+fi
+
 # ---- peak memory ----
+if want memory; then
 peak_pairs() {  # label-free: fills two files with 3 interleaved maxima each
   local fa=$1 fb=$2; shift 2
   local i
@@ -230,9 +293,16 @@ row "peak resident memory, default renderer, one frame" \
   "$(spread "$work/rss-app-def" "%.1f") MiB" "bare_sdl $(spread "$work/rss-bare-def" "%.1f") MiB" \
   "$(spread "$work/rss-ratio-def" "%.2f") x, 3 pairs" "at most 1.5 x" "$(verdict "$(median_of "$work/rss-ratio-def")" 1.5)"
 
-# ---- idle CPU ----
+fi
+
 # Nanoseconds on a CPU of every thread of a process so far.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
+pct_of() {  # nanoseconds, microseconds -> percent of a core
+  awk -v c="$1" -v us="$2" 'BEGIN { printf "%.3f\n", 100 * c / 1000 / us }'
+}
+
+# ---- idle CPU ----
+if want idle; then
 # One round: the app, bare_sdl --redraw and bare_sdl --wait side by side;
 # each one's percent of a core over `idle` seconds from the app's 12th
 # second, appended to three files.
@@ -274,7 +344,15 @@ for choice in software default; do
     "$(verdict "$(median_of "$work/idle-ratio-$choice")" 0.5)"
 done
 
+fi
+
+# ---- panel at rest and scrolling (window, catalogue) ----
+if want panel || want scroll; then
+  . tools/bench_window_rows.sh
+fi
+
 # ---- headless frame and scheduler (Google Benchmark) ----
+if want headless; then
 bench_json() {  # program filter -> JSON file of 5 repetitions
   "$1" --benchmark_filter="$2" --benchmark_repetitions=5 --benchmark_format=json 2>/dev/null
 }
@@ -301,25 +379,10 @@ EOF
 row "scheduler: resume of a routine on a seconds timer, 100,000 waiting" \
   "$(spread "$work/scheduler-ns" "%.0f") ns" "-" "-" "under 100 ns" "$(verdict "$(median_of "$work/scheduler-ns")" 99.999)"
 
+fi
+
 # ---- the catalogue: whole processes ----
-# A loopback maker server with `1` sample apps; prints "pid base ca".
-start_server() {
-  local dir="$work/server-$1"
-  mkdir -p "$dir"
-  /usr/bin/python3 tools/maker-server/maker_server.py --state-dir "$dir/state" --port-file "$dir/ports.json" \
-    --http-port 0 --https-port 0 --apps "$1" --icon-size 64 >"$dir/log" 2>&1 &
-  local pid=$!
-  servers+=("$pid")
-  local k
-  for ((k = 0; k < 1200; ++k)); do [ -s "$dir/ports.json" ] && break; sleep 0.1; done
-  [ -s "$dir/ports.json" ] || { echo "bench_startup: the maker server did not start" >&2; exit 1; }
-}
-server_fact() { /usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$work/server-$1/ports.json" "$2"; }
-# Settings that keep a measured run on the loopback server and off any
-# other address (the visitor counter goes to a closed port).
-catalogue_sets() {
-  echo "--set crosspromo_server=$(server_fact "$1" https) --set ca_file=$(server_fact "$1" ca_file) --set URL_COUNTER=http://127.0.0.1:1/"
-}
+if want catalogue; then
 start_server 1000
 printf 'at 0.5 quit\n' >"$work/fill.scn"
 # shellcheck disable=SC2207
@@ -368,7 +431,10 @@ if [ -n "$in_https" ]; then
     "$(verdict "$(echo "$in_https" | cut -d'|' -f3)" 1.25)"
 fi
 
+fi
+
 # ---- how cost grows with the catalogue ----
+if want growth; then
 cat >"$work/panel.scn" <<'SCN'
 set ads_fill false
 at 10.2 tap Canvas/Crosspromotion/interstitial/CloseButton
@@ -406,16 +472,20 @@ ratio10=$(awk -v a="$(median_of "$work/grow-10000")" -v b="$(median_of "$work/gr
 row "headless run, 20 virtual s with the more-apps panel open: 10,000 entries against 1,000" \
   "$(spread "$work/grow-10000" "%.2f") s CPU" "1,000 entries $(spread "$work/grow-1000" "%.2f") s" \
   "$ratio10 x for 10 x the entries, 3 runs each" "at most 10 x" "$(verdict "$ratio10" 10)"
+fi
 
 echo "Figures: median (min to max). Ratios are per pair, app over reference."
 echo
 echo "| figure | app | reference, same run | ratio | target | |"
 echo "| --- | --- | --- | --- | --- | --- |"
 cat "$rows"
-echo
-echo "Cost and the catalogue (the headless panel run above; median (min to max) of 3 runs, CPU is user + system):"
-echo
-cat "$grow_table"
+if want growth; then
+  echo
+  echo "Cost and the catalogue (the headless panel run above; median (min to max) of 3 runs, CPU is user + system):"
+  echo
+  cat "$grow_table"
+fi
+want startup || exit 0
 
 # ---- detail: the app's own start without a window ----
 printf 'at 0 quit\n' >"$work/quit.scn"
