@@ -22,6 +22,7 @@
 #include "engine/host/window/window_host.h"
 #include "engine/host/window/window_scenario.h"
 #include "engine/platform/application.h"
+#include "engine/platform/optional_libraries.h"
 #include "engine/base/log.h"
 #include "engine/base/memory.h"
 #include "engine/platform/settings.h"
@@ -213,6 +214,9 @@ int RunInWindow(const CommandLine& cl) {
     const std::string setting = engine::Settings::Current().Get("log_file");
     return setting.empty() ? log_dir + "/cattranslator.log" : setting;
   };
+  // The network, sound and picture libraries are opened after the first
+  // frame is presented; web requests sent before then wait for it.
+  engine::HoldUntilFirstFrame();
   app::AppRuntime runtime;
   std::string error;
   app::AppOptions options = Options(cl, nullptr);
@@ -267,12 +271,14 @@ int RunInWindow(const CommandLine& cl) {
       first_frame = false;
     }
     audio.Start();  // asked after each frame: the first has been presented
+    engine::LoadInBackground();
     return false;
   });
   if (recorder) recorder->Quit();
   if (runtime.lost_writes()) status = app::kExitNotSaved;
   audio.Finish();  // nothing waits on the audio device from here on
   runtime.world().Clear();
+  engine::FinishBackgroundLoad();
   return status;
 }
 

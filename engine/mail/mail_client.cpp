@@ -109,6 +109,10 @@ MailOutcome Send(const Job& job, std::atomic<bool>& abort) {
     outcome.error = why;
     return outcome;
   }
+  if (!CurlLibrary::Use()) {
+    outcome.error = CurlLibrary::Problem();
+    return outcome;
+  }
   const SmtpAccount& account = job.account;
   // What the handle points at is declared first, so that it outlives the
   // handle's cleanup (which may still talk to the server).
@@ -227,8 +231,8 @@ struct MailClient::Impl : std::enable_shared_from_this<MailClient::Impl> {
   }
 };
 
-// libcurl is set up here, on the main thread, before the worker can start.
-MailClient::MailClient() : impl_(std::make_shared<Impl>()) { CurlLibrary::Use(); }
+// libcurl is opened by the first send, on the worker (CurlLibrary::Use).
+MailClient::MailClient() : impl_(std::make_shared<Impl>()) {}
 
 MailClient::~MailClient() {
   Shutdown(std::chrono::milliseconds(0));

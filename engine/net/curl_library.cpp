@@ -1,17 +1,11 @@
 #include "engine/net/curl_library.h"
 
+#include "engine/platform/optional_libraries.h"
+
 namespace engine {
 
-CurlLibrary::CurlLibrary() : ready_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
-
-CurlLibrary::~CurlLibrary() {
-  if (ready_) curl_global_cleanup();
-}
-
-void CurlLibrary::Use() {
-  // Made on the first call, thread-safely; destroyed after every static
-  // object whose construction called Use() (the web transfers' state).
-  static CurlLibrary library;
-}
+bool CurlLibrary::Use() { return LoadLibrary(OptionalLibrary::Curl); }
+bool CurlLibrary::IsReady() { return IsLibraryLoaded(OptionalLibrary::Curl); }
+std::string CurlLibrary::Problem() { return LoadError(OptionalLibrary::Curl); }
 
 }  // namespace engine

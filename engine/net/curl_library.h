@@ -4,28 +4,25 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
 
 namespace engine {
 
-// libcurl is set up once per process (curl_global_init) and taken down when
-// the process ends (curl_global_cleanup, after every static user of it has
-// gone). Whatever makes a libcurl handle calls Use() first, on the main
-// thread: the set-up must not race with another thread's first use of
-// libcurl, so it happens before any worker starts.
+// libcurl is not linked: it is opened and set up (curl_global_init) on the
+// first Use() from any thread, the others waiting for it, and never taken
+// down (see engine/platform/optional_libraries.h). Whatever makes a libcurl
+// handle calls Use() first and gives up, saying Problem(), when it fails.
 class CurlLibrary {
 public:
-  // Sets libcurl up on the first call; later calls do nothing. When the
-  // set-up fails, making a handle fails and says so.
-  static void Use();
+  // Opens and sets libcurl up on the first call; true when it can be used.
+  static bool Use();
+  // True once it is open and set up; never opens it.
+  static bool IsReady();
+  // Why it cannot be used ("libcurl.so.4 cannot be loaded: ..."); empty
+  // while untried or usable.
+  static std::string Problem();
 
-  CurlLibrary(const CurlLibrary&) = delete;
-  CurlLibrary& operator=(const CurlLibrary&) = delete;
-
-private:
-  CurlLibrary();
-  ~CurlLibrary();
-
-  bool ready_ = false;  // curl_global_init succeeded
+  CurlLibrary() = delete;
 };
 
 struct CurlEasyCleanup {

@@ -16,6 +16,7 @@
 #include "engine/net/web_replay.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
+#include "engine/platform/optional_libraries.h"
 
 namespace engine {
 namespace {
@@ -41,10 +42,6 @@ constexpr std::int64_t kDefaultTotalNs = 300'000'000'000;
 using Order = std::map<std::pair<std::int64_t, std::uint64_t>, WebRequest::Impl*>;
 
 struct State {
-  State() {
-    CurlLibrary::Use();
-    multi = NewMulti();
-  }
   ~State() {
     for (auto& [key, r] : pending)
       if (r->easy) {
@@ -52,9 +49,9 @@ struct State {
         curl_easy_cleanup(r->easy);
         r->easy = nullptr;
       }
-    curl_multi_cleanup(multi);
+    if (multi) curl_multi_cleanup(multi);
   }
-  CURLM* multi = nullptr;
+  CURLM* multi = nullptr;  // made once libcurl is open
   Order queue;                         // first due, first started
   Order pending;                       // queued or running
   Order done;                          // finished, not yet delivered
@@ -249,9 +246,34 @@ void Launch(WebRequest::Impl& r) {
   ++s.running_count;
 }
 
+enum class Library { Ready, Waiting, Missing };
+
+// libcurl is opened when a transfer first needs it. While the window's
+// first frame is still to be presented, a request on the real clock waits
+// for it instead (it is opened on a worker after that frame); on the
+// virtual clock nothing waits, so a frame's requests run as they always do.
+Library NetworkLibrary() {
+  State& s = S();
+  if (!CurlLibrary::IsReady()) {
+    if (!s.virtual_time && IsHeldUntilFirstFrame()) return Library::Waiting;
+    if (!CurlLibrary::Use()) return Library::Missing;
+  }
+  if (!s.multi) s.multi = NewMulti();
+  return Library::Ready;
+}
+
 // Starts queued requests while slots are free; true when any started.
 bool LaunchQueued() {
   State& s = S();
+  if (s.queue.empty() || s.running_count >= WebTransfers::kMaxTransfers) return false;
+  switch (NetworkLibrary()) {
+    case Library::Ready: break;
+    case Library::Waiting: return false;
+    case Library::Missing:
+      // Without the library no request can start: each fails at once.
+      while (!s.queue.empty()) FailAtOnce(*s.queue.begin()->second, CurlLibrary::Problem());
+      return false;
+  }
   bool any = false;
   while (s.running_count < WebTransfers::kMaxTransfers && !s.queue.empty()) {
     Launch(*s.queue.begin()->second);
@@ -262,6 +284,8 @@ bool LaunchQueued() {
 
 void Perform() {
   State& s = S();
+  LaunchQueued();  // requests that waited for the library start now
+  if (!s.multi) return;  // nothing has started
   do {
     curl_multi_perform(s.multi, &s.running);
     int left = 0;
@@ -389,7 +413,7 @@ void WebTransfers::Pump(std::int64_t now_ns) {
   if (!s.pending.empty()) Perform();
   if (s.virtual_time) {
     // The frame waits for every request due in it.
-    while (!s.pending.empty() && s.pending.begin()->first.first <= now_ns) {
+    while (s.multi && !s.pending.empty() && s.pending.begin()->first.first <= now_ns) {
       curl_multi_poll(s.multi, nullptr, 0, 100, nullptr);
       Perform();
     }
@@ -433,7 +457,7 @@ void WebTransfers::CloseIdleConnections() {
   State& s = S();
   // The connection cache belongs to the multi handle: with nothing in
   // flight, a fresh one leaves the old connections to close.
-  if (s.running_count > 0) return;
+  if (s.running_count > 0 || !s.multi) return;
   curl_multi_cleanup(s.multi);
   s.multi = NewMulti();
 }

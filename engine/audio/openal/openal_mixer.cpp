@@ -17,6 +17,7 @@
 #include "engine/audio/clip_stream.h"
 #include "engine/audio/spectrum_tap.h"
 #include "engine/base/log.h"
+#include "engine/platform/optional_libraries.h"
 
 namespace engine {
 namespace {
@@ -72,7 +73,10 @@ public:
     setenv("ALSOFT_DRIVERS", "null", 1);
 
     device_ = alcLoopbackOpenDeviceSOFT(nullptr);
-    if (!device_) throw AudioBackendError("OpenAL loopback device cannot be opened");
+    if (!device_) {
+      const std::string why = LoadError(OptionalLibrary::OpenAl);
+      throw AudioBackendError("OpenAL loopback device cannot be opened" + (why.empty() ? "" : " (" + why + ")"));
+    }
     if (!alcIsRenderFormatSupportedSOFT(device_, kMixRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
       alcCloseDevice(device_);
       throw AudioBackendError("OpenAL loopback device cannot render 48 kHz stereo float");

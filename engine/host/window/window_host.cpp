@@ -164,6 +164,7 @@ void WindowHost::SaveState() {
 void WindowHost::RequestQuit() { quit_ = true; }
 
 bool WindowHost::DrawFrame(World& world, bool present) {
+  if (impl_->presented > 0) impl_->SetIconOnce();  // the first frame does not wait for it
   int ow = 1, oh = 1;
   SDL_GetRendererOutputSize(impl_->renderer, &ow, &oh);
   std::optional<Rect> ring;

@@ -30,12 +30,17 @@ struct WindowHost::Impl {
   bool redraw = true;  // the next frame is drawn even if nothing changed
   std::optional<Rect> drawn_ring;  // the focus ring on screen
   std::int64_t presented = 0;
+  std::string icon_path;  // the icon still to be set (after the first present)
   std::int64_t events = 0;  // events read so far
   bool text_input = false;
   WindowBox windowed;  // the last size and position out of full screen
   enum class Pointer { None, Mouse, Finger } pointer = Pointer::None;
   SDL_FingerID finger = 0;
   Vec2 mouse{};  // window coordinates
+
+  // The icon is read after the first frame is presented: that frame does
+  // not wait for the picture library.
+  void SetIconOnce();
 
   void CloseWindow() {
     ui.reset();

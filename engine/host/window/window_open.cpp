@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/log.h"
@@ -72,6 +73,17 @@ int ScreenUnderPointer() {
 
 }  // namespace
 
+void WindowHost::Impl::SetIconOnce() {
+  if (icon_path.empty() || !window) return;
+  const std::string path = std::exchange(icon_path, {});
+  if (SDL_Surface* icon = IMG_Load(path.c_str())) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+  } else {
+    Log::Warning("window: no icon from " + path + ": " + IMG_GetError());
+  }
+}
+
 bool WindowHost::Open(std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
@@ -116,14 +128,7 @@ bool WindowHost::Open(std::string* error) {
   const int at_y = place.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(place.display)) : place.box.y;
   auto make_window = [&] {
     impl_->window = SDL_CreateWindow(title.c_str(), at_x, at_y, place.box.w, place.box.h, flags);
-    if (impl_->window && !options_.icon_path.empty()) {
-      if (SDL_Surface* icon = IMG_Load(options_.icon_path.c_str())) {
-        SDL_SetWindowIcon(impl_->window, icon);
-        SDL_FreeSurface(icon);
-      } else {
-        Log::Warning("window: no icon from " + options_.icon_path + ": " + IMG_GetError());
-      }
-    }
+    if (impl_->window) impl_->icon_path = options_.icon_path;
     return impl_->window != nullptr;
   };
   if (!make_window()) return fail(std::string("cannot open a window: ") + SDL_GetError());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/platform/application.h"
+#include "engine/ui/sdl/cache_folder.h"
 #include "engine/ui/image_decoder.h"
 
 namespace engine::sdl_draw {
@@ -28,7 +29,6 @@ constexpr int kMaxPixelSide = 16384;
 // size drawn and the renderer (which did the scaling); anything unreadable
 // or not matching is ignored and the PNG decoded as before.
 constexpr char kCacheMagic[] = "cattranslator picture 1\n";
-constexpr std::uintmax_t kCacheBytes = 64u << 20;  // past this the folder is emptied
 
 std::string FullPath(const std::string& path) {
   return !path.empty() && path.front() == '/' ? path : Application::AssetsDir() + "/" + path;
@@ -172,22 +172,13 @@ std::string PictureCache::CacheKey(const std::string& path, int w, int h) const 
          "|" + std::to_string(w) + "x" + std::to_string(h) + "|" + (info.name ? info.name : "");
 }
 
-std::string PictureCache::CacheFile(const std::string& key) const {
-  char name[32];
-  std::snprintf(name, sizeof name, "%016zx.pic", std::hash<std::string>{}(key));
-  return folder_ + "/" + name;
-}
-
 bool PictureCache::FromCache(const std::string& key, AssetTex& a, int w, int h) {
-  std::ifstream in(CacheFile(key), std::ios::binary);
-  if (!in) return false;
-  const std::string head = std::string(kCacheMagic) + key + "\n";
-  std::string got(head.size() + 1, '\0');
-  if (!in.read(got.data(), static_cast<std::streamsize>(got.size())) || got.compare(0, head.size(), head) != 0)
+  std::string opaque_flag;
+  std::vector<char> bytes;
+  const std::size_t size = static_cast<std::size_t>(w) * h * 4;
+  if (!ReadCacheEntry(folder_, kCacheMagic, key, 1, &opaque_flag, &bytes, [size](const std::string&) { return size; }))
     return false;
-  const bool opaque = got.back() == '1';
-  std::vector<char> bytes(static_cast<std::size_t>(w) * h * 4);
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) || in.peek() != EOF) return false;
+  const bool opaque = opaque_flag == "1";
   SDL_Texture* texture =
       SDL_CreateTexture(context_.renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!texture) return false;
@@ -211,27 +202,7 @@ void PictureCache::ToCache(const std::string& key, int w, int h, bool opaque) {
   std::vector<char> bytes(static_cast<std::size_t>(w) * h * 4);
   if (SDL_RenderReadPixels(context_.renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, bytes.data(), w * 4) != 0)
     return;
-  std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
-  std::uintmax_t total = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec))
-    if (entry.is_regular_file(ec)) total += entry.file_size(ec);
-  if (total + bytes.size() > kCacheBytes)
-    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec))
-      if (entry.path().extension() == ".pic") std::filesystem::remove(entry.path(), ec);
-  const std::string file = CacheFile(key), part = file + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << kCacheMagic << key << '\n' << (opaque ? '1' : '0');
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      out.close();
-      std::filesystem::remove(part, ec);
-      return;
-    }
-  }
-  std::filesystem::rename(part, file, ec);
-  if (ec) std::filesystem::remove(part, ec);
+  WriteCacheEntry(folder_, kCacheMagic, key, opaque ? "1" : "0", bytes.data(), bytes.size());
 }
 
 const Tex* PictureCache::PixelTexture(const SpriteData& sprite) {

@@ -80,7 +80,6 @@ private:
 
   SDL_Surface* Decode(const std::string& path);
   std::string CacheKey(const std::string& path, int w, int h) const;
-  std::string CacheFile(const std::string& key) const;
   bool FromCache(const std::string& key, AssetTex& a, int w, int h);
   void ToCache(const std::string& key, int w, int h, bool opaque);
 

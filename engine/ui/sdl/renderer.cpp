@@ -117,7 +117,10 @@ SdlUiRenderer::~SdlUiRenderer() = default;
 
 void SdlUiRenderer::SetOutputKept(bool kept) { impl_->output_kept = kept; }
 
-void SdlUiRenderer::SetPictureCache(std::string folder) { impl_->pictures.SetFolder(std::move(folder)); }
+void SdlUiRenderer::SetPictureCache(std::string folder) {
+  impl_->text.SetFolder(folder);
+  impl_->pictures.SetFolder(std::move(folder));
+}
 
 bool SdlUiRenderer::Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns, bool force) {
   return impl_->Draw(root, output_w, output_h, time_ns, force);

@@ -72,7 +72,8 @@ public:
   // size reads those pixels instead of decoding and scaling the PNG. An
   // entry is used only for the same file (size and modification time), the
   // same size drawn and the same kind of renderer; the folder is emptied
-  // when it would pass 64 MiB. Empty (the default): no cache.
+  // when it would pass 64 MiB. The texts of the renderer's first frame are
+  // kept there too (TextCache). Empty (the default): no cache.
   void SetPictureCache(std::string folder);
 
   struct Stats {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "engine/platform/application.h"
+#include "engine/ui/sdl/cache_folder.h"
 
 namespace engine::sdl_draw {
 namespace {
@@ -15,6 +17,9 @@ namespace {
 constexpr std::int64_t kKeepTextFrames = 180;
 constexpr std::int64_t kKeepFontFrames = 600;
 constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Texts of the first frame kept in the picture cache folder (cache_folder.h).
+constexpr char kTextMagic[] = "cattranslator text 1\n";
+constexpr unsigned kMaxTextSide = 16384;
 constexpr const char* kFallbackBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 std::string Lower(std::string s) {
@@ -123,6 +128,18 @@ const Tex* TextCache::TextTexture(const std::string& text, bool bold, int px, in
     it->second.last_used = frame_;
     return it->second.tex.texture ? &it->second.tex : nullptr;
   }
+  // Only the first frame's texts go through the folder: the start is what
+  // waits for them, and later texts (counters, messages) would only churn it.
+  const std::string cache_key =
+      frame_ == 0 && !folder_.empty() ? CacheKey(text, bold, px, wrap_px, wrapped_align) : std::string();
+  if (!cache_key.empty()) {
+    TextTex cached;
+    if (FromCache(cache_key, cached)) {
+      cached.last_used = frame_;
+      TextTex& entry = texts_[key] = cached;
+      return &entry.tex;
+    }
+  }
   TTF_Font* font = Font(bold, px);
   TextTex& entry = texts_[key];
   entry.last_used = frame_;
@@ -131,6 +148,7 @@ const Tex* TextCache::TextTexture(const std::string& text, bool bold, int px, in
   SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
                                                         static_cast<Uint32>(wrap_px));
   if (!surface) return nullptr;  // nothing visible (blank text) or a bad string; drawn as nothing
+  if (!cache_key.empty()) ToCache(cache_key, surface);
   entry.tex.texture = SDL_CreateTextureFromSurface(context_.renderer(), surface);
   entry.tex.w = surface->w;
   entry.tex.h = surface->h;
@@ -143,6 +161,69 @@ const Tex* TextCache::TextTexture(const std::string& text, bool bold, int px, in
   }
   SDL_SetTextureBlendMode(entry.tex.texture, SDL_BLENDMODE_BLEND);
   return &entry.tex;
+}
+
+// The text's key names everything its pixels depend on: the font file the
+// style starts with (its path, size and modification time), the style,
+// pixel size, wrap width and alignment, the font library's version and the
+// string. A font file that fails and is passed over changes nothing here:
+// the fallback it leads to is the same for the same file.
+std::string TextCache::CacheKey(const std::string& text, bool bold, int px, int wrap_px, int wrapped_align) {
+  if (!fonts_resolved_) ResolveFonts();
+  const std::string& path = bold && !bold_path_.empty() ? bold_path_ : regular_path_;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return {};
+  const auto mtime = std::filesystem::last_write_time(path, ec);
+  if (ec) return {};
+  const SDL_version* ttf = TTF_Linked_Version();
+  return path + "|" + std::to_string(size) + "|" + std::to_string(mtime.time_since_epoch().count()) + "|" +
+         (bold ? "bold" : "regular") + "|" + std::to_string(px) + "px|wrap " + std::to_string(wrap_px) + "|align " +
+         std::to_string(wrapped_align) + "|ttf " + std::to_string(ttf->major) + "." + std::to_string(ttf->minor) +
+         "." + std::to_string(ttf->patch) + "|" + text;
+}
+
+// The surface as the font library made it, so the texture made from it is
+// the one a fresh render makes.
+bool TextCache::FromCache(const std::string& key, TextTex& entry) {
+  std::string size_text;
+  std::vector<char> bytes;
+  unsigned uw = 0, uh = 0;
+  const auto size_of = [&uw, &uh](const std::string& extra) -> std::size_t {
+    if (std::sscanf(extra.c_str(), "%8x%8x", &uw, &uh) != 2 || uw == 0 || uh == 0 || uw > kMaxTextSide ||
+        uh > kMaxTextSide)
+      return 0;
+    return static_cast<std::size_t>(uw) * uh * 4;
+  };
+  if (!ReadCacheEntry(folder_, kTextMagic, key, 16, &size_text, &bytes, size_of)) return false;
+  const int w = static_cast<int>(uw), h = static_cast<int>(uh);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return false;
+  entry.tex.texture = SDL_CreateTextureFromSurface(context_.renderer(), surface);
+  SDL_FreeSurface(surface);
+  if (!entry.tex.texture) {
+    entry.tex = {};
+    return false;
+  }
+  entry.tex.w = w;
+  entry.tex.h = h;
+  entry.tex.id = context_.NextId();
+  SDL_SetTextureBlendMode(entry.tex.texture, SDL_BLENDMODE_BLEND);
+  return true;
+}
+
+void TextCache::ToCache(const std::string& key, SDL_Surface* surface) {
+  if (surface->format->format != SDL_PIXELFORMAT_ARGB8888 || surface->w <= 0 || surface->h <= 0 ||
+      static_cast<unsigned>(surface->w) > kMaxTextSide || static_cast<unsigned>(surface->h) > kMaxTextSide)
+    return;
+  std::vector<char> bytes(static_cast<std::size_t>(surface->w) * surface->h * 4);
+  if (SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                        SDL_PIXELFORMAT_ARGB8888, bytes.data(), surface->w * 4) != 0)
+    return;
+  char size_text[17];
+  std::snprintf(size_text, sizeof size_text, "%08x%08x", static_cast<unsigned>(surface->w),
+                static_cast<unsigned>(surface->h));
+  WriteCacheEntry(folder_, kTextMagic, key, size_text, bytes.data(), bytes.size());
 }
 
 int TextCache::LineHeight(TTF_Font* font) { return TTF_FontHeight(font); }

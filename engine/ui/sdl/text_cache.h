@@ -5,7 +5,10 @@
 // passed over. A string at a pixel size, wrap width and alignment is made
 // into a white texture once (the draw gives it its colour) and kept while
 // it is drawn; text unused for 180 frames and fonts unused for 600 go at
-// the next Sweep.
+// the next Sweep. With a cache folder, the texts of the renderer's first
+// frame are also kept there as pixels and read back by a later renderer's
+// first frame instead of being made again (the start shows them at once,
+// without opening a font).
 #include <cstdint>
 #include <map>
 #include <set>
@@ -28,8 +31,11 @@ public:
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
 
-  // The frame now being listed: what is used counts as used in it.
+  // The frame now being listed: what is used counts as used in it. The
+  // first frame listed is frame 0.
   void SetFrame(std::int64_t frame) { frame_ = frame; }
+  // The picture cache folder (SdlUiRenderer::SetPictureCache); empty: none.
+  void SetFolder(std::string folder) { folder_ = std::move(folder); }
 
   // The font of that style at px pixels; null when none can be opened
   // (logged once). Starts the font library on first use.
@@ -67,9 +73,13 @@ private:
   };
 
   void ResolveFonts();
+  std::string CacheKey(const std::string& text, bool bold, int px, int wrap_px, int wrapped_align);
+  bool FromCache(const std::string& key, TextTex& entry);
+  void ToCache(const std::string& key, SDL_Surface* surface);
 
   RenderContext& context_;
   std::int64_t frame_ = 0;
+  std::string folder_;  // the picture cache folder; empty: none
   bool ttf_tried_ = false;
   bool ttf_ready_ = false;
   bool fonts_resolved_ = false;

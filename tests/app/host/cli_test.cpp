@@ -463,3 +463,32 @@ TEST_F(CliTest, StartUpFailuresOfTheWindowAppGoToTheLogFileToo) {
 }
 
 }  // namespace
+
+// The network, sound and picture libraries are opened at run time: one that
+// is there but broken (here a file of text under its name, found first)
+// leaves its part failing with a line that names it, and the run goes on.
+TEST_F(CliTest, ABrokenLibraryIsNamedAndTheRestOfTheAppRunsOn) {
+  struct Case {
+    const char* soname;
+    const char* says;
+    int status;
+  };
+  const Case cases[] = {
+      {"libcurl.so.4", "connection error: libcurl.so.4 cannot be loaded: ", 0},
+      {"libopenal.so.1", "OpenAL loopback device cannot be opened (libopenal.so.1 cannot be loaded: ", 0},
+      // The screenshot cannot be written: that event fails, and says why.
+      {"libSDL2_image-2.0.so.0", "libSDL2_image-2.0.so.0 cannot be loaded: ", 1},
+  };
+  const std::string shot = (dir_ / "shot.png").string();
+  const std::string script =
+      Script("at 0.5 screenshot " + shot + "\nat 1 call PopMessage.Show still-running\nat 1.5 quit\n");
+  for (const Case& c : cases) {
+    const fs::path libs = dir_ / c.soname;  // a folder of its own for each
+    fs::create_directories(libs);
+    std::ofstream(libs / c.soname) << "not a library\n";
+    const Result r = RunApp("--headless --script " + script, "env LD_LIBRARY_PATH=" + libs.string() + " ");
+    EXPECT_EQ(r.status, c.status) << c.soname << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.soname << "\n" << r.out;
+    EXPECT_NE(r.out.find("still-running"), std::string::npos) << c.soname << "\n" << r.out;
+  }
+}

@@ -17,6 +17,7 @@
 #include "engine/net/web_request.h"
 #include "engine/net/web_transfers.h"
 #include "engine/base/log.h"
+#include "engine/platform/optional_libraries.h"
 #include "engine/storage/test_files.h"
 #include "support/http_server.h"
 #include "support/sandbox.h"
@@ -536,6 +537,36 @@ TEST_F(WebRequestTest, HttpsIsVerified) {
       EXPECT_NE(outcome().error.find("SSL certificate problem"), std::string::npos) << outcome().error;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The window's first frame does not wait for libcurl: a request sent before
+// it waits, queued, without opening the library, and goes out once the
+// libraries are opened after that frame. (Each test case runs in a process
+// of its own; run together with others, libcurl may be open already.)
+TEST_F(WebRequestTest, ARequestHeldForTheFirstFrameWaitsThenGoesOutOnceTheLibraryIsOpen) {
+  if (engine::IsLibraryLoaded(engine::OptionalLibrary::Curl)) GTEST_SKIP() << "libcurl was opened by an earlier test";
+  HttpServer server;
+  server.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+  ASSERT_TRUE(server.Start()) << server.why_not();
+  WebTransfers::Reset();  // the real clock, as in the window
+  engine::HoldUntilFirstFrame();
+  Fetch(server.Url("/ok"));
+  for (int i = 0; i < 5; ++i) loop_.Step();
+  EXPECT_FALSE(engine::IsLibraryLoaded(engine::OptionalLibrary::Curl));
+  EXPECT_EQ(server.requests(), 0);
+  EXPECT_EQ(outcome().result, WebResult::InProgress);
+
+  engine::LoadInBackground();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (outcome().result == WebResult::InProgress && std::chrono::steady_clock::now() < deadline) loop_.Step();
+  engine::FinishBackgroundLoad();
+  EXPECT_EQ(outcome().result, WebResult::Success) << outcome().error;
+  EXPECT_EQ(outcome().text, "hello");
+  EXPECT_FALSE(engine::IsHeldUntilFirstFrame());
 }
 
 }  // namespace

@@ -273,6 +273,74 @@ TEST_F(RedrawTest, APictureCacheGivesTheSamePixelsAndNeverAStaleOrBrokenPicture)
   EXPECT_TRUE(Near(Canvas(100, 100), {0, 0, 255})) << "a stale cache entry was drawn";
 }
 
+// The first frame's texts are cached between renderers too: a second
+// view's first frame draws them from the cache (an entry's pixels changed
+// would show), texts of later frames are not written, and a damaged entry
+// or one for a font file since changed is never drawn.
+TEST_F(RedrawTest, TheFirstFramesTextsComeFromTheCacheAndNeverAStaleOrBrokenEntry) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string cache = dir.path() + "/cache", font = dir.path() + "/fonts/Comfortaa-Regular.ttf";
+  fs::create_directories(dir.path() + "/fonts");
+  fs::copy_file(engine::Application::AssetsDir() + "/fonts/Comfortaa-Regular.ttf", font);
+  engine::Application::SetAssetsDir(dir.path());
+  Panel("Back", {0, 0, 1080, 1920}, Color::Rgba(20, 20, 20));
+  auto* label = Box("Label", {100, 100, 800, 300})->AddComponent<engine::Text>();
+  label->text = "Hello";
+  label->font_size = 80;
+  const auto uncached = [&] {
+    engine::OffscreenView plain{540, 960};
+    plain.Draw(world, 0);
+    return plain.Pixels();
+  };
+  const auto cached = [&] {
+    engine::OffscreenView again{540, 960};
+    again.SetPictureCache(cache);
+    again.Draw(world, 0);
+    return again.Pixels();
+  };
+  const PixelImage made = uncached();
+  view.SetPictureCache(cache);
+  Draw();
+  EXPECT_TRUE(frame.rgba == made.rgba);
+  std::vector<fs::path> entries;
+  for (const auto& e : fs::directory_iterator(cache)) entries.push_back(e.path());
+  ASSERT_EQ(entries.size(), 1u) << "the first frame's text was not cached";
+  EXPECT_TRUE(cached().rgba == made.rgba) << "from the cache";
+
+  const std::string original = [&] {
+    std::ifstream in(entries[0], std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  // Magic line, key line, 16 digits of size, then the pixels.
+  const std::size_t pixels_at = original.find('\n', original.find('\n') + 1) + 1 + 16;
+  ASSERT_LT(pixels_at, original.size());
+  std::string blank = original;
+  std::fill(blank.begin() + static_cast<std::ptrdiff_t>(pixels_at), blank.end(), '\0');
+  std::ofstream(entries[0], std::ios::binary | std::ios::trunc) << blank;
+  EXPECT_FALSE(cached().rgba == made.rgba) << "the cache entry was not used";
+
+  for (const auto& damaged :
+       {original.substr(0, original.size() - 1), original + "x", "not a text" + original, blank.substr(0, pixels_at)}) {
+    std::ofstream(entries[0], std::ios::binary | std::ios::trunc) << damaged;
+    EXPECT_TRUE(cached().rgba == made.rgba) << "a damaged entry";
+  }
+
+  // A text first drawn in a later frame is not written.
+  label->text = "World";
+  Draw();
+  std::size_t count = 0;
+  for (const auto& e : fs::directory_iterator(cache)) count += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(count, 1u) << "a later frame's text was cached";
+
+  // The font file changed (here a byte longer): the blank entry for the old
+  // one is never drawn.
+  label->text = "Hello";
+  std::ofstream(entries[0], std::ios::binary | std::ios::trunc) << blank;
+  std::ofstream(font, std::ios::binary | std::ios::app) << '\0';
+  EXPECT_TRUE(cached().rgba == uncached().rgba) << "a stale entry was drawn";
+}
+
 // A picture under an opaque one is not decoded while covered (only its
 // header is read, for its size); once uncovered it is drawn as it is.
 TEST_F(RedrawTest, APictureUnderAnOpaqueOneIsDecodedOnlyOnceUncovered) {
