@@ -207,9 +207,11 @@ start_server() {
 }
 server_fact() { /usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$work/server-$1/ports.json" "$2"; }
 # Settings that keep a measured run on the loopback server and off any
-# other address (the visitor counter goes to a closed port).
+# other address (the visitor counter goes to a closed port), with a media
+# cache that keeps every icon and video of the catalogue (its default keeps
+# 500 files, which would stop a 1,000-entry fill halfway).
 catalogue_sets() {
-  echo "--set crosspromo_server=$(server_fact "$1" https) --set ca_file=$(server_fact "$1" ca_file) --set URL_COUNTER=http://127.0.0.1:1/"
+  echo "--set crosspromo_server=$(server_fact "$1" https) --set ca_file=$(server_fact "$1" ca_file) --set URL_COUNTER=http://127.0.0.1:1/ --set media_cache_max_files=$(($1 * 2 + 100))"
 }
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores ($(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1)),"
 echo "${build_type:-unknown} build in $build; Xvfb on $DISPLAY."

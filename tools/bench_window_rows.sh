@@ -17,8 +17,8 @@
 # pointer held down and moved 10 pixels every 16 ms across the featured
 # row, a stroke right, a stroke left, from 13.5 s to the end of the sample.
 # Both apps run the software renderer with every icon of the catalogue
-# fetched (media_cache_max_files is raised above the entries, so no
-# retry of the catalogue falls in a sample) and no ad fill. Each app keeps
+# fetched (catalogue_sets raises media_cache_max_files above the entries,
+# so no retry of the catalogue falls in a sample) and no ad fill. Each app keeps
 # its data folder from round to round, as a returning user's, after a
 # warm-up round that also checks, from a recording of the session, that
 # the clicks opened the panel.
@@ -42,7 +42,7 @@ window_app() {
   mkdir -p "$home"
   env DISPLAY=":$d" XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" XDG_CONFIG_HOME="$home/config" \
     XDG_CACHE_HOME="$home/cache" CATTRANSLATOR_RENDERER=software \
-    "$app" "${s[@]}" --set ads_fill=false --set media_cache_max_files=$((entries * 2 + 100)) "$@" >/dev/null 2>&1 &
+    "$app" "${s[@]}" --set ads_fill=false "$@" >/dev/null 2>&1 &
   launched_pid=$!
 }
 
