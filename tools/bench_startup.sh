@@ -281,9 +281,10 @@ peak_pairs() {  # label-free: fills two files with 3 interleaved maxima each
     awk '{ printf "%.1f\n", $1 / 1024 }' "$work/rss.one" | tail -1 >>"$fb"
   done
 }
-# The app past its loading screen: translator screen, every sound and music
-# stream in (14 s at 300 frames a second). No scripted tour of the screens
-# exists for the window yet.
+# The app past its loading screen: translator screen, the audio device open
+# (14 s at 300 frames a second). Nothing is played without a hand, so the
+# mixer and the clips, made at the first sound, are not in. No scripted
+# tour of the screens exists for the window yet.
 tour_frames=4200
 # shellcheck disable=SC2046
 app_run=(env $(env_for software) "$app" --quit-after-frames "$tour_frames")
@@ -291,7 +292,7 @@ app_run=(env $(env_for software) "$app" --quit-after-frames "$tour_frames")
 bare_run=(env $(env_for software) "$bare" --size "$size")
 peak_pairs "$work/rss-app-sw" "$work/rss-bare-sw"
 ratios "$work/rss-app-sw" "$work/rss-bare-sw" >"$work/rss-ratio-sw"
-row "peak resident memory, software renderer, 14 s in a window (loading screen, translator screen, all audio in)" \
+row "peak resident memory, software renderer, 14 s in a window (loading screen, translator screen, audio device open, no sound asked for)" \
   "$(spread "$work/rss-app-sw" "%.1f") MiB" "bare_sdl, one frame $(spread "$work/rss-bare-sw" "%.1f") MiB" \
   "$(spread "$work/rss-ratio-sw" "%.2f") x, 3 pairs" "at most 3 x" "$(verdict "$(median_of "$work/rss-ratio-sw")" 3)"
 # shellcheck disable=SC2046
