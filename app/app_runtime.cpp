@@ -93,6 +93,7 @@ AudioStartupInput AppRuntime::DeferredAudio() {
         if (!entry || entry->clipPath.empty()) continue;
         entries.push_back(entry);
         input.clips.push_back(entry->PendingClip());
+        input.sources.push_back(entry->source);
       }
   }
   input.install_mixer = [this](std::unique_ptr<engine::AudioMixer> mixer) { InstallMixer(std::move(mixer)); };

@@ -69,9 +69,10 @@ public:
   // A mixer made later, for the scene's sources (main thread).
   void InstallMixer(std::unique_ptr<engine::AudioMixer> mixer);
   // What AudioStartup needs for the audio left for later (defer_audio):
-  // copies of the clips' files, and install calls that hand the mixer to
-  // this runtime and each clip to its entry and that entry's source. The
-  // runtime must outlive the startup and its posted work.
+  // copies of the clips' files, the sources that play them (the audio
+  // manager makes them: call it after BuildScene), and install calls that
+  // hand the mixer to this runtime and each clip to its entry and that
+  // entry's source. The runtime must outlive the startup and its posted work.
   AudioStartupInput DeferredAudio();
   // The configuration record; its entries are the audio manager's.
   const std::shared_ptr<BellwickConfig>& config() const;

@@ -24,6 +24,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/optional_libraries.h"
 #include "engine/base/log.h"
+#include "engine/base/memory.h"
 #include "engine/platform/settings.h"
 #include "engine/ui/picture_decode.h"
 #include "engine/storage/files.h"
@@ -259,8 +260,16 @@ int RunInWindow(const CommandLine& cl) {
   app::AudioStartup audio(runtime.DeferredAudio());
   long frames = 0;
   const long limit = cl.quit_after_frames;
-  int status = window.Run(runtime.world(), {}, [&frames, limit, &audio] {
+  bool first_frame = true;
+  int status = window.Run(runtime.world(), {}, [&frames, limit, &audio, &first_frame] {
     if (limit > 0 && ++frames >= limit) return true;
+    if (first_frame) {
+      // The start-up's temporaries (the record, the scene, the fonts) are
+      // freed by now: their pages go back before the audio and the
+      // network come in.
+      engine::ReturnFreeMemory();
+      first_frame = false;
+    }
     audio.Start();  // asked after each frame: the first has been presented
     engine::LoadInBackground();
     return false;

@@ -106,9 +106,9 @@ double AppFill(const std::string& server, const std::string& ca, int apps, const
     o.load_user_settings = false;
     o.data_dir = data_dir;
     // No charged latency: virtual time waits for every transfer in real time.
-    // A media cache that keeps every icon (its default keeps 500 files).
+    // Room in the media cache for every icon (its default holds 500 files).
     o.set_arguments = {"crosspromo_server=" + server, "ca_file=" + ca, "net_latency=0",
-                       "media_cache_max_files=" + std::to_string(apps * 2 + 100)};
+                       "media_cache_max_files=" + std::to_string(2 * apps + 100)};
     std::string error;
     if (!runtime.Init(o, &error)) {
       std::fprintf(stderr, "crosspromo_bench: %s\n", error.c_str());

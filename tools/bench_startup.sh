@@ -61,7 +61,7 @@ while [ $# -gt 0 ]; do
     --build) build="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
     --no-build) rebuild=0; shift ;;
-    -h|--help) sed -n '2,45p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,43p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench_startup: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -98,12 +98,17 @@ if [ "$rebuild" = 1 ]; then
     exit 1
   fi
 fi
-app="$PWD/$build/app/cattranslator"
-bare="$PWD/$build/bench/bare_sdl"
-shell_bench="$PWD/$build/bench/shell_bench"
-scheduler_bench="$PWD/$build/bench/scheduler_bench"
-crosspromo_bench="$PWD/$build/bench/crosspromo_bench"
-for program in "$app" "$bare" "$shell_bench" "$scheduler_bench" "$crosspromo_bench"; do
+case "$build" in /*) built="$build" ;; *) built="$PWD/$build" ;; esac
+app="$built/app/cattranslator"
+bare="$built/bench/bare_sdl"
+shell_bench="$built/bench/shell_bench"
+scheduler_bench="$built/bench/scheduler_bench"
+crosspromo_bench="$built/bench/crosspromo_bench"
+needed=("$app")  # what the chosen rows run
+if want startup || want memory || want idle; then needed+=("$bare"); fi
+if want headless; then needed+=("$shell_bench" "$scheduler_bench"); fi
+if want catalogue; then needed+=("$crosspromo_bench"); fi
+for program in "${needed[@]}"; do
   [ -x "$program" ] || { echo "bench_startup: $program is not built" >&2; exit 2; }
 done
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
@@ -207,11 +212,15 @@ start_server() {
 }
 server_fact() { /usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$work/server-$1/ports.json" "$2"; }
 # Settings that keep a measured run on the loopback server and off any
-# other address (the visitor counter goes to a closed port), with a media
-# cache that keeps every icon and video of the catalogue (its default keeps
-# 500 files, which would stop a 1,000-entry fill halfway).
+# other address (the visitor counter goes to a closed port), with room in
+# the media cache for every icon of the catalogue (its default of 500 files
+# would leave a larger one incomplete, fetched again every 15 s) and a
+# size limit above the catalogue's (the default 1 MiB refuses 10,000
+# entries).
 catalogue_sets() {
-  echo "--set crosspromo_server=$(server_fact "$1" https) --set ca_file=$(server_fact "$1" ca_file) --set URL_COUNTER=http://127.0.0.1:1/ --set media_cache_max_files=$(($1 * 2 + 100))"
+  echo "--set crosspromo_server=$(server_fact "$1" https) --set ca_file=$(server_fact "$1" ca_file)" \
+    "--set URL_COUNTER=http://127.0.0.1:1/ --set media_cache_max_files=$(($1 * 2 + 100))" \
+    "--set catalogue_max_bytes=$(($1 * 512 + 1048576))"
 }
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores ($(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1)),"
 echo "${build_type:-unknown} build in $build; Xvfb on $DISPLAY."
@@ -272,9 +281,10 @@ peak_pairs() {  # label-free: fills two files with 3 interleaved maxima each
     awk '{ printf "%.1f\n", $1 / 1024 }' "$work/rss.one" | tail -1 >>"$fb"
   done
 }
-# The app past its loading screen: translator screen, every sound and music
-# stream in (14 s at 300 frames a second). No scripted tour of the screens
-# exists for the window yet.
+# The app past its loading screen: translator screen, the audio device open
+# (14 s at 300 frames a second). Nothing is played without a hand, so the
+# mixer and the clips, made at the first sound, are not in. No scripted
+# tour of the screens exists for the window yet.
 tour_frames=4200
 # shellcheck disable=SC2046
 app_run=(env $(env_for software) "$app" --quit-after-frames "$tour_frames")
@@ -282,7 +292,7 @@ app_run=(env $(env_for software) "$app" --quit-after-frames "$tour_frames")
 bare_run=(env $(env_for software) "$bare" --size "$size")
 peak_pairs "$work/rss-app-sw" "$work/rss-bare-sw"
 ratios "$work/rss-app-sw" "$work/rss-bare-sw" >"$work/rss-ratio-sw"
-row "peak resident memory, software renderer, 14 s in a window (loading screen, translator screen, all audio in)" \
+row "peak resident memory, software renderer, 14 s in a window (loading screen, translator screen, audio device open, no sound asked for)" \
   "$(spread "$work/rss-app-sw" "%.1f") MiB" "bare_sdl, one frame $(spread "$work/rss-bare-sw" "%.1f") MiB" \
   "$(spread "$work/rss-ratio-sw" "%.2f") x, 3 pairs" "at most 3 x" "$(verdict "$(median_of "$work/rss-ratio-sw")" 3)"
 # shellcheck disable=SC2046
@@ -445,6 +455,7 @@ at 11.5 tap Canvas/SettingsMenu/Panel/Scroll/Content/MoreAppsButton
 at 20 quit
 SCN
 start_server 100
+start_server 1000
 start_server 10000
 for n in 100 1000 10000; do : >"$work/grow-$n"; : >"$work/grow-rss-$n"; done
 grow_run() {  # entries -> appends CPU seconds and peak MiB

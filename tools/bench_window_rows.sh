@@ -18,9 +18,9 @@
 # row, a stroke right, a stroke left, from 13.5 s to the end of the sample.
 # Both apps run the software renderer with every icon of the catalogue
 # fetched (catalogue_sets raises media_cache_max_files above the entries,
-# so no retry of the catalogue falls in a sample) and no ad fill. Each app keeps
-# its data folder from round to round, as a returning user's, after a
-# warm-up round that also checks, from a recording of the session, that
+# so no retry of the catalogue falls in a sample) and no ad fill. Each app
+# keeps its data folder from round to round, as a returning user's, after
+# a warm-up round that also checks, from a recording of the session, that
 # the clicks opened the panel.
 
 win_w=${size%x*}

@@ -115,6 +115,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
   // The local paths come from the names and addresses alone: whatever a
   // document says under iconLocal or videoLocal is never read.
   AssignLocalPaths(dir, data);
+  media_budget_.ForgetRefusals();
   for (const AppData& app : data) {
     if (HasText(app.icon) && !engine::FileExists(*app.iconLocal)) downloadImage(*app.icon, *app.iconLocal);
     if (HasText(app.video) && !engine::FileExists(*app.videoLocal)) downloadImage(*app.video, *app.videoLocal);
@@ -175,6 +176,14 @@ engine::Routine Crosspromotion::RetryLoadCrossPromo() {
 
 void Crosspromotion::ConvertTexture(int index, std::string path, std::vector<PendingIcon>& icons) {
   std::optional<std::string> bytes = loadImage(path);
+  if (!bytes && (media_budget_.WasRefused(path) || media_budget_.Full())) {
+    // The media cache is full: the entry shows the missing picture, as an
+    // icon that will not decode does, and the load completes instead of
+    // reloading the whole catalogue every few seconds for a file the cache
+    // will not take.
+    sprites[static_cast<std::size_t>(index)] = SpriteFromTexture2D(engine::MissingPicture());
+    return;
+  }
   if (!bytes) {
     Log::Warning("IMG IS NULL");
     return;
@@ -207,6 +216,7 @@ void Crosspromotion::downloadImage(std::string url, std::string pathToSaveImage)
 engine::Routine Crosspromotion::_downloadImage(std::string url, std::string savePath) {
   if (const std::string refusal = media_budget_.RefuseFetch(); !refusal.empty()) {
     Log::Warning("Not fetching " + EscapeForLog(url) + ": " + refusal);
+    media_budget_.Refused(savePath);
     co_return;
   }
   media_budget_.FetchStarted();
@@ -226,6 +236,7 @@ void Crosspromotion::saveImage(const std::string& path, const std::string& image
   std::string error;
   const std::string folder = FolderOf(path);
   error = media_budget_.RefuseSave(folder.empty() ? "." : folder, imageBytes.size());
+  if (!error.empty()) media_budget_.Refused(path);
   bool ok = error.empty();
   if (ok) ok = folder.empty() || engine::CreateDirectories(folder, &error);
   // Replaced atomically too: a kill mid-write leaves no torn icon that

@@ -4,6 +4,7 @@
 // take, so the preference store keeps room for the user's progress however
 // large a catalogue the server sends.
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace app {
@@ -36,9 +37,20 @@ public:
     bytes_ += bytes;
   }
 
+  // Files the cache would not take (a fetch or a save refused above). The
+  // cache never frees room while the app runs, so asking again is futile:
+  // such an entry is shown without its picture rather than reloaded.
+  void Refused(const std::string& path) { refused_.insert(path); }
+  bool WasRefused(const std::string& path) const { return refused_.contains(path); }
+  // Holds its limit of files: no file missing now can come while the app runs.
+  bool Full() const { return files_ >= limits_.max_files; }
+  // Before a new round of fetches, which asks again.
+  void ForgetRefusals() { refused_.clear(); }
+
 private:
   Limits limits_;
   std::uint64_t files_ = 0, bytes_ = 0, in_flight_ = 0;
+  std::set<std::string> refused_;
 };
 
 }  // namespace app

@@ -114,6 +114,13 @@ std::shared_ptr<const engine::AudioClip> LoadEntryClip(const ClipFile& file) {
   return clip;
 }
 
+bool CheckEntryClipFile(const ClipFile& file) {
+  std::string error;
+  if (engine::CheckClipFile(file.path, &error)) return true;
+  engine::Log::Error(file.recordPath + ": " + error);
+  return false;
+}
+
 std::shared_ptr<BellwickConfig> LoadBellwickConfig(const std::string& path, const std::string& assets_dir,
                                                    std::string* error, ClipLoading loading) {
   std::string text;

@@ -51,5 +51,8 @@ std::shared_ptr<BellwickConfig> LoadBellwickConfig(const std::string& path, cons
 // decoded sound, or the opened music stream; null after logging the
 // reason, as LoadBellwickConfig does.
 std::shared_ptr<const engine::AudioClip> LoadEntryClip(const ClipFile& file);
+// Whether the entry's file is there (any thread; nothing is decoded): false
+// after logging the reason as LoadEntryClip would.
+bool CheckEntryClipFile(const ClipFile& file);
 
 }  // namespace app

@@ -1,6 +1,8 @@
 #include "engine/audio/audio_source.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <unordered_set>
 
 #include "engine/base/log.h"
@@ -9,6 +11,10 @@ namespace engine {
 namespace {
 AudioMixer* g_mixer = nullptr;
 float g_listener_volume = 1;
+std::function<void(AudioSource&)>& DemandListener() {
+  static std::function<void(AudioSource&)> listener;
+  return listener;
+}
 // Every live source (main thread), for a mixer installed after them.
 std::unordered_set<AudioSource*>& LiveSources() {
   static std::unordered_set<AudioSource*> sources;
@@ -41,9 +47,26 @@ void AudioSource::InstallMixer(AudioMixer* mixer) {
       source->play_when_loaded_ = false;
       mixer->Play(source->voice_);
     }
+    std::vector<std::shared_ptr<const AudioClip>> shots;
+    shots.swap(source->pending_shots_);
+    for (auto& shot : shots) mixer->PlayOneShot(source->voice_, std::move(shot));
   }
 }
 AudioMixer* AudioSource::mixer() { return g_mixer; }
+
+void AudioSource::SetDemandListener(std::function<void(AudioSource&)> listener) {
+  DemandListener() = std::move(listener);
+  if (!DemandListener()) return;
+  // A copy: the listener may not change the set, but a source made or
+  // destroyed by it must not break the walk.
+  const std::vector<AudioSource*> sources(LiveSources().begin(), LiveSources().end());
+  for (AudioSource* source : sources)
+    if (LiveSources().contains(source) && !source->destroyed_ && source->IsWaitingToPlay()) source->Demand();
+}
+
+void AudioSource::Demand() {
+  if (const auto& listener = DemandListener()) listener(*this);
+}
 
 void AudioSource::SetListenerVolume(float volume) {
   const float v = ClampVolume(volume);
@@ -114,6 +137,7 @@ void AudioSource::Play() {
   Log::Trace("sound play " + TraceName() + " pitch " + Fixed(pitch_) + " volume " + Fixed(volume_));
   if (awaiting_clip_ || !g_mixer) {
     play_when_loaded_ = true;
+    Demand();
     return;
   }
   g_mixer->Play(voice_);
@@ -121,6 +145,7 @@ void AudioSource::Play() {
 
 void AudioSource::Stop() {
   play_when_loaded_ = false;
+  pending_shots_.clear();
   if (IsPlaying()) Log::Trace("sound stop " + TraceName());
   if (g_mixer) g_mixer->Stop(voice_);
 }
@@ -130,7 +155,17 @@ bool AudioSource::IsPlaying() const { return g_mixer && g_mixer->IsPlaying(voice
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> clip) {
   if (!clip) return;
   Log::Trace("oneshot " + clip->Name() + " pitch " + Fixed(pitch_) + " volume " + Fixed(volume_));
-  if (g_mixer) g_mixer->PlayOneShot(voice_, std::move(clip));
+  if (g_mixer) {
+    g_mixer->PlayOneShot(voice_, std::move(clip));
+    return;
+  }
+  if (pending_shots_.size() >= static_cast<std::size_t>(kMaxSources)) {
+    Log::Warning("audio: one-shot '" + clip->Name() + "' dropped, " + std::to_string(kMaxSources) +
+                 " already wait for the mixer");
+    return;
+  }
+  pending_shots_.push_back(std::move(clip));
+  Demand();
 }
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 #pragma once
 // An audio source component: one mixer voice that plays a clip, with a
 // volume, a pitch, a loop flag and one-shots on top.
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/clip.h"
 #include "engine/audio/mixer.h"
@@ -39,7 +41,11 @@ public:
   void Stop();
   bool IsPlaying() const;
   // clip once on top of what the source plays, at its volume and pitch.
+  // Before any mixer is installed it is kept (up to kMaxSources of them),
+  // and played when the mixer comes; a Stop forgets it.
   void PlayOneShot(std::shared_ptr<const AudioClip> clip);
+  // Whether a Play or a one-shot waits for the clip or the mixer.
+  bool IsWaitingToPlay() const { return play_when_loaded_ || !pending_shots_.empty(); }
 
   // The name trace lines use (the clip's name when empty).
   void SetTraceName(std::string name) { trace_name_ = std::move(name); }
@@ -57,9 +63,16 @@ public:
   // The listener's master volume, 0 to 1.
   static void SetListenerVolume(float volume);
   static float ListenerVolume();
+  // Called on the main thread whenever a Play or a one-shot cannot sound
+  // yet because no mixer is installed or the source still waits for its
+  // clip: the window makes its mixer, and decodes a clip, only once they
+  // are asked for. Setting it calls it at once for every live source that
+  // already waits to play. One listener; an empty one removes it.
+  static void SetDemandListener(std::function<void(AudioSource&)> listener);
 
 private:
   std::string TraceName() const;
+  void Demand();
   VoiceId voice_ = VoiceId::kNone;
   // Kept here as well, so a source without a mixer still answers.
   std::shared_ptr<const AudioClip> clip_;
@@ -69,6 +82,7 @@ private:
   std::string trace_name_;
   bool awaiting_clip_ = false;
   bool play_when_loaded_ = false;  // a Play before the clip or the mixer came
+  std::vector<std::shared_ptr<const AudioClip>> pending_shots_;  // one-shots before the mixer came
   bool destroyed_ = false;
 };
 

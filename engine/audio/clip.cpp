@@ -62,12 +62,15 @@ double AudioClip::DurationSeconds() const {
   return static_cast<double>(frames_) / static_cast<double>(sample_rate_);
 }
 
-std::shared_ptr<const AudioClip> LoadClip(const std::string& path, std::string* error, ClipCopy copy) {
+bool CheckClipFile(const std::string& path, std::string* error) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    return Fail(path, std::filesystem::exists(path, ec) ? "not a regular file" : "no such file",
-                error);
-  }
+  if (std::filesystem::is_regular_file(path, ec)) return true;
+  Fail(path, std::filesystem::exists(path, ec) ? "not a regular file" : "no such file", error);
+  return false;
+}
+
+std::shared_ptr<const AudioClip> LoadClip(const std::string& path, std::string* error, ClipCopy copy) {
+  if (!CheckClipFile(path, error)) return nullptr;
 
   SF_INFO info{};
   SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));

@@ -65,6 +65,10 @@ inline constexpr double kMaxClipSeconds = 600.0;
 std::shared_ptr<const AudioClip> LoadClip(const std::string& path, std::string* error,
                                           ClipCopy copy = ClipCopy::Keep);
 
+// LoadClip's first check: whether path names a regular file. Opens no
+// decoder, so the file may still fail to decode. Errors as for LoadClip.
+bool CheckClipFile(const std::string& path, std::string* error);
+
 // The same file as a streamed clip: checks that it opens and reads its
 // format, decodes nothing. Its length is the one the file's header gives
 // (exact for WAV, FLAC and Ogg Vorbis). Errors as for LoadClip.

@@ -48,8 +48,10 @@ void LoadInBackground() {
   g_worker = new std::thread([] {
     LoadLibrary(OptionalLibrary::Curl);
     g_held.store(false, std::memory_order_release);
-    for (OptionalLibrary library :
-         {OptionalLibrary::SdlImage, OptionalLibrary::SndFile, OptionalLibrary::OpenAl, OptionalLibrary::KissFft})
+    // Not OpenAL: the window makes its mixer only when the first sound is
+    // asked for, on its audio worker, which opens the library then; an app
+    // that plays nothing never maps it.
+    for (OptionalLibrary library : {OptionalLibrary::SdlImage, OptionalLibrary::SndFile, OptionalLibrary::KissFft})
       LoadLibrary(library);
   });
 }

@@ -32,7 +32,8 @@ std::string LoadError(OptionalLibrary library);
 // else still opens what it calls at once.
 void HoldUntilFirstFrame();
 bool IsHeldUntilFirstFrame();
-// Opens every library on a worker, the network first, and ends the hold
+// Opens every library but OpenAL (the audio worker opens that at the first
+// sound) on a worker, the network first, and ends the hold
 // once that one is open (or known to be missing). Later calls do nothing.
 void LoadInBackground();
 // Waits for that worker; called before the program ends, so that no

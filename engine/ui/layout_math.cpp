@@ -85,11 +85,15 @@ public:
   }
 
   // Registers what `object` imposes on its subtree; returns a mark for Pop.
-  std::pair<std::size_t, std::size_t> Push(const GameObject& object, const Placement& placement) {
+  // `clips`, when given, says whether it clips its children (an enabled
+  // scroll view).
+  std::pair<std::size_t, std::size_t> Push(const GameObject& object, const Placement& placement,
+                                           bool* clips = nullptr) {
     const auto mark = std::make_pair(scrolls_.size(), sliders_.size());
     for (const auto& c : object.components()) {
       if (!c->enabled()) continue;
       if (const auto* scroll = dynamic_cast<const ScrollRect*>(c.get())) {
+        if (clips) *clips = true;
         if (const GameObject* content = scroll->content.Get())
           scrolls_.push_back({content, placement.size, scroll->normalizedPosition, scroll->horizontal, scroll->vertical});
       } else if (const auto* slider = dynamic_cast<const Slider*>(c.get())) {
@@ -122,12 +126,6 @@ private:
   std::vector<SliderFrame> sliders_;
 };
 
-bool ClipsChildren(const GameObject& object) {
-  for (const auto& c : object.components())
-    if (c->enabled() && dynamic_cast<const ScrollRect*>(c.get())) return true;
-  return false;
-}
-
 const Rect kCanvasRect{0, 0, kCanvasWidth, kCanvasHeight};
 
 struct Walker {
@@ -145,9 +143,9 @@ struct Walker {
       node.clip = clip;
       node.placement = context.Place(*child, placement, with_rotation, &node);
       if (visit(node) == WalkStep::SkipChildren || child->childCount() == 0) continue;
-      const Rect child_clip = ClipsChildren(*child) ? Intersect(clip, node.placement.Bounds()) : clip;
-      const auto mark = context.Push(*child, node.placement);
-      Children(*child, node.placement, child_clip, depth + 1);
+      bool clips = false;
+      const auto mark = context.Push(*child, node.placement, &clips);
+      Children(*child, node.placement, clips ? Intersect(clip, node.placement.Bounds()) : clip, depth + 1);
       context.Pop(mark);
     }
   }

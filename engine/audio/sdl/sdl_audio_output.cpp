@@ -119,7 +119,16 @@ void QuietAlsaProbe() {
 }
 
 SdlAudioOutput::SdlAudioOutput(AudioMixer& mixer, int block_frames) : shared_(std::make_unique<Shared>()) {
-  shared_->mixer.store(&mixer);
+  Begin(&mixer, block_frames);
+}
+
+SdlAudioOutput::SdlAudioOutput(std::nullptr_t, int block_frames) : shared_(std::make_unique<Shared>()) {
+  Begin(nullptr, block_frames);
+}
+
+void SdlAudioOutput::Begin(AudioMixer* mixer, int block_frames) {
+  shared_->mixer.store(mixer);
+  attached_ = mixer != nullptr;
   const int block = block_frames > 0 && block_frames <= 8192 ? block_frames : kDefaultBlockFrames;
   QuietAlsaProbe();
   std::string error;
@@ -132,9 +141,20 @@ SdlAudioOutput::SdlAudioOutput(AudioMixer& mixer, int block_frames) : shared_(st
   // No sound card (or no usable driver): our own clock keeps the mixer,
   // and so the app, running.
   Log::Warning("audio: no audio device (" + error + "); continuing silently");
-  clock_ = std::make_unique<SilentClock>(mixer, block);
   block_frames_ = block;
   driver_ = "silent";
+  silent_ = true;
+  if (mixer) clock_ = std::make_unique<SilentClock>(*mixer, block);
+}
+
+void SdlAudioOutput::Attach(AudioMixer& mixer) {
+  if (attached_ || detached_) return;
+  attached_ = true;
+  if (silent_) {
+    clock_ = std::make_unique<SilentClock>(mixer, block_frames_);
+  } else if (device_ != 0) {
+    shared_->mixer.store(&mixer, std::memory_order_release);
+  }
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
@@ -151,7 +171,7 @@ SdlAudioOutput::~SdlAudioOutput() {
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool SdlAudioOutput::IsOpen() const { return device_ != 0 || clock_ != nullptr; }
+bool SdlAudioOutput::IsOpen() const { return device_ != 0 || (silent_ && !detached_); }
 
 void SdlAudioOutput::Detach() {
   if (detached_) return;

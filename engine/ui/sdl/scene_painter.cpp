@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/core/world.h"
 
 namespace engine::sdl_draw {
 namespace {
@@ -82,6 +83,7 @@ void ScenePainter::List(GameObject& root, int output_w, int output_h, std::int64
   list_.Clear();
   tints_.assign(1, Color{});
   pending_.clear();
+  version_ = root.world().structure_version();
   const SDL_Rect whole{0, 0, output_w, output_h};
   std::size_t visited = 0;
   WalkCanvas(root, true, [&](const UiNode& node) {
@@ -98,7 +100,9 @@ void ScenePainter::List(GameObject& root, int output_w, int output_h, std::int64
 
 // The node's parts, from what the slot holds when its components are the
 // very ones (same objects of the same types) it was filled from.
-void ScenePainter::FindParts(const GameObject& object, NodeParts& slot) {
+void ScenePainter::FindParts(const GameObject& object, std::uint64_t version, NodeParts& slot) {
+  if (slot.object == &object && slot.version == version) return;
+  slot.version = version;
   const auto& components = object.components();
   bool same = slot.object == &object && slot.parts.size() == components.size();
   for (std::size_t i = 0; same && i < components.size(); ++i) {
@@ -418,7 +422,7 @@ void ScenePainter::DrawField(const InputField& field, const Text* style_text, co
 }
 
 void ScenePainter::DrawNode(const UiNode& node, bool outside, NodeParts& slot) {
-  FindParts(*node.object, slot);
+  FindParts(*node.object, version_, slot);
   const Image* image = nullptr;
   const Text* text = nullptr;
   const InputField* field = nullptr;

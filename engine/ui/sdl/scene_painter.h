@@ -83,6 +83,9 @@ private:
   // What the walk keeps of a node from frame to frame, by its place in the
   // walk: its components with their types and what each is for drawing
   // (found by dynamic_cast only when they change), and its label's size.
+  // While the world's structure version is the one they were checked at, no
+  // component was added or removed anywhere, so the same object still has
+  // the very same components.
   struct NodeParts {
     struct Part {
       const Component* component;
@@ -93,10 +96,11 @@ private:
       const Button* button;
     };
     const GameObject* object = nullptr;
+    std::uint64_t version = 0;  // the structure version they were checked at
     std::vector<Part> parts;
     TextSize label;
   };
-  static void FindParts(const GameObject& object, NodeParts& slot);
+  static void FindParts(const GameObject& object, std::uint64_t version, NodeParts& slot);
   // Whether the label, as last drawn (`size`) and unchanged since, lies
   // outside the clip (false when that is not known).
   bool TextOutside(const Text& text, const UiNode& node, const TextSize& size) const;
@@ -125,6 +129,7 @@ private:
   std::size_t pending_from_ = SIZE_MAX;
   bool unlisted_ = false;  // a draw of that picture was left out of the list
   std::vector<NodeParts> nodes_;  // by place in the last walk
+  std::uint64_t version_ = 0;     // the world's structure version in this walk
 };
 
 }  // namespace engine::sdl_draw

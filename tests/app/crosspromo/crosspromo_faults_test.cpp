@@ -239,6 +239,21 @@ TEST_F(CrossPromoFaults, TheMediaCacheKeepsItsLimitsAndTheDiskReserve) {
     if (fs::exists(data + "/images")) files = static_cast<std::size_t>(std::distance(fs::directory_iterator(data + "/images"), {}));
     EXPECT_EQ(files, c.saved);
     EXPECT_EQ(app->log().Find(Channel::Warning, c.refusal).size(), 5 - c.saved) << crosspromo_test::LogText(*app);
+    // The entries the cache would not take show the placeholder, and the
+    // panel completes rather than reloading the catalogue all run, in this
+    // run and in the next one, which starts from the cached catalogue.
+    const auto completes = [&](AppHarness& a, const char* run) {
+      a.RunUntil(40);
+      std::size_t placeholders = 0;
+      for (const auto& sprite : Promo().sprites) placeholders += sprite && sprite->pixels == engine::MissingPicture();
+      EXPECT_EQ(placeholders, 5 - c.saved) << run;
+      EXPECT_EQ(CountInfo(a, Channel::Warning, "RETRY CROSSPROMO"), 0) << run << crosspromo_test::LogText(a);
+      EXPECT_EQ(CountInfo(a, Channel::Info, "CrossPromo Complete"), 1) << run << crosspromo_test::LogText(a);
+    };
+    completes(*app, "first run");
+    app.reset();
+    auto next = Start("2026-01-01 12:01:00", c.settings);
+    completes(*next, "next run");
   }
 }
 

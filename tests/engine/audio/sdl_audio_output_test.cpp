@@ -170,6 +170,38 @@ TEST(SdlAudioOutputTest, TheSilentClockRestsWhileNothingPlaysAndAPlayWakesIt) {
   EXPECT_FALSE(mixer.IsPlaying(voice));
 }
 
+// Opened before there is a mixer (the window opens its device at start
+// and makes the mixer at the first sound), the output plays silence until
+// Attach; from then on the device or the silent clock pulls that mixer,
+// and a second Attach, or one after Detach, changes nothing.
+TEST(SdlAudioOutputTest, AnOutputOpenedWithoutAMixerPullsTheOneAttachedLater) {
+  for (const char* driver : {"dummy", "no-such-driver"}) {
+    SCOPED_TRACE(driver);
+    ScopedEnv env("SDL_AUDIODRIVER", driver);
+    LogCapture log;
+    CountingMixer mixer, other, late;
+    mixer.PlayForever();
+    other.PlayForever();
+    late.PlayForever();
+    SdlAudioOutput output(nullptr);
+    ASSERT_TRUE(output.IsOpen());
+    if (std::string(driver) != "dummy") {
+      EXPECT_EQ(output.DriverName(), "silent");
+    }
+    EXPECT_EQ(log.Count(Channel::Warning, "audio: no audio device"), output.DriverName() == "silent" ? 1 : 0);
+    output.Attach(mixer);
+    ASSERT_TRUE(mixer.WaitForFrames(kMixRate / 10, std::chrono::seconds(10)));
+    output.Attach(other);  // ignored: the output has its mixer
+    output.Detach();
+    const long at_detach = mixer.Frames();
+    output.Attach(late);  // ignored: detached
+    SdlAudioOutput witness(late);
+    ASSERT_TRUE(late.WaitForFrames(kMixRate / 5, std::chrono::seconds(10)));
+    EXPECT_EQ(mixer.Frames(), at_detach);
+    EXPECT_EQ(other.Frames(), 0);
+  }
+}
+
 TEST(SdlAudioOutputTest, TheDefaultDeviceOpensSomeDriverAndCanBeOpenedAgain) {
   CountingMixer mixer;
   mixer.PlayForever();

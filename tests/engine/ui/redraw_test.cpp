@@ -50,6 +50,15 @@ TEST_F(RedrawTest, AnyVisibleChangeIsDrawnAndAnUnchangedSceneIsNot) {
   auto pixels = std::make_shared<PixelImage>();
   pixels->width = pixels->height = 1;
   pixels->rgba = {0, 255, 0, 255};
+  // The painter keeps each object's components while the tree keeps its
+  // shape: one added to an object already drawn, or one taken away and
+  // another made in its place, must be seen.
+  engine::Image* backing = nullptr;
+  auto take_away = [&](engine::Component* c) {
+    world.Destroy(c);
+    world.BeginFrame(1, 0, 0);
+    world.RunFrame();
+  };
   struct Change {
     const char* what;
     std::function<void()> make;
@@ -66,6 +75,15 @@ TEST_F(RedrawTest, AnyVisibleChangeIsDrawnAndAnUnchangedSceneIsNot) {
       {"fill", [&] {
          box->fill = engine::Image::Fill::Horizontal;
          box->fill_amount = 0.5f;
+       }},
+      {"a picture added behind the text", [&] {
+         backing = label->AddComponent<engine::Image>();
+         backing->color = Color::Rgba(0, 128, 255);
+       }},
+      {"that picture taken away", [&] { take_away(backing); }},
+      {"the text taken away and a picture made in its place", [&] {
+         take_away(text);
+         label->AddComponent<engine::Image>()->color = Color::Rgba(255, 128, 0);
        }},
       {"scale", [&] { box->gameObject().rect().scale = {2, 2}; }},
       {"rotation", [&] { box->gameObject().rect().rotation = 30; }},
