@@ -135,6 +135,12 @@ void SdlAudioOutput::Begin(AudioMixer* mixer, int block_frames) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     subsystem_ = true;
     if (Open(block, &error)) return;
+    // A driver that starts but has no device to open (ALSA on a machine
+    // without a sound card) would keep its device-watching thread waking
+    // for the whole run; no device of it is ever used. The subsystem is
+    // counted, so another output's hold on it stays.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = false;
   } else {
     error = SDL_GetError();
   }

@@ -1,5 +1,6 @@
 #include "engine/audio/sdl/sdl_audio_output.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,6 +120,18 @@ TEST(SdlAudioOutputTest, AnUnusableDriverFallsBackToASilentClockThatStillPullsTh
   }
   // Pulled audio advanced the voice, which has ended by now.
   EXPECT_FALSE(mixer.IsPlaying(voice));
+}
+
+// A driver that starts but opens no device (ALSA on a machine without a
+// sound card) is let go at once: its device-watching thread would wake for
+// the whole run of an app that never uses it.
+TEST(SdlAudioOutputTest, ADriverWithNoDeviceToOpenIsLetGo) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+  CountingMixer mixer;
+  SdlAudioOutput output(mixer);
+  ASSERT_TRUE(output.IsOpen());
+  if (output.DriverName() != "silent") GTEST_SKIP() << "this machine has a sound card ALSA can open";
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 // Detached, an output never pulls its mixer again, whether a device or the
