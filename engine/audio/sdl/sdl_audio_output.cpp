@@ -135,18 +135,21 @@ void SdlAudioOutput::Begin(AudioMixer* mixer, int block_frames) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     subsystem_ = true;
     if (Open(block, &error)) return;
-    // A driver that starts but has no device to open (ALSA on a machine
-    // without a sound card) would keep its device-watching thread waking
-    // for the whole run; no device of it is ever used. The subsystem is
-    // counted, so another output's hold on it stays.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    subsystem_ = false;
   } else {
     error = SDL_GetError();
   }
   // No sound card (or no usable driver): our own clock keeps the mixer,
   // and so the app, running.
   Log::Warning("audio: no audio device (" + error + "); continuing silently");
+  if (subsystem_) {
+    // A driver that starts but has no device to open (ALSA on a machine
+    // without a sound card) would keep its device-watching thread waking
+    // for the whole run; no device of it is ever used. Said first: letting
+    // it go waits for that thread's next step (up to 100 ms). The
+    // subsystem is counted, so another output's hold on it stays.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = false;
+  }
   block_frames_ = block;
   driver_ = "silent";
   silent_ = true;
