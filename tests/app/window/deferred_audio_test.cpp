@@ -39,22 +39,34 @@ std::shared_ptr<app::AudioFile> Entry(const std::vector<std::shared_ptr<app::Aud
   return nullptr;
 }
 
-TEST(DeferredAudioTest, SoundsAskedForBeforeTheirClipsHaveLoadedPlayWhenTheyArrive) {
-  XServer x;
-  if (!x.ok()) GTEST_SKIP() << x.why_not();
-  ::setenv("DISPLAY", x.display().c_str(), 1);
-  ::setenv("SDL_VIDEODRIVER", "x11", 1);
-  ::setenv("CATTRANSLATOR_RENDERER", "software", 1);
-  engine::LogCapture log;
+// The app's runtime on a fresh data folder with its audio left for the
+// window's start-up to make, beside an X server of the test's own.
+class DeferredAudioTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!x.ok()) GTEST_SKIP() << x.why_not();
+    ::setenv("DISPLAY", x.display().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("CATTRANSLATOR_RENDERER", "software", 1);
+    app::AppOptions options;
+    options.headless = true;  // a fresh data folder
+    options.load_user_settings = false;
+    options.defer_audio = true;
+    testing_app::KeepToTheTest(options);
+    ASSERT_TRUE(runtime.Init(options, &error)) << error;
+  }
+  void TearDown() override {
+    engine::Application::Reset();
+    ::unsetenv("CATTRANSLATOR_RENDERER");
+  }
 
+  XServer x;
+  engine::LogCapture log;
   app::AppRuntime runtime;
-  app::AppOptions options;
-  options.headless = true;  // a fresh data folder
-  options.load_user_settings = false;
-  options.defer_audio = true;
-  testing_app::KeepToTheTest(options);
   std::string error;
-  ASSERT_TRUE(runtime.Init(options, &error)) << error;
+};
+
+TEST_F(DeferredAudioTest, SoundsAskedForBeforeTheirClipsHaveLoadedPlayWhenTheyArrive) {
   {
     engine::WindowHost window;
     ASSERT_TRUE(window.Open(&error)) << error;
@@ -112,30 +124,13 @@ TEST(DeferredAudioTest, SoundsAskedForBeforeTheirClipsHaveLoadedPlayWhenTheyArri
     runtime.world().Clear();
   }
   EXPECT_EQ(log.Count(engine::Channel::Error), 0);
-  engine::Application::Reset();
-  ::unsetenv("CATTRANSLATOR_RENDERER");
 }
 
 // Started with nothing asked for, the window has neither a mixer nor a
 // decoded clip; then every sound, a music track and a one-shot asked for
 // in the same frame all sound once the mixer and their clips are in, and
 // a one-shot stopped before the mixer came is not heard.
-TEST(DeferredAudioTest, NothingIsMadeUntilAskedForAndManySoundsAskedAtOnceAllPlay) {
-  XServer x;
-  if (!x.ok()) GTEST_SKIP() << x.why_not();
-  ::setenv("DISPLAY", x.display().c_str(), 1);
-  ::setenv("SDL_VIDEODRIVER", "x11", 1);
-  ::setenv("CATTRANSLATOR_RENDERER", "software", 1);
-  engine::LogCapture log;
-
-  app::AppRuntime runtime;
-  app::AppOptions options;
-  options.headless = true;  // a fresh data folder
-  options.load_user_settings = false;
-  options.defer_audio = true;
-  testing_app::KeepToTheTest(options);
-  std::string error;
-  ASSERT_TRUE(runtime.Init(options, &error)) << error;
+TEST_F(DeferredAudioTest, NothingIsMadeUntilAskedForAndManySoundsAskedAtOnceAllPlay) {
   {
     engine::WindowHost window;
     ASSERT_TRUE(window.Open(&error)) << error;
@@ -193,8 +188,6 @@ TEST(DeferredAudioTest, NothingIsMadeUntilAskedForAndManySoundsAskedAtOnceAllPla
   }
   EXPECT_EQ(log.Count(engine::Channel::Error), 0);
   EXPECT_EQ(log.Count(engine::Channel::Warning, "audio: one-shot"), 0);
-  engine::Application::Reset();
-  ::unsetenv("CATTRANSLATOR_RENDERER");
 }
 
 }  // namespace
