@@ -47,8 +47,9 @@ engine::Routine BellwickManager::Timer() {
       interOK = true;
       timer = 0;
     }
-    // A second counted (and the next interstitial allowed) shows nothing.
-    if (!request) ChangedNothing();
+    // A second counted, the next interstitial allowed or one asked for
+    // shows nothing (the request draws nothing until the ad is shown).
+    ChangedNothing();
   }
 }
 

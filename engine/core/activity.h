@@ -8,8 +8,9 @@
 // not moved since a picture was listed means that picture still stands:
 // the window host then skips listing it again, and the layout pass skips a
 // frame whose inputs cannot have changed. Any dispatch counts, whether or
-// not it wrote anything; an Update or a routine step that found nothing to
-// do may say so (Component::ChangedNothing). Main thread only.
+// not it wrote anything; an Update, a routine step or an SDK stand-in's
+// callback that found nothing to do may say so (Component::ChangedNothing).
+// Main thread only.
 #include <cstdint>
 
 namespace engine {
@@ -19,9 +20,9 @@ public:
   static void Note() { ++count_; }
   static std::uint64_t Count() { return count_; }
 
-  // The Update or routine step in progress wrote nothing (see
-  // Component::ChangedNothing); the world and the scheduler ask with
-  // TakeQuiet after each.
+  // The Update, routine step or SDK callback in progress wrote nothing
+  // (see Component::ChangedNothing); the world, the scheduler and the SDK
+  // stand-ins' dispatcher ask with TakeQuiet after each.
   static void Quiet() { quiet_ = true; }
   static bool TakeQuiet() {
     const bool quiet = quiet_;
