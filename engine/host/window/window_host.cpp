@@ -105,7 +105,8 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   // Events read up to the last draw: none since, and that draw changed
   // nothing on screen, is a picture at rest; the clock then wakes once per
   // draw rather than once per frame (see PacedClock). With no activity at
-  // all since the draw before, the world is quiet: the clock sleeps until
+  // all since the draw before, and a picture that does not change with time
+  // alone (no blinking caret), the world is quiet: the clock sleeps until
   // the next thing the world has scheduled (FrameLoop::NextWake), unless
   // input or posted work wakes it first. The frames of a rest come back to
   // back when it ends; the system's events are read, and the picture
@@ -136,7 +137,7 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
       last_draw = loop.now_ns();
       if (!drew && impl_->events == events_at_draw && draw_period > 0) {
         std::int64_t until = last_draw + draw_period;
-        if (activity == activity_at_draw) {
+        if (activity == activity_at_draw && impl_->ui->stats().timeless) {
           std::int64_t wake = std::min(loop.NextWake(), last_draw + kLongestRestNs);
           if (event_source_next_) wake = std::min(wake, event_source_next_());
           until = std::max(until, wake);

@@ -366,6 +366,27 @@ TEST_F(WindowRestTest, AQuietWindowSleepsUntilItsNextDeadlineAndInputEndsTheSlee
   }
 }
 
+// A caret blinks with time alone: a window showing one does not sleep past
+// a blink, though nothing counts as activity.
+TEST_F(WindowRestTest, ABlinkingCaretIsDrawnOnTimeByAWindowOnItsOwnClock) {
+  GameObject* field_object = Box("Field", {100, 1500, 880, 150}, Color::Rgba(255, 255, 255));
+  field_object->AddComponent<engine::Text>()->font_size = 60;
+  field_object->AddComponent<engine::InputField>()->focused = true;
+  TestWall wall;
+  engine::PacedClock clock([] { return 300; }, wall.Source());
+  std::vector<std::int64_t> presents;  // wall times
+  std::int64_t presented = host->presented_frames();
+  host->RunWithClock(world, clock, {}, [&] {
+    if (host->presented_frames() > presented) presents.push_back(wall.now);
+    presented = host->presented_frames();
+    return wall.now >= 3'000'000'000;
+  });
+  // It blinks every half second: drawn at about 0.5, 1, 1.5, 2 and 2.5 s.
+  ASSERT_GE(presents.size(), 5u);
+  for (std::size_t i = 1; i < presents.size(); ++i)
+    EXPECT_LT(presents[i] - presents[i - 1], 600'000'000) << "a blink missed after " << presents[i - 1];
+}
+
 TEST_F(WindowRestTest, ABlinkingCaretAndWindowEventsDrawWithNoActivity) {
   // A focused field's caret blinks with time alone: every draw lists, and
   // the blink is presented.
