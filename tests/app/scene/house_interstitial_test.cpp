@@ -1,7 +1,8 @@
 // The house interstitial as the user meets it over the translator: while it
 // is up it takes every tap, and its close control closes it and nothing
 // else, lying over no control of the screens below (so neither a tap on
-// it nor a second tap where it was reaches one of them).
+// it nor a second tap where it was reaches one of them); the keyboard
+// reaches it too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -147,6 +148,18 @@ TEST_F(HouseInterstitialTest, ATapMeantForTheSettingsButtonOpensTheAdvertisedApp
   EXPECT_EQ(Seen(app, since),
             (std::vector<std::string>{"input tap Canvas/MainScreen/SettingsButton (covered by Canvas/Crosspromotion/interstitial)",
                                       "open URL https://go.example/one", "hide Crosspromotion.interstitial"}));
+  EXPECT_FALSE(app.Find("Canvas/SettingsMenu")->activeSelf());
+}
+
+TEST_F(HouseInterstitialTest, TheKeyboardReachesTheCloseControlFirstAndItClosesOnlyTheInterstitial) {
+  Show();
+  const double since = app.now();
+  for (const char* key : {"key Tab down", "key Tab up", "key Enter down", "key Enter up"})
+    app.At(app.now() + 0.05, key);
+  EXPECT_EQ(Seen(app, since),
+            (std::vector<std::string>{"input key Tab down", "focus Canvas/Crosspromotion/interstitial/CloseButton",
+                                      "input key Tab up", "input key Enter down", "input key Enter up",
+                                      "hide Crosspromotion.interstitial"}));
   EXPECT_FALSE(app.Find("Canvas/SettingsMenu")->activeSelf());
 }
 
