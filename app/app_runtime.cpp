@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "app/app_settings.h"
@@ -141,7 +142,7 @@ bool LoadAppSettings(const AppOptions& options, std::string* ignored, std::strin
   for (const std::string& arg : options.set_arguments)
     if (!settings.SetFromArgument(arg, error)) return false;
   // Every value read at start reads as declared, or the app does not start.
-  return settings.Check({"network", "net_latency", "device_time", "mail_quit_wait", "language", "mail_port",
+  return settings.Check({"network", "net_latency", "url_opener", "device_time", "mail_quit_wait", "language", "mail_port",
                          "media_cache_max_files", "media_cache_max_bytes", "disk_reserve_bytes",
                          "catalogue_max_bytes", "icon_max_bytes", "video_max_bytes", "net_connect_timeout",
                          "net_idle_timeout", "net_total_timeout"},
@@ -192,6 +193,16 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   } else if (options.headless) {
     engine::LocalClock::Set(*engine::LocalClock::ParseIso("2026-01-01 12:00:00"));
   }
+
+  // Links: the user hears of one that did not open (the opener is missing
+  // or failed), in their language; the engine has logged why.
+  engine::Application::SetOpenUrlCommand(settings.Get("url_opener"));
+  engine::Application::SetOpenUrlFailureListener([](const engine::Application::OpenUrlFailure&) {
+    engine::MainThread::Post([] {
+      if (PopMessage::Instance)
+        PopMessage::Instance->Show(engine::Localization::Current().Lookup("This link cannot be opened"));
+    });
+  });
 
   // Store links: a desktop seldom opens market: addresses; the store's web
   // page for the same app does instead.
@@ -292,6 +303,14 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   if (!s.config) return false;
   s.world = std::make_unique<engine::World>();
   engine::InstallFrameSteps(*s.world);
+  // Openers that have ended are reaped in every frame; while one's verdict
+  // is due, a window at rest looks again soon.
+  s.world->AddEventStep([] { engine::Application::ReapOpeners(); });
+  s.world->AddDeadlineSource([] {
+    constexpr std::int64_t kOpenerPollNs = 100'000'000;
+    return engine::Application::OpenerVerdictPending() ? engine::Time::timeNs() + kOpenerPollNs
+                                                       : std::numeric_limits<std::int64_t>::max();
+  });
   sdk::SdkHostOptions sdk_options;
   sdk_options.headless = options.headless;
   sdk_options.data_dir = s.data_dir;

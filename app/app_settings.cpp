@@ -48,6 +48,10 @@ void DeclareAppSettings(engine::Settings& s) {
   s.Declare("link_orvin", "https://bellwick.example/go/orvin", "store link of the maker's app Orvin");
   s.Declare("link_pellam", "https://bellwick.example/go/pellam", "store link of the maker's app Pellam");
   s.Declare("link_drossy", "https://bellwick.example/go/drossy", "store link of the maker's app Drossy");
+  s.Declare("url_opener", "xdg-open",
+            "the program that opens store and web links in the window (looked up on PATH; the address is its one "
+            "argument)")
+      .Form("a program's name or path", [](std::string_view text) { return !text.empty(); });
   s.Declare("store_web_url", "https://play.google.com/store/apps/details?id=",
             "the store's web page of an app, its id appended: opened for a market: link when nothing on the system "
             "opens those");

@@ -33,6 +33,9 @@ constexpr MakerApp kApps[] = {{"Tamsel", "art/app_tamsel.png", &engine::Call<&AP
                               {"Drossy", "art/app_drossy.png", &engine::Call<&APPManager::LinktoDrossy>}};
 
 constexpr float kTileW = 240, kTileH = 300;
+// The house interstitial's close control: between x 640 and 880 of the
+// title bar (its buttons span 34-158 and 922-1046), level with the ad badge.
+constexpr float kInterCloseX = 640, kInterCloseY = 42, kInterCloseW = 240, kInterCloseH = 96;
 
 // An app button as the builder expects it: a button, the icon's image on
 // the first child of its first child, the name's label below.
@@ -184,7 +187,14 @@ void BuildHouseAds(World& world, const SceneParts& parts) {
   GameObject* inter_install = Object(world, inter, "Install", Centred(540, 1420, 560, 140));
   Passive(AddImage(inter_install, "art/button.png", kOrange));
   Label(world, inter_install, "Label", Inset(10), "Install", 56, kWhite, true);
-  GameObject* close = CloseButton(world, inter);
+  // The close control sits in the top bar's middle, over the title of the
+  // screen below and clear of the buttons in its corners (more games,
+  // settings): a tap meant for one of those is never taken for closing, and
+  // a second tap after closing lands on the title, which takes none.
+  GameObject* close = ButtonObject(world, inter, "CloseButton", Box(kInterCloseX, kInterCloseY, kInterCloseW, kInterCloseH),
+                                   "art/button.png", Color{1, 1, 1, 0.2f});
+  Passive(Picture(Object(world, close, "Icon", {{0, 0.5f}, {0, 0.5f}, {50, 0}, {44, 44}}), "art/icon_close.png", kWhite));
+  Label(world, close, "Label", {{0, 0}, {1, 1}, {38, 0}, {-100, 0}}, "Close", 40, kWhite, true);
   OnClick(close).AddSetActive(inter, false);
   inter->SetActive(false);
 

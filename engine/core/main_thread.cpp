@@ -10,6 +10,7 @@ namespace {
 struct Queue {
   std::mutex mutex;
   std::vector<std::function<void()>> work;
+  std::function<void()> wake;
 };
 Queue& TheQueue() {
   static Queue queue;
@@ -21,6 +22,7 @@ void MainThread::Post(std::function<void()> work) {
   Queue& q = TheQueue();
   std::lock_guard lock(q.mutex);
   q.work.push_back(std::move(work));
+  if (q.work.size() == 1 && q.wake) q.wake();
 }
 
 void MainThread::Drain() {
@@ -32,6 +34,12 @@ void MainThread::Drain() {
   }
   if (!batch.empty()) Activity::Note();
   for (auto& work : batch) work();
+}
+
+void MainThread::SetWakeHook(std::function<void()> wake) {
+  Queue& q = TheQueue();
+  std::lock_guard lock(q.mutex);
+  q.wake = std::move(wake);
 }
 
 void MainThread::Clear() {

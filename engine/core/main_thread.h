@@ -12,6 +12,10 @@ public:
   // Runs everything posted so far; main thread only.
   static void Drain();
   static void Clear();
+  // Runs, on the posting thread, when work is posted to an empty queue: a
+  // host that sleeps at rest wakes by it. Thread-safe; it must not post.
+  // An empty one removes it; once that returns the old one is not running.
+  static void SetWakeHook(std::function<void()> wake);
 };
 
 }  // namespace engine

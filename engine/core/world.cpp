@@ -336,8 +336,15 @@ void World::BeginFrame(std::int64_t frame, std::int64_t now_ns, std::int64_t del
   scheduler_.BeginFrame(frame, now_ns);
 }
 
+std::int64_t World::NextDeadline() const {
+  if (!to_start_.empty()) return scheduler_.now_ns();
+  std::int64_t earliest = scheduler_.NextDeadline();
+  for (const auto& source : deadline_sources_) earliest = std::min(earliest, source());
+  return earliest;
+}
+
 void World::RunFrame() {
-  MainThread::Drain();
+  if (!hold_posted_) MainThread::Drain();
   for (auto& step : event_steps_) step();
 
   RunStarts();

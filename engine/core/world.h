@@ -78,6 +78,20 @@ public:
   // Late steps run after routines (tweens, layout); render steps after them.
   void AddLateStep(Step step) { late_steps_.push_back(std::move(step)); }
   void AddRenderStep(Step step) { render_steps_.push_back(std::move(step)); }
+  // A source of deadlines of a step's own (an event step's scheduled
+  // callbacks): the earliest time it may do something, INT64_MAX for never.
+  void AddDeadlineSource(std::function<std::int64_t()> source) { deadline_sources_.push_back(std::move(source)); }
+  // The earliest time the world may change by itself, with no input: a
+  // routine's deadline, a deadline source's, or the current frame's time
+  // when something waits to start or a routine waits a frame. INT64_MAX
+  // when nothing is scheduled. A host whose world is quiet may sleep until
+  // then.
+  std::int64_t NextDeadline() const;
+
+  // While held, frames leave work posted from other threads queued (a host
+  // handing out a rest's frames back to back runs it in the last of them,
+  // the frame at the wall's time, as it does input).
+  void HoldPostedWork(bool hold) { hold_posted_ = hold; }
 
   // The app goes to the background (true) or returns: every active
   // component's OnApplicationPause, then the pause listeners.
@@ -130,7 +144,9 @@ private:
   std::vector<Step> late_steps_;
   std::vector<std::function<void(bool)>> pause_listeners_;
   std::vector<Step> render_steps_;
+  std::vector<std::function<std::int64_t()>> deadline_sources_;
   bool loading_ = false;
+  bool hold_posted_ = false;
   std::int64_t frame_ = 0;
 };
 

@@ -141,18 +141,21 @@ std::int64_t PacedClock::NextFrameTime() {
       }
       now = Now();
     }
+    owed_until_ = now;
   }
   while (now < next) {
     source_.sleep(next - now);
     now = Now();
   }
-  if (now - next > kMaxLagNs) {
+  if (next > owed_until_ && now - next > kMaxLagNs) {
     stall_ns_ = now - next;
     origin_ = now;
     k_ = 0;
+    catching_up_ = false;
     return now;
   }
   ++k_;
+  catching_up_ = Frame(k_ + 1) <= owed_until_;
   return next;
 }
 

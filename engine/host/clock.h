@@ -20,6 +20,11 @@ public:
   // wait ignore both.
   virtual void RestUntil(std::int64_t /*frame_time_ns*/) {}
   virtual void EndRest() {}
+  // Whether the frame last handed out is one of a rest's frames handed out
+  // back to back and more of them follow at once: a host reads input and
+  // draws in the last of them, the frame at the wall's time, so input that
+  // ended a long rest is not delivered in the past.
+  virtual bool CatchingUp() const { return false; }
   // How far behind its step the frame last handed out came (a stall moved
   // the clock's origin up to it), once; 0 when it came on its step.
   std::int64_t TakeStall() { return std::exchange(stall_ns_, 0); }
@@ -87,11 +92,14 @@ private:
 // rest's end, and then hands out the frames up to the wall time back to
 // back, each at its own time. So the world keeps stepping at its rate (its
 // routines resume on the first frame at or past their deadline) while the
-// process wakes once per drawn frame. A wait at rest may end early when
-// input arrives; the rest ends then. A frame more than 100 ms behind the
-// wall time (the process was stopped, a frame took long) is a stall: it is
-// moved up to the wall time, which becomes the origin, and TakeStall says
-// by how much.
+// process wakes once per drawn frame, or less often when the host rests
+// longer. A wait at rest may end early when input arrives; the rest ends
+// then. Either way the frames up to the wall's time when the wait ended are
+// owed to the rest, not late, however long it was: they come back to back,
+// each at its own time, and CatchingUp says so for all but the last. Any
+// other frame more than 100 ms behind the wall time (the process was
+// stopped, a frame took long) is a stall: it is moved up to the wall time,
+// which becomes the origin, and TakeStall says by how much.
 class PacedClock final : public Clock {
 public:
   struct Source {
@@ -106,6 +114,7 @@ public:
   std::int64_t NextFrameTime() override;
   void RestUntil(std::int64_t frame_time_ns) override { rest_until_ = frame_time_ns; }
   void EndRest() override { rest_until_ = -1; }
+  bool CatchingUp() const override { return catching_up_; }
   bool resting() const { return rest_until_ >= 0; }
 
   static constexpr std::int64_t kMaxLagNs = 100'000'000;
@@ -123,6 +132,8 @@ private:
   std::int64_t origin_ = 0;
   std::int64_t k_ = 0;  // the last frame's steps since the origin
   std::int64_t rest_until_ = -1;
+  std::int64_t owed_until_ = -1;  // the wall's time when the last rest's wait ended
+  bool catching_up_ = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/host/frame_loop.h"
 
+#include "engine/audio/audio_source.h"
+#include "engine/audio/mixer.h"
 #include "engine/base/log.h"
 #include "engine/core/activity.h"
 #include "engine/mail/mail_client.h"
@@ -29,6 +31,12 @@ void FrameLoop::Step(const std::function<void()>& input) {
   if (MailClient* mail = MailClient::Installed()) mail->Pump(now_ns_);
   world_.RunFrame();
   ++frame_;
+}
+
+std::int64_t FrameLoop::NextWake() const {
+  if (WebTransfers::InFlight() > 0) return now_ns_;
+  if (AudioMixer* mixer = AudioSource::mixer(); mixer && !mixer->IsQuiet()) return now_ns_;
+  return world_.NextDeadline();
 }
 
 void FrameLoop::RunUntil(std::int64_t time_ns, const std::function<void()>& input) {

@@ -34,6 +34,12 @@ public:
   // The time of the frame before the current one.
   std::int64_t previous_ns() const { return previous_ns_; }
   std::int64_t now_ns() const { return now_ns_; }
+  // The earliest time the world may change with no input: its own next
+  // deadline (World::NextDeadline), or the current frame's time while web
+  // transfers run (they advance frame by frame) or a sound plays (what is
+  // drawn may follow it). INT64_MAX when nothing is scheduled. Work posted
+  // from other threads is not foreseen: MainThread's wake hook tells it.
+  std::int64_t NextWake() const;
   // Time of the frame that Step() would run next, without advancing.
   std::int64_t PeekNext();
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "engine/platform/system_language.h"
 #include "engine/base/json_error.h"
@@ -40,7 +41,14 @@ struct AppState {
   std::string open_url_command = "xdg-open";
   std::string handler_query_command = "xdg-mime";
   std::vector<std::pair<std::string, std::function<std::string(const std::string&)>>> scheme_fallbacks;
-  std::vector<pid_t> openers;
+  struct Opener {
+    pid_t pid = 0;
+    std::string url;
+    std::chrono::steady_clock::time_point started;
+  };
+  std::vector<Opener> openers;
+  std::function<void(const Application::OpenUrlFailure&)> open_url_failure;
+  std::chrono::milliseconds opener_verdict_time{10000};
 };
 
 AppState& State() {
@@ -99,6 +107,26 @@ std::string_view RefusalReason(std::string_view url) {
     if (u < 0x20 || u == 0x7f) return "it contains control characters";
   }
   return {};
+}
+
+// An opener's end, by its wait status: a failure within the verdict time
+// is the address not opening.
+void OpenerEnded(const AppState::Opener& opener, int status) {
+  AppState& state = State();
+  const std::string& command = state.open_url_command;
+  std::string reason;
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    reason = command + " exited with status " + std::to_string(WEXITSTATUS(status));
+  else if (WIFSIGNALED(status))
+    reason = command + " was ended by signal " + std::to_string(WTERMSIG(status));
+  if (reason.empty()) return;
+  if (std::chrono::steady_clock::now() - opener.started > state.opener_verdict_time) {
+    Log::Warning(reason + " a while after it was given " + opener.url);
+    return;
+  }
+  Log::Error("cannot open " + opener.url + ": " + reason);
+  // A copy: the listener may set another.
+  if (auto listener = state.open_url_failure) listener({opener.url, reason});
 }
 
 }  // namespace
@@ -268,15 +296,31 @@ bool Application::OpenURL(const std::string& url) {
       }
     }
   }
-  std::string command = state.open_url_command;
+  const std::string command = state.open_url_command;
   pid_t pid = 0;
   const int rc = Spawn(command, {target}, -1, &pid);
   if (rc != 0) {
-    Log::Error("cannot start " + command + " to open a URL: " + std::strerror(rc));
+    const std::string reason = "cannot start " + command + ": " + std::strerror(rc);
+    Log::Error("cannot open " + target + ": " + reason);
+    if (auto listener = state.open_url_failure) listener({target, reason});
     return false;
   }
-  state.openers.push_back(pid);
+  state.openers.push_back({pid, target, std::chrono::steady_clock::now()});
   return true;
+}
+
+void Application::SetOpenUrlFailureListener(std::function<void(const OpenUrlFailure& failure)> listener) {
+  State().open_url_failure = std::move(listener);
+}
+
+void Application::SetOpenerVerdictTime(std::chrono::milliseconds time) { State().opener_verdict_time = time; }
+
+bool Application::OpenerVerdictPending() {
+  const AppState& state = State();
+  const auto now = std::chrono::steady_clock::now();
+  for (const AppState::Opener& opener : state.openers)
+    if (now - opener.started <= state.opener_verdict_time) return true;
+  return false;
 }
 
 void Application::SetOpenUrlEnabled(bool enabled) { State().open_url_enabled = enabled; }
@@ -340,27 +384,37 @@ bool Application::HasSchemeHandler(const std::string& scheme) {
 }
 
 int Application::ReapOpeners() {
-  std::vector<pid_t>& openers = State().openers;
-  std::erase_if(openers, [](pid_t pid) {
+  // Taken out first: a listener may open another address.
+  std::vector<std::pair<AppState::Opener, int>> ended;
+  std::erase_if(State().openers, [&ended](const AppState::Opener& opener) {
     int status = 0;
-    const pid_t rc = waitpid(pid, &status, WNOHANG);
-    // ECHILD: someone else reaped it; either way it is gone.
-    return rc == pid || (rc < 0 && errno != EINTR);
+    const pid_t rc = waitpid(opener.pid, &status, WNOHANG);
+    if (rc == opener.pid) {
+      ended.emplace_back(opener, status);
+      return true;
+    }
+    // ECHILD: someone else reaped it, and its status is lost.
+    return rc < 0 && errno != EINTR;
   });
-  return static_cast<int>(openers.size());
+  for (const auto& [opener, status] : ended) OpenerEnded(opener, status);
+  return static_cast<int>(State().openers.size());
 }
 
 void Application::WaitForOpenersForTest() {
-  std::vector<pid_t>& openers = State().openers;
-  for (const pid_t pid : openers) {
+  std::vector<AppState::Opener> openers = std::move(State().openers);
+  State().openers.clear();
+  for (const AppState::Opener& opener : openers) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t rc = 0;
+    while ((rc = waitpid(opener.pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (rc == opener.pid) OpenerEnded(opener, status);
   }
-  openers.clear();
 }
 
 void Application::Reset() {
+  // What ends now is no news for whoever listened before.
+  State().open_url_failure = nullptr;
   WaitForOpenersForTest();
   State() = AppState();
 }

@@ -3,6 +3,7 @@
 // language, data and asset folders, network reachability, target frame
 // rate, quitting and opening an address with the system.
 // Main thread only.
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -79,13 +80,31 @@ public:
   // system's opener with the url as its one argument (no shell). An empty
   // url, one starting with '-' or one with control characters is refused
   // with a warning line and nothing else. Returns false when refused or
-  // when the opener could not be started.
+  // when the opener could not be started. An opener that cannot be started,
+  // or that ends with a non-zero status or by a signal within the verdict
+  // time of its start, is a failure: an error line, then the failure
+  // listener. One that fails later has handed the address on by then (an
+  // opener may wait for the browser it started): a warning line only.
   static bool OpenURL(const std::string& url);
   // Off by default (headless runs only trace); the window host enables it.
   static void SetOpenUrlEnabled(bool enabled);
   static bool OpenUrlEnabled();
   // The program started for an address, looked up on PATH: "xdg-open".
   static void SetOpenUrlCommand(std::string command);
+  // Told of each failed opening (see OpenURL), on the main thread, from
+  // OpenURL or ReapOpeners: possibly outside a frame, so a listener that
+  // changes the scene posts that work (MainThread::Post). Empty: none.
+  struct OpenUrlFailure {
+    std::string url;     // the address handed to the opener
+    std::string reason;  // "xdg-open exited with status 3", "cannot start xdg-open: ..."
+  };
+  static void SetOpenUrlFailureListener(std::function<void(const OpenUrlFailure& failure)> listener);
+  // How long after its start an opener's failure counts as the address not
+  // opening (real time; 10 s unless set).
+  static void SetOpenerVerdictTime(std::chrono::milliseconds time);
+  // Whether an opener still runs within its verdict time: its outcome is
+  // due, so a host at rest should look again soon (ReapOpeners).
+  static bool OpenerVerdictPending();
   // While opening is enabled, an address of `scheme` (as "market") that
   // nothing on the system opens goes through `rewrite` first (an info line
   // says so); an empty result leaves it as it was. One rewrite per scheme.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/core/activity.h"
@@ -213,6 +214,22 @@ void Scheduler::OperationCompleted(RoutineId waiter) {
   if (!IsRunning(waiter)) return;
   slots_[waiter.slot].op = nullptr;
   next_frame_.push_back({now_ns_, seq_++, frame_, waiter.slot, waiter.generation});
+}
+
+std::int64_t Scheduler::NextDeadline() const {
+  if (!next_frame_.empty()) return now_ns_;
+  // The wheel's buckets are in time order, so the first one holding a live
+  // wait holds the earliest; all of the heap lies beyond the wheel.
+  for (std::int64_t t = wheel_base_; t < wheel_base_ + kBuckets; ++t) {
+    std::int64_t earliest = INT64_MAX;
+    for (const Wake& w : wheel_[static_cast<std::size_t>(t % kBuckets)])
+      if (Valid(w)) earliest = std::min(earliest, w.deadline_ns);
+    if (earliest != INT64_MAX) return earliest;
+  }
+  std::int64_t earliest = INT64_MAX;
+  for (const Wake& w : overflow_)
+    if (Valid(w)) earliest = std::min(earliest, w.deadline_ns);
+  return earliest;
 }
 
 void Scheduler::BeginFrame(std::int64_t frame, std::int64_t now_ns) {

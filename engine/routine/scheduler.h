@@ -42,6 +42,13 @@ public:
   // Resumes what is due in the current frame.
   void Tick();
 
+  // The earliest time a routine may resume: its deadline, or the current
+  // frame's time for one waiting a frame or on a completed operation;
+  // INT64_MAX when none waits on a timer or a frame (those waiting on an
+  // operation resume when it completes). Costs a look at the waits pending;
+  // for a host about to sleep, not for every frame.
+  std::int64_t NextDeadline() const;
+
   std::int64_t now_ns() const { return now_ns_; }
   std::int64_t frame() const { return frame_; }
   std::size_t live_count() const { return live_; }

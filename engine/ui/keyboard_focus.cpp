@@ -58,7 +58,10 @@ GameObject* CollectLayer(GameObject& root, std::vector<Candidate>* controls) {
     const bool shown = ScrollOwner(node.object) ? NonEmpty(Intersect(node.clip, canvas))
                                                 : NonEmpty(Intersect(Intersect(bounds, node.clip), canvas));
     if (shown) found.push_back({node.object, bounds});
-    return WalkStep::SkipChildren;
+    // A layer that is a control itself (a full-screen advertisement whose
+    // every tap is its click) still lets the controls on it be reached: its
+    // close button does something else than it does.
+    return node.object == layer ? WalkStep::Continue : WalkStep::SkipChildren;
   });
   if (controls) *controls = std::move(found);
   return layer;

@@ -16,7 +16,9 @@
 // Slider or InputField, or an enabled EventTrigger (when the object's
 // Button, if any, is interactable), lying on the canvas or in a scroll
 // view on it. A control inside another one is not a stop of its own (an
-// icon button on a settings row does what the row does).
+// icon button on a settings row does what the row does), but for the
+// controls on a layer that is a control itself (a full-screen
+// advertisement: its close button is a stop before the advertisement).
 //
 // Reading order: rows from top to bottom, left to right within a row; two
 // controls share a row when the centre of the later lies within the

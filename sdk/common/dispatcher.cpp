@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/activity.h"
@@ -58,6 +59,13 @@ void Dispatcher::Pump(std::int64_t frame, std::int64_t now_ns) {
 void Dispatcher::Install(engine::World& world) {
   S().world = &world;
   world.AddEventStep([] { Pump(engine::Time::frameCount(), engine::Time::timeNs()); });
+  // Work scheduled in the current frame runs in a later one, at its
+  // deadline or the next frame.
+  world.AddDeadlineSource([] {
+    std::int64_t earliest = INT64_MAX;
+    for (const Entry& e : S().entries) earliest = std::min(earliest, e.deadline_ns);
+    return earliest;
+  });
 }
 
 engine::World* Dispatcher::world() { return S().world; }

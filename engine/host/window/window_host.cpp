@@ -9,6 +9,7 @@
 #include "engine/audio/sdl/sdl_audio_output.h"
 #include "engine/base/log.h"
 #include "engine/core/activity.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
@@ -29,6 +30,8 @@ namespace engine {
 namespace {
 
 constexpr int kDefaultFps = 60;
+// The longest the window sleeps at rest with nothing scheduled.
+constexpr std::int64_t kLongestRestNs = 1'000'000'000;
 
 }  // namespace
 
@@ -47,13 +50,15 @@ bool WindowHost::IsOpen() const { return impl_->renderer != nullptr; }
 
 std::string WindowHost::RendererName() const { return impl_->renderer_name; }
 
+bool WindowHost::WaitForEvent(std::int64_t ns) {
+  const auto ms = static_cast<int>(std::clamp<std::int64_t>((ns + 999'999) / 1'000'000, 0, 1000));
+  return SDL_WaitEventTimeout(nullptr, ms) == 1;
+}
+
 int WindowHost::Run(World& world, std::function<void()> per_frame_input, std::function<bool()> should_quit) {
   PacedClock::Source source;
   // At rest the clock waits in SDL, so a click or a key ends the wait.
-  source.wait_for_input = [](std::int64_t ns) {
-    const auto ms = static_cast<int>(std::min<std::int64_t>((ns + 999'999) / 1'000'000, 1000));
-    return SDL_WaitEventTimeout(nullptr, ms) == 1;
-  };
+  source.wait_for_input = WaitForEvent;
   PacedClock clock(
       [] {
         const int fps = Application::TargetFrameRate();
@@ -75,6 +80,18 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   impl_->pointer = Impl::Pointer::None;
   quit_ = false;
   FrameLoop loop(world, clock);
+  // Work posted from another thread (a finished send, a decoded clip) ends
+  // a rest at once: the wait is in SDL, so it wakes by an event.
+  if (impl_->wake_event == 0) {
+    const Uint32 type = SDL_RegisterEvents(1);
+    if (type != static_cast<Uint32>(-1)) impl_->wake_event = type;
+  }
+  if (const Uint32 type = impl_->wake_event; type != 0)
+    MainThread::SetWakeHook([type] {
+      SDL_Event wake{};
+      wake.type = type;
+      SDL_PushEvent(&wake);
+    });
   // Between frames this loop writes nothing of the model; what its input
   // step delivers counts for itself (events, the caller's per-frame input,
   // a scenario's lines). Whatever the caller did before this run counts once.
@@ -87,8 +104,15 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   std::int64_t last_draw = -1;
   // Events read up to the last draw: none since, and that draw changed
   // nothing on screen, is a picture at rest; the clock then wakes once per
-  // draw rather than once per frame (see PacedClock).
+  // draw rather than once per frame (see PacedClock). With no activity at
+  // all since the draw before, and a picture that does not change with time
+  // alone (no blinking caret), the world is quiet: the clock sleeps until
+  // the next thing the world has scheduled (FrameLoop::NextWake), unless
+  // input or posted work wakes it first. The frames of a rest come back to
+  // back when it ends; the system's events are read, and the picture
+  // drawn, only in the last of them, the frame at the wall's time.
   std::int64_t events_at_draw = -1;
+  std::uint64_t activity_at_draw = Activity::Count();
   while (!quit_) {
     loop.Step([&] {
       if (recorder_) {
@@ -96,28 +120,41 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
         recorder_->Frame();
       }
       if (event_source_) event_source_();
-      HandleEvents(world);
+      const bool catching_up = clock.CatchingUp() && !event_source_;
+      world.HoldPostedWork(catching_up);
+      if (!catching_up) HandleEvents(world);
       if (per_frame_input) {
         Activity::Note();
         per_frame_input();
       }
     });
     UpdateTextInput();
-    const bool due = last_draw < 0 || loop.now_ns() - last_draw >= draw_period;
+    const bool due = (last_draw < 0 || loop.now_ns() - last_draw >= draw_period) && !clock.CatchingUp();
     if (impl_->events != events_at_draw) clock.EndRest();
     if (due) {
       const bool drew = !impl_->minimized && DrawFrame(world, true);
+      const std::uint64_t activity = Activity::Count();
       last_draw = loop.now_ns();
-      if (!drew && impl_->events == events_at_draw && draw_period > 0)
-        clock.RestUntil(last_draw + draw_period);
-      else
+      if (!drew && impl_->events == events_at_draw && draw_period > 0) {
+        std::int64_t until = last_draw + draw_period;
+        if (activity == activity_at_draw && impl_->ui->stats().timeless) {
+          std::int64_t wake = std::min(loop.NextWake(), last_draw + kLongestRestNs);
+          if (event_source_next_) wake = std::min(wake, event_source_next_());
+          until = std::max(until, wake);
+        }
+        clock.RestUntil(until);
+      } else {
         clock.EndRest();
+      }
       events_at_draw = impl_->events;
+      activity_at_draw = activity;
     }
     Application::ReapOpeners();
     if (Application::QuitRequested()) quit_ = true;
     if (should_quit && should_quit()) quit_ = true;
   }
+  MainThread::SetWakeHook({});
+  world.HoldPostedWork(false);
   SaveState();
   return 0;
 }

@@ -98,11 +98,20 @@ public:
   int Run(World& world, std::function<void()> per_frame_input = {}, std::function<bool()> should_quit = {});
   // Runs in every frame's input step before the window's events are read
   // (a scenario queues its window events there, so they count in the same
-  // frame).
-  void SetEventSource(std::function<void()> source) { event_source_ = std::move(source); }
+  // frame: with a source, the events are read in every frame, a rest's
+  // frames handed out back to back too). next_time tells when it next has
+  // something (INT64_MAX: nothing), so the window does not sleep past it.
+  void SetEventSource(std::function<void()> source, std::function<std::int64_t()> next_time = {}) {
+    event_source_ = std::move(source);
+    event_source_next_ = std::move(next_time);
+  }
   // Told of every input the window passes to the app, a stall of its clock
   // and, once a frame, the frame's start (nullptr: nobody). Not owned.
   void SetRecorder(SessionRecorder* recorder) { recorder_ = recorder; }
+  // Waits up to ns for an event in the window's queue (input, or the wake
+  // of work posted from another thread while the window runs); true when
+  // one is there. The window's clock waits in it at rest.
+  static bool WaitForEvent(std::int64_t ns);
   // The same loop on any clock (tests use a virtual one).
   int RunWithClock(World& world, Clock& clock, std::function<void()> per_frame_input = {},
                    std::function<bool()> should_quit = {});
@@ -183,6 +192,7 @@ private:
   std::unique_ptr<PointerRouter> router_;
   std::unique_ptr<SdlAudioOutput> audio_;
   std::function<void()> event_source_;
+  std::function<std::int64_t()> event_source_next_;
   SessionRecorder* recorder_ = nullptr;
   std::unique_ptr<KeyboardFocus> keys_;
   World* world_ = nullptr;

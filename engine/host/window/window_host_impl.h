@@ -35,6 +35,9 @@ struct WindowHost::Impl {
   std::string icon_path;  // the icon still to be set (after the first present)
   std::int64_t events = 0;  // events read so far
   std::chrono::steady_clock::time_point pumped{};  // the system's queue last read
+  // The event that work posted from another thread pushes to end a rest
+  // (0: none registered); read and dropped like the poll sentinel.
+  Uint32 wake_event = 0;
   bool text_input = false;
   WindowBox windowed;  // the last size and position out of full screen
   enum class Pointer { None, Mouse, Finger } pointer = Pointer::None;

@@ -71,7 +71,7 @@ void WindowHost::HandleEvents(World& world) {
   }
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-    if (e.type == SDL_POLLSENTINEL) continue;
+    if (e.type == SDL_POLLSENTINEL || (impl_->wake_event != 0 && e.type == impl_->wake_event)) continue;
     ++impl_->events;
     Activity::Note();
     switch (e.type) {

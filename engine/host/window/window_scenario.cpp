@@ -1,6 +1,7 @@
 #include "engine/host/window/window_scenario.h"
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 #include "engine/core/time.h"
@@ -112,7 +113,7 @@ int RunScenarioInWindow(WindowHost& window, World& world, const Scenario& scenar
   window.SetEventSource([&] {
     while (next < events.size() && events[next].time_ns <= Time::timeNs() && !hand.quitting()) player.Deliver(events[next++]);
     if (next >= events.size()) window.RequestQuit();
-  });
+  }, [&] { return next < events.size() ? events[next].time_ns : INT64_MAX; });
   const int status = window.Run(world);
   window.SetEventSource({});
   return status != 0 ? status : player.failed() ? 1 : 0;

@@ -156,6 +156,7 @@ SdlUiRenderer::Stats SdlUiRenderer::stats() const {
   s.culled = impl_->list.culled();
   s.drew = impl_->drew;
   s.listed = impl_->listed;
+  s.timeless = impl_->listed_at.has_value();
   s.redrawn_pixels = impl_->drew ? impl_->damage.w * impl_->damage.h : 0;
   s.cached_textures = static_cast<int>(impl_->pictures.size() + impl_->text.size());
   return s;

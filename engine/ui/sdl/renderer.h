@@ -91,6 +91,10 @@ public:
     int culled = 0;           // draws of it skipped as covered
     bool drew = false;        // whether the last Draw drew
     bool listed = false;      // whether it walked the scene (false: skipped at rest)
+    // The frame last listed depends on the model alone (no caret blinking
+    // in it, no picture decoded while listing it): with no activity it
+    // stands however long the window waits.
+    bool timeless = false;
     int redrawn_pixels = 0;   // the area it drew (0 when it drew nothing)
     int cached_textures = 0;  // sprites, pixels and text
   };

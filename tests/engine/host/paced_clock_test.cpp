@@ -131,6 +131,34 @@ TEST(PacedClockTest, InputEndsARestAndItsFramesCatchUpToTheWall) {
   EXPECT_EQ(wall.now - 5 * kMs, At300(4) - At300(1));
 }
 
+// A rest far longer than a stall, ended by its time or by input: the frames
+// it covered are owed, not late. They come back to back at their own steps,
+// with no stall, and all but the last are told as catching up, so a host
+// reads input and draws only in the frame at the wall's time.
+TEST(PacedClockTest, ALongRestsFramesComeBackToBackWithNoStall) {
+  for (const bool input : {false, true}) {
+    SCOPED_TRACE(input ? "input ends the rest" : "the rest runs out");
+    FakeWall wall;
+    PacedClock clock([] { return 300; }, wall.Source());
+    ASSERT_EQ(clock.NextFrameTime(), 0);
+    ASSERT_EQ(clock.NextFrameTime(), At300(1));
+    EXPECT_FALSE(clock.CatchingUp());
+    clock.RestUntil(3 * kS);
+    if (input) wall.input_at = 5 * kMs + 1'200 * kMs;
+    // The frame at the wall's time: 1.2 s after frame 1, or the rest's end.
+    const std::int64_t last = input ? 361 : 900;
+    for (std::int64_t n = 2; n <= last; ++n) {
+      ASSERT_EQ(clock.NextFrameTime(), At300(n)) << "frame " << n;
+      ASSERT_EQ(clock.TakeStall(), 0) << "frame " << n;
+      ASSERT_EQ(clock.CatchingUp(), n < last) << "frame " << n;
+    }
+    EXPECT_EQ(wall.waits.size(), 1u) << "one wait for the whole rest";
+    // Caught up: the next frame is waited for on its own.
+    EXPECT_EQ(clock.NextFrameTime(), At300(last + 1));
+    EXPECT_FALSE(clock.CatchingUp());
+  }
+}
+
 TEST(PacedClockTest, AFrameFarBehindTheWallIsMovedUpToIt) {
   FakeWall wall;
   PacedClock clock([] { return 300; }, wall.Source());

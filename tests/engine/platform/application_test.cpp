@@ -229,12 +229,71 @@ TEST_F(ApplicationTest, UnsafeUrlsAreRefusedWithAWarningAndNoTrace) {
   EXPECT_FALSE(engine::FileExists(script + ".out"));
 }
 
-TEST_F(ApplicationTest, AnOpenerThatCannotStartIsAnError) {
-  Application::SetOpenUrlCommand(dir_ / "no-such-opener");
+// How an opening ends: an opener that cannot start, or that fails soon
+// after its start, is an error line and one call of the failure listener;
+// one that succeeds is neither; one that fails after its verdict time (it
+// waited for the browser it started) is a warning line only.
+TEST_F(ApplicationTest, AFailedOpeningIsAnErrorAndToldToTheListener) {
+  struct Case {
+    const char* name;
+    const char* body;  // the opener's script; nullptr: there is no such program
+    bool late;         // it ends after its verdict time
+    const char* reason;
+  } cases[] = {
+      {"no such program", nullptr, false, "cannot start OPENER: No such file or directory"},
+      {"not executable", "", false, "cannot start OPENER: Permission denied"},
+      {"exits 3", "exit 3", false, "OPENER exited with status 3"},
+      {"ended by a signal", "kill -TERM $$", false, "OPENER was ended by signal 15"},
+      {"succeeds", "exit 0", false, nullptr},
+      {"fails late", "exit 4", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Application::Reset();
+    const std::string opener = dir_ / "opener-of-test";
+    std::filesystem::remove(opener);
+    if (c.body) {
+      std::ofstream(opener) << "#!/bin/sh\n" << c.body << "\n";
+      if (*c.body) ::chmod(opener.c_str(), 0755);
+    }
+    Application::SetOpenUrlCommand(opener);
+    Application::SetOpenUrlEnabled(true);
+    if (c.late) Application::SetOpenerVerdictTime(std::chrono::milliseconds(0));
+    std::vector<Application::OpenUrlFailure> told;
+    Application::SetOpenUrlFailureListener([&told](const Application::OpenUrlFailure& f) { told.push_back(f); });
+    LogCapture log;
+    const std::string url = "https://example.com/app?id=1";
+    const bool started = Application::OpenURL(url);
+    EXPECT_EQ(started, c.body && *c.body);
+    EXPECT_EQ(Application::OpenerVerdictPending(), started && !c.late);
+    Application::WaitForOpenersForTest();
+    EXPECT_FALSE(Application::OpenerVerdictPending());
+    if (c.reason) {
+      std::string reason = c.reason;
+      reason.replace(reason.find("OPENER"), 6, opener);
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].url, url);
+      EXPECT_EQ(told[0].reason, reason);
+      EXPECT_TRUE(log.Contains(Channel::Error, "cannot open " + url + ": " + reason));
+    } else {
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ(log.Count(Channel::Error), 0);
+    }
+    EXPECT_EQ(log.Count(Channel::Warning), c.late ? 1 : 0);
+  }
+}
+
+TEST_F(ApplicationTest, ResetTellsTheOldListenerNothing) {
+  const std::string opener = dir_ / "failing-opener";
+  std::ofstream(opener) << "#!/bin/sh\nexit 1\n";
+  ::chmod(opener.c_str(), 0755);
+  Application::SetOpenUrlCommand(opener);
   Application::SetOpenUrlEnabled(true);
-  LogCapture log;
-  EXPECT_FALSE(Application::OpenURL("https://example.com/"));
-  EXPECT_EQ(log.Count(Channel::Error), 1);
+  int told = 0;
+  Application::SetOpenUrlFailureListener([&told](const Application::OpenUrlFailure&) { ++told; });
+  ASSERT_TRUE(Application::OpenURL("https://example.com/"));
+  Application::Reset();
+  EXPECT_EQ(told, 0);
   EXPECT_EQ(Application::ReapOpeners(), 0);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -303,6 +304,34 @@ TEST_F(RoutineTest, LongAndShortWaitsResumeInTheirFirstFrameAndInDeadlineOrder) 
   loop_->RunFor(101);
   for (const Tagged& w : waits) EXPECT_EQ(frames[static_cast<std::size_t>(w.tag)], w.frame) << "wait of " << w.seconds << " s";
   EXPECT_EQ(order, (std::vector<int>{10, 4, 3, 9, 6, 7, 2, 11, 5, 8, 1}));
+}
+
+// What a host that sleeps while the world is quiet wakes for: the earliest
+// live wait, near or beyond the wheel's horizon; a stopped routine's wait
+// no longer counts; a frame wait is due at once.
+TEST_F(RoutineTest, TheNextDeadlineIsTheEarliestLiveWait) {
+  Use(60);
+  constexpr std::int64_t kS = 1'000'000'000;
+  EXPECT_EQ(world_.NextDeadline(), 0) << "the probe waits to start";
+  loop_->Step();
+  EXPECT_EQ(world_.NextDeadline(), INT64_MAX) << "nothing waits";
+  RoutineId soon, later;
+  loop_->Step([&] {
+    probe_->StartCoroutine(probe_->WaitSeconds(65.5));  // beyond the wheel
+    later = probe_->StartCoroutine(probe_->WaitSeconds(10));
+    soon = probe_->StartCoroutine(probe_->WaitSeconds(0.3));
+  });
+  const std::int64_t t0 = loop_->now_ns();
+  EXPECT_EQ(world_.NextDeadline(), t0 + kS * 3 / 10);
+  probe_->StopCoroutine(soon);
+  EXPECT_EQ(world_.NextDeadline(), t0 + 10 * kS);
+  loop_->RunFor(5);
+  probe_->StopCoroutine(later);
+  EXPECT_EQ(world_.NextDeadline(), t0 + kS * 655 / 10) << "the far wait, still in the heap or moved into the wheel";
+  probe_->StartCoroutine(probe_->WaitFrame());
+  EXPECT_EQ(world_.NextDeadline(), loop_->now_ns()) << "a frame wait is due in the next frame";
+  loop_->RunFor(61);
+  EXPECT_EQ(world_.NextDeadline(), INT64_MAX);
 }
 
 // A clock that stalls (a machine waking from sleep) and jumps far ahead.

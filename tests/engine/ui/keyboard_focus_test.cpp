@@ -92,6 +92,19 @@ TEST_F(KeyboardFocusTest, TheTopmostFullCanvasLayerKeepsTheFocusInside) {
   Tab(true);
   EXPECT_EQ(Focused(), "cancel");
 
+  // A full-screen advertisement over it: every tap its click, yet its close
+  // button is a stop of its own (first in reading order), and so is a
+  // button inside it that does what it does not.
+  Control& ad = MakeButton("ad", {0, 0, engine::kCanvasWidth, engine::kCanvasHeight});
+  MakeButton("ad-close", {640, 42, 240, 96}, ad.object);
+  Control& install = MakeButton("install", {260, 1350, 560, 140}, ad.object);
+  MakeButton("install-icon", {10, 10, 100, 100}, install.object);
+  keys.Validate();
+  EXPECT_EQ(keys.Layer(), ad.object);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"ad-close", "ad", "install"}));
+  ad.object->SetActive(false);
+  keys.Validate();
+
   // The panel closes: its focus goes, and Tab starts over below.
   dim->SetActive(false);
   panel->SetActive(false);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,23 @@ TEST_F(DispatcherTest, WorkRunsOnceByDeadlineThenOrderNeverInTheFrameThatSchedul
   RunFor(1);
   EXPECT_EQ(ran.size(), 4u);
   EXPECT_EQ(Dispatcher::pending(), 0u);
+}
+
+// A window that sleeps while its world is quiet wakes for the earliest
+// piece of work, however it was scheduled.
+TEST_F(DispatcherTest, TheWorldsNextDeadlineIsTheEarliestWork) {
+  Frames(1);
+  EXPECT_EQ(world_.NextDeadline(), INT64_MAX);
+  const std::int64_t now = loop_.now_ns();
+  Dispatcher::After(2.5, [] {});
+  Dispatcher::After(0.75, [] {});
+  EXPECT_EQ(world_.NextDeadline(), now + 750'000'000);
+  Dispatcher::Post([] {});
+  EXPECT_EQ(world_.NextDeadline(), now) << "due in the next frame";
+  Frames(1);
+  EXPECT_EQ(world_.NextDeadline(), now + 750'000'000);
+  RunFor(3);
+  EXPECT_EQ(world_.NextDeadline(), INT64_MAX);
 }
 
 TEST_F(DispatcherTest, WorkScheduledByRunningWorkWaitsForALaterFrameAndResetDropsEverything) {

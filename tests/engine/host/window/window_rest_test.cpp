@@ -6,6 +6,7 @@
 // clock at the draw rate (every frame is a draw).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -248,6 +249,142 @@ TEST_F(WindowRestTest, EachKindOfActivityIsDrawnInItsFrameAndTheRestListsNothing
     if (auto* tween = target->GetComponent<engine::Tween>()) world.Destroy(tween);
     world.Destroy(helpers);
   }
+}
+
+// The window's own clock on a wall clock of the test's. A wait at rest ends
+// early only when the window's event queue has something at the time given
+// (a click the test pushes, or the wake of work posted from a thread), as
+// the window's own wait does.
+struct TestWall {
+  std::int64_t now = 0;
+  int waits = 0;
+  std::int64_t event_at = -1;
+  std::function<void()> event;  // runs once, at event_at
+
+  engine::PacedClock::Source Source() {
+    engine::PacedClock::Source s;
+    s.now = [this] { return now; };
+    s.sleep = [this](std::int64_t ns) {
+      ++waits;
+      now += ns;
+    };
+    s.wait_for_input = [this](std::int64_t ns) {
+      ++waits;
+      if (event_at >= 0 && event_at <= now + ns) {
+        ns -= std::max<std::int64_t>(0, event_at - now);
+        now = std::max(now, event_at);
+        event_at = -1;
+        event();
+        if (engine::WindowHost::WaitForEvent(0)) return true;
+      }
+      now += ns;
+      return false;
+    };
+    return s;
+  }
+};
+
+// A quiet window sleeps until the next thing it has scheduled (here a
+// routine's deadline 2 s on), instead of waking for every draw; what ends
+// the sleep early lands in the frame at the wall's time, not in one of the
+// frames the sleep covered, which come back to back when it ends.
+TEST_F(WindowRestTest, AQuietWindowSleepsUntilItsNextDeadlineAndInputEndsTheSleepAtTheWallsTime) {
+  constexpr std::int64_t kS = 1'000'000'000;
+  constexpr std::int64_t kStep = kS / 300;
+  constexpr std::int64_t kDrawPeriod = kS / 60;
+  constexpr std::int64_t kAt = kS * 23 / 10;  // wall time of the click or post
+  std::thread poster;
+  struct Row {
+    const char* what;
+    std::int64_t expected;  // when the change is due, on the wall
+    std::function<void(TestWall&)> arrange;
+  };
+  const std::vector<Row> rows = {
+      {"a routine's deadline", 2 * kS,
+       [&](TestWall&) {
+         world.CreateObject("Runner", target)->AddComponent<Runner>()->make = [&] {
+           return After(2.0, [&] { image().color = kGreen; });
+         };
+       }},
+      {"a click", kAt,
+       [&](TestWall& wall) {
+         auto* button = target->AddComponent<engine::Button>();
+         button->onClick.AddListener([&] { image().color = kGreen; });
+         wall.event_at = kAt;
+         wall.event = [&] {
+           const auto p = host->CanvasToWindow({300, 200});
+           host->PushMouseButton(static_cast<int>(p.x), static_cast<int>(p.y), true);
+           host->PushMouseButton(static_cast<int>(p.x), static_cast<int>(p.y), false);
+         };
+       }},
+      {"work posted from a thread", kAt,
+       [&](TestWall& wall) {
+         wall.event_at = kAt;
+         wall.event = [&] {
+           poster = std::thread([this] { engine::MainThread::Post([this] { image().color = kGreen; }); });
+           poster.join();
+         };
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    image().color = kBlue;
+    TestWall wall;
+    row.arrange(wall);
+    engine::PacedClock clock([] { return 300; }, wall.Source());
+    struct Seen {
+      std::int64_t time, wall;
+      bool changed, presented;
+    };
+    std::vector<Seen> frames;
+    std::int64_t presented = host->presented_frames();
+    Color seen = image().color;
+    int waits_at_rest = -1;
+    host->RunWithClock(world, clock, {}, [&] {
+      frames.push_back({engine::Time::timeNs(), wall.now, image().color != seen, host->presented_frames() > presented});
+      seen = image().color;
+      presented = host->presented_frames();
+      if (waits_at_rest < 0 && wall.now >= kS / 2) waits_at_rest = wall.waits;
+      return wall.now >= 3 * kS;
+    });
+    ASSERT_FALSE(frames.empty());
+    // Every frame on its step: the sleep's frames were owed, not a stall.
+    for (std::size_t n = 0; n < frames.size(); ++n)
+      ASSERT_EQ(frames[n].time, static_cast<std::int64_t>(n) * kS / 300) << "frame " << n;
+    const auto change = std::find_if(frames.begin(), frames.end(), [](const Seen& f) { return f.changed; });
+    ASSERT_NE(change, frames.end()) << "the target never changed";
+    EXPECT_TRUE(change->presented) << "the change was not drawn in its frame";
+    // On time on the wall (the clock's zero is a step before the wall's).
+    EXPECT_GE(change->wall + kStep, row.expected);
+    EXPECT_LT(change->wall, row.expected + kDrawPeriod) << "drawn late";
+    EXPECT_LE(change->time, row.expected + 2 * kStep) << "delivered in the future?";
+    EXPECT_GE(change->time + 2 * kStep, row.expected) << "delivered in a frame the sleep covered";
+    // From 0.5 s to 3 s, mostly at rest: a few waits, not one a draw (150).
+    EXPECT_LT(wall.waits - waits_at_rest, 30);
+    if (auto* button = target->GetComponent<engine::Button>()) world.Destroy(button);
+    for (const auto& child : target->children()) world.Destroy(child.get());
+  }
+}
+
+// A caret blinks with time alone: a window showing one does not sleep past
+// a blink, though nothing counts as activity.
+TEST_F(WindowRestTest, ABlinkingCaretIsDrawnOnTimeByAWindowOnItsOwnClock) {
+  GameObject* field_object = Box("Field", {100, 1500, 880, 150}, Color::Rgba(255, 255, 255));
+  field_object->AddComponent<engine::Text>()->font_size = 60;
+  field_object->AddComponent<engine::InputField>()->focused = true;
+  TestWall wall;
+  engine::PacedClock clock([] { return 300; }, wall.Source());
+  std::vector<std::int64_t> presents;  // wall times
+  std::int64_t presented = host->presented_frames();
+  host->RunWithClock(world, clock, {}, [&] {
+    if (host->presented_frames() > presented) presents.push_back(wall.now);
+    presented = host->presented_frames();
+    return wall.now >= 3'000'000'000;
+  });
+  // It blinks every half second: drawn at about 0.5, 1, 1.5, 2 and 2.5 s.
+  ASSERT_GE(presents.size(), 5u);
+  for (std::size_t i = 1; i < presents.size(); ++i)
+    EXPECT_LT(presents[i] - presents[i - 1], 600'000'000) << "a blink missed after " << presents[i - 1];
 }
 
 TEST_F(WindowRestTest, ABlinkingCaretAndWindowEventsDrawWithNoActivity) {
