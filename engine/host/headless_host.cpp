@@ -6,6 +6,7 @@
 
 #include "engine/audio/frame_renderer.h"
 #include "engine/audio/mixer.h"
+#include "engine/core/activity.h"
 #include "engine/core/input.h"
 #include "engine/host/frame_loop.h"
 #include "engine/host/screenshot.h"
@@ -127,6 +128,17 @@ void HeadlessHost::RunUntil(std::int64_t time_ns) { impl_->loop.RunUntil(time_ns
 int HeadlessHost::Run(const Scenario& scenario) {
   std::size_t next = 0;
   const auto& events = scenario.events;
+  // As the window's run: between frames this loop writes nothing of the
+  // model, and each line it delivers counts for itself, so a frame in which
+  // nothing counted skips the layout pass here too. Whatever the caller did
+  // before counts once; a caller stepping the loop itself afterwards (tests,
+  // RunUntil) writes between frames again.
+  impl_->loop.SetOutsideWrites(false);
+  Activity::Note();
+  struct Restore {
+    FrameLoop& loop;
+    ~Restore() { loop.SetOutsideWrites(true); }
+  } restore{impl_->loop};
   while (!impl_->quit && !Application::QuitRequested()) {
     const std::int64_t t = impl_->loop.PeekNext();
     impl_->loop.Step([&] {

@@ -1,6 +1,7 @@
 // What counts as activity in a frame: an Update or a routine step counts
 // unless it says it changed nothing, and the layout pass skips only frames
-// with nothing counted since a pass that moved nothing.
+// with nothing counted since a pass that moved nothing, in a test loop and
+// in a headless scenario run.
 #include "engine/core/activity.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "engine/host/clock.h"
 #include "engine/host/frame_loop.h"
 #include "engine/host/frame_steps.h"
+#include "engine/host/headless_host.h"
+#include "engine/host/scenario.h"
 #include "engine/routine/routine.h"
 #include "engine/ui/widgets.h"
 
@@ -102,6 +105,38 @@ TEST(ActivityTest, TheLayoutPassSkipsQuietFramesOnlyWhereNothingWritesOutsideThe
     // that none do, it is skipped (this write broke that promise).
     EXPECT_FLOAT_EQ(second->rect().position.x, outside_writes ? 250 : 100);
   }
+}
+
+TEST(ActivityTest, AHeadlessScenarioRunCountsItsLinesNotItsFrames) {
+  engine::World world;
+  engine::InstallFrameSteps(world);
+  engine::HeadlessHost host(world, engine::FrameStep{1, 60}, nullptr);
+  engine::GameObject* row = world.CreateObject("Row");
+  auto* group = row->AddComponent<engine::LayoutGroup>();
+  group->kind = engine::LayoutGroup::Kind::Horizontal;
+  group->center = false;
+  engine::GameObject* first = world.CreateObject("First", row);
+  engine::GameObject* second = world.CreateObject("Second", row);
+  first->rect().size = {100, 10};
+  std::string error;
+  const auto scenario = engine::ParseScenario("at 3 quit\n", "test", &error);
+  ASSERT_TRUE(scenario) << error;
+  host.RunUntil(500'000'000);
+  ASSERT_FLOAT_EQ(second->rect().position.x, 100);
+
+  // Some 150 frames in which nothing happens: the run's start and its one
+  // line count, its frames do not (so the layout pass rests).
+  const std::uint64_t before = engine::Activity::Count();
+  const std::int64_t frames_before = host.frames();
+  ASSERT_EQ(host.Run(*scenario), 0);
+  EXPECT_GT(host.frames() - frames_before, 140);
+  EXPECT_LT(engine::Activity::Count() - before, 10u);
+
+  // After the run the caller may write the model again: the frames it
+  // steps itself see the write.
+  first->rect().size.x = 250;
+  host.RunUntil(host.now_ns() + 100'000'000);
+  EXPECT_FLOAT_EQ(second->rect().position.x, 250);
 }
 
 }  // namespace
