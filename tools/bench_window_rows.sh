@@ -174,7 +174,13 @@ if want panel; then
   : >"$fa"
   : >"$fb"
   for ((i = 0; i < pairs; ++i)); do
-    window_round "$fa" "$fb" 1000 "$work/home-panel" 1000 "$work/home-rest" a - -
+    # The two apps change displays (and which starts first) from round to
+    # round, as the scroll row's do.
+    if ((i % 2 == 0)); then
+      window_round "$fa" "$fb" 1000 "$work/home-panel" 1000 "$work/home-rest" a - -
+    else
+      window_round "$fb" "$fa" 1000 "$work/home-rest" 1000 "$work/home-panel" b - -
+    fi
   done
   ratios "$fa" "$fb" >"$work/panel-ratio"
   row "CPU of the more-apps panel open over 1,000 entries, nothing moving, $idle s per pair, software renderer" \
