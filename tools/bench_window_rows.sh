@@ -8,6 +8,9 @@
 #   scroll  the featured row dragged back and forth with 100 entries
 #           against the same with 1,000
 #
+# In both the two apps change displays (and which starts first) from round
+# to round.
+#
 # The panel is opened as a hand opens it: X pointer clicks (xdotool) on the
 # settings button and the "More apps" row, from 10 s (after the loading
 # screen). A click where the house interstitial's close control sits comes
