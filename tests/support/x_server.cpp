@@ -81,4 +81,9 @@ XServer::~XServer() {
   }
 }
 
+void XServer::UseForSdl() const {
+  ::setenv("DISPLAY", display_.c_str(), 1);
+  ::setenv("SDL_VIDEODRIVER", "x11", 1);
+}
+
 }  // namespace testing_support

@@ -22,6 +22,9 @@ public:
   bool ok() const { return !display_.empty(); }
   const std::string& display() const { return display_; }
   const std::string& why_not() const { return why_not_; }
+  // Points this process's SDL at this server (DISPLAY, the x11 video
+  // driver); a window opened from here on shows on it.
+  void UseForSdl() const;
 
 private:
   int pid_ = -1;

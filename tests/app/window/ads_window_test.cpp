@@ -14,16 +14,15 @@
 #include "app/app_harness.h"
 #include "app/app_runtime.h"
 #include "app/shell/bellwick_manager.h"
+#include "app/window/app_in_window.h"
 #include "engine/base/log.h"
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
 #include "engine/host/window/window_host.h"
-#include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
 #include "engine/storage/test_files.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"
-#include "support/x_server.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ constexpr Rgb kCard{236, 240, 247};       // a test ad's card, the banner strip
 constexpr std::int64_t kFps = 25;
 constexpr int FramesOf(double seconds) { return static_cast<int>(seconds * kFps + 0.5); }
 
-class AdsWindowTest : public ::testing::Test {
+class AdsWindowTest : public testing_app::AppInWindowTest {
 protected:
   // A fresh data folder and a reachable network, the scripted test ads and
   // a consent form to answer.
@@ -65,22 +64,9 @@ protected:
     return options;
   }
   void SetUp() override {
-    x_ = std::make_unique<testing_support::XServer>();
-    if (!x_->ok()) GTEST_SKIP() << x_->why_not();
-    ::setenv("DISPLAY", x_->display().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("CATTRANSLATOR_RENDERER", "software", 1);
-    const app::AppOptions options = MakeOptions();
-    std::string error;
-    ASSERT_TRUE(runtime_.Init(options, &error)) << error;
-    host_ = std::make_unique<engine::WindowHost>();
-    ASSERT_TRUE(host_->Open(&error)) << error;
-    runtime_.BuildScene();
-  }
-  void TearDown() override {
-    host_.reset();
-    engine::Application::Reset();
-    ::unsetenv("CATTRANSLATOR_RENDERER");
+    StartXServer();
+    if (IsSkipped()) return;
+    OpenApp(MakeOptions());
   }
 
   // Runs frames 1..last; input(frame) before a frame, drawn(frame) after it.
@@ -110,13 +96,6 @@ protected:
     EXPECT_TRUE(frame.has_value());
     return frame ? PixelAt(*frame, {c.x + offset.x, c.y + offset.y}) : Rgb{};
   }
-
-  engine::LogCapture log_;
-  app::AppRuntime runtime_;
-  std::unique_ptr<engine::WindowHost> host_;
-
-private:
-  std::unique_ptr<testing_support::XServer> x_;
 };
 
 TEST_F(AdsWindowTest, TheConsentFormAndTheLaunchAdAreDrawnAndAnsweredByClicks) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "support/smtp_test_server.h"
-#include "support/x_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,12 +29,12 @@
 #include "app/shell/bellwick_manager.h"
 #include "app/translator/app_manager.h"
 #include "app/translator/audio_viz.h"
+#include "app/window/app_in_window.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
 #include "engine/host/window/window_host.h"
 #include "engine/mail/mail_client.h"
-#include "engine/platform/application.h"
 #include "engine/platform/settings.h"
 #include "engine/base/log.h"
 #include "engine/ui/layout_math.h"
@@ -49,7 +48,6 @@ using engine::PixelImage;
 using engine::Rect;
 using engine::Vec2;
 
-using testing_support::XServer;
 
 struct Rgb {
   int r, g, b;
@@ -99,15 +97,11 @@ struct Script {
   std::function<void(int)> every_frame;  // after each frame, with its number
 };
 
-class AppWindowTest : public ::testing::Test {
+class AppWindowTest : public testing_app::AppInWindowTest {
 protected:
   void SetUp() override {
-    x_ = std::make_unique<XServer>();
-    if (!x_->ok()) GTEST_SKIP() << x_->why_not();
-    ::setenv("DISPLAY", x_->display().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    // No GL: Mesa's driver leaks in ways sanitizer builds cannot suppress.
-    ::setenv("CATTRANSLATOR_RENDERER", "software", 1);
+    StartXServer();
+    if (IsSkipped()) return;
 
     app::AppOptions options;
     options.headless = true;  // a fresh data folder and a reachable network, as in the other app tests
@@ -115,17 +109,9 @@ protected:
     // The app's own screens: no test ad covers them.
     options.scenario_settings = {{"system_language", "English"}, {"language", "English"}, {"ads_network", "scripted"}, {"ads_fill", "false"}};
     testing_app::KeepToTheTest(options);
-    std::string error;
-    ASSERT_TRUE(runtime_.Init(options, &error)) << error;
-    host_ = std::make_unique<engine::WindowHost>();
-    ASSERT_TRUE(host_->Open(&error)) << error;
+    OpenApp(options);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(host_->RendererName(), "software");
-    runtime_.BuildScene();
-  }
-  void TearDown() override {
-    host_.reset();
-    engine::Application::Reset();
-    ::unsetenv("CATTRANSLATOR_RENDERER");
   }
 
   engine::World& world() { return runtime_.world(); }
@@ -163,13 +149,6 @@ protected:
     EXPECT_TRUE(frame.has_value());
     return frame.value_or(PixelImage{});
   }
-
-  engine::LogCapture log_;
-  app::AppRuntime runtime_;
-  std::unique_ptr<engine::WindowHost> host_;
-
-private:
-  std::unique_ptr<XServer> x_;
 };
 
 TEST_F(AppWindowTest, AClickOnTheRecordButtonShowsTheHoldToRecordToastForTwoSeconds) {

@@ -45,8 +45,7 @@ class DeferredAudioTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!x.ok()) GTEST_SKIP() << x.why_not();
-    ::setenv("DISPLAY", x.display().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    x.UseForSdl();
     ::setenv("CATTRANSLATOR_RENDERER", "software", 1);
     app::AppOptions options;
     options.headless = true;  // a fresh data folder

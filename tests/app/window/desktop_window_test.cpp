@@ -87,8 +87,7 @@ protected:
   void Start(int width = 600, int height = 1000, int dpi = 96) {
     x_ = std::make_unique<XServer>(width, height, dpi);
     if (!x_->ok()) GTEST_SKIP() << x_->why_not();
-    ::setenv("DISPLAY", x_->display().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    x_->UseForSdl();
     ::setenv("CATTRANSLATOR_RENDERER", "software", 1);
     state_dir_ = std::filesystem::temp_directory_path() / ("ct-desktop-" + std::to_string(::getpid()));
     std::filesystem::remove_all(state_dir_);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,16 +15,15 @@
 
 #include "app/app_harness.h"
 #include "app/app_runtime.h"
+#include "app/window/app_in_window.h"
 #include "engine/base/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
 #include "engine/host/window/window_host.h"
-#include "engine/platform/application.h"
 #include "engine/storage/test_files.h"
 #include "engine/ui/layout_math.h"
 #include "support/maker_server.h"
-#include "support/x_server.h"
 
 namespace {
 
@@ -38,14 +36,11 @@ constexpr int FramesOf(double seconds) { return static_cast<int>(seconds * kFps 
 constexpr int kApps = 60;
 const std::string kPanel = "Canvas/SettingsMenu/MoreAppsPanel";
 
-class RestWindowTest : public ::testing::Test {
+class RestWindowTest : public testing_app::AppInWindowTest {
 protected:
   void SetUp() override {
-    x_ = std::make_unique<testing_support::XServer>();
-    if (!x_->ok()) GTEST_SKIP() << x_->why_not();
-    ::setenv("DISPLAY", x_->display().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("CATTRANSLATOR_RENDERER", "software", 1);
+    StartXServer();
+    if (IsSkipped()) return;
     std::filesystem::create_directories(scratch_ / "maker");
     testing_support::MakerServerOptions maker;
     maker.state_dir = scratch_ / "maker";
@@ -66,16 +61,7 @@ protected:
                                  {"ads_network", "scripted"},    {"ads_fill", "false"},
                                  {"ads_latency", "0.5"},         {"crosspromo_server", maker_->http()}};
     testing_app::KeepToTheTest(options);
-    std::string error;
-    ASSERT_TRUE(runtime_.Init(options, &error)) << error;
-    host_ = std::make_unique<engine::WindowHost>();
-    ASSERT_TRUE(host_->Open(&error)) << error;
-    runtime_.BuildScene();
-  }
-  void TearDown() override {
-    host_.reset();
-    engine::Application::Reset();
-    ::unsetenv("CATTRANSLATOR_RENDERER");
+    OpenApp(options);
   }
 
   GameObject* Find(const std::string& path) { return runtime_.world().FindPath(path); }
@@ -96,15 +82,9 @@ protected:
     host_->RunWithClock(runtime_.world(), clock_, {}, [&] { return done(++frame); });
   }
 
-  engine::LogCapture log_;
   ct_test::ScratchDir scratch_;
   std::unique_ptr<testing_support::MakerServer> maker_;
-  app::AppRuntime runtime_;
-  std::unique_ptr<engine::WindowHost> host_;
   engine::VirtualClock clock_{1, kFps};
-
-private:
-  std::unique_ptr<testing_support::XServer> x_;
 };
 
 struct Screen {

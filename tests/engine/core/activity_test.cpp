@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -74,6 +75,19 @@ TEST(ActivityTest, UpdatesAndRoutineStepsCountUnlessTheySayTheyChangedNothing) {
   }
 }
 
+// A left-aligned horizontal row of two children, the first 100 wide: the
+// layout pass puts the second at the first's width.
+std::pair<engine::GameObject*, engine::GameObject*> MakeRow(engine::World& world) {
+  engine::GameObject* row = world.CreateObject("Row");
+  auto* group = row->AddComponent<engine::LayoutGroup>();
+  group->kind = engine::LayoutGroup::Kind::Horizontal;
+  group->center = false;
+  engine::GameObject* first = world.CreateObject("First", row);
+  engine::GameObject* second = world.CreateObject("Second", row);
+  first->rect().size = {100, 10};
+  return {first, second};
+}
+
 TEST(ActivityTest, TheLayoutPassSkipsQuietFramesOnlyWhereNothingWritesOutsideThem) {
   for (const bool outside_writes : {true, false}) {
     SCOPED_TRACE(outside_writes ? "writes between frames" : "writes only in dispatches");
@@ -82,13 +96,7 @@ TEST(ActivityTest, TheLayoutPassSkipsQuietFramesOnlyWhereNothingWritesOutsideThe
     engine::VirtualClock clock(1, 60);
     engine::FrameLoop loop(world, clock);
     loop.SetOutsideWrites(outside_writes);
-    engine::GameObject* row = world.CreateObject("Row");
-    auto* group = row->AddComponent<engine::LayoutGroup>();
-    group->kind = engine::LayoutGroup::Kind::Horizontal;
-    group->center = false;
-    engine::GameObject* first = world.CreateObject("First", row);
-    engine::GameObject* second = world.CreateObject("Second", row);
-    first->rect().size = {100, 10};
+    auto [first, second] = MakeRow(world);
     loop.RunFrames(3);
     ASSERT_FLOAT_EQ(second->rect().position.x, 100);
     const std::uint64_t settled = engine::Activity::Count();
@@ -111,13 +119,7 @@ TEST(ActivityTest, AHeadlessScenarioRunCountsItsLinesNotItsFrames) {
   engine::World world;
   engine::InstallFrameSteps(world);
   engine::HeadlessHost host(world, engine::FrameStep{1, 60}, nullptr);
-  engine::GameObject* row = world.CreateObject("Row");
-  auto* group = row->AddComponent<engine::LayoutGroup>();
-  group->kind = engine::LayoutGroup::Kind::Horizontal;
-  group->center = false;
-  engine::GameObject* first = world.CreateObject("First", row);
-  engine::GameObject* second = world.CreateObject("Second", row);
-  first->rect().size = {100, 10};
+  auto [first, second] = MakeRow(world);
   std::string error;
   const auto scenario = engine::ParseScenario("at 3 quit\n", "test", &error);
   ASSERT_TRUE(scenario) << error;

@@ -71,8 +71,7 @@ protected:
     if (GetParam() == Driver::X11) {
       x_ = std::make_unique<XServer>();
       if (!x_->ok()) GTEST_SKIP() << x_->why_not();
-      ::setenv("DISPLAY", x_->display().c_str(), 1);
-      ::setenv("SDL_VIDEODRIVER", "x11", 1);
+      x_->UseForSdl();
     } else {
       ::unsetenv("DISPLAY");
       ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -276,8 +275,7 @@ TEST(WindowHostRenderers, TheAcceleratedRendererDrawsTheSameFrameUnderXvfb) {
 #endif
   XServer x;
   if (!x.ok()) GTEST_SKIP() << x.why_not();
-  ::setenv("DISPLAY", x.display().c_str(), 1);
-  ::setenv("SDL_VIDEODRIVER", "x11", 1);
+  x.UseForSdl();
   engine::World world;
   GameObject* o = world.CreateObject("Half");
   o->rect().anchor_min = {0, 0};

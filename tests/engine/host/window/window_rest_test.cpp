@@ -74,8 +74,7 @@ protected:
   void SetUp() override {
     x_ = std::make_unique<testing_support::XServer>();
     if (!x_->ok()) GTEST_SKIP() << x_->why_not();
-    ::setenv("DISPLAY", x_->display().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    x_->UseForSdl();
     ::unsetenv("CATTRANSLATOR_RENDERER");
     engine::Application::Reset();
     engine::InstallFrameSteps(world);
