@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <utility>
 
 #include "app/app_settings.h"
@@ -303,14 +302,6 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   if (!s.config) return false;
   s.world = std::make_unique<engine::World>();
   engine::InstallFrameSteps(*s.world);
-  // Openers that have ended are reaped in every frame; while one's verdict
-  // is due, a window at rest looks again soon.
-  s.world->AddEventStep([] { engine::Application::ReapOpeners(); });
-  s.world->AddDeadlineSource([] {
-    constexpr std::int64_t kOpenerPollNs = 100'000'000;
-    return engine::Application::OpenerVerdictPending() ? engine::Time::timeNs() + kOpenerPollNs
-                                                       : std::numeric_limits<std::int64_t>::max();
-  });
   sdk::SdkHostOptions sdk_options;
   sdk_options.headless = options.headless;
   sdk_options.data_dir = s.data_dir;

@@ -1,11 +1,14 @@
 #include "engine/host/frame_loop.h"
 
+#include <algorithm>
+
 #include "engine/audio/audio_source.h"
 #include "engine/audio/mixer.h"
 #include "engine/base/log.h"
 #include "engine/core/activity.h"
 #include "engine/mail/mail_client.h"
 #include "engine/net/web_transfers.h"
+#include "engine/platform/application.h"
 
 namespace engine {
 
@@ -29,6 +32,7 @@ void FrameLoop::Step(const std::function<void()>& input) {
   if (input) input();
   WebTransfers::Pump(now_ns_);
   if (MailClient* mail = MailClient::Installed()) mail->Pump(now_ns_);
+  Application::ReapOpeners();
   world_.RunFrame();
   ++frame_;
 }
@@ -36,7 +40,10 @@ void FrameLoop::Step(const std::function<void()>& input) {
 std::int64_t FrameLoop::NextWake() const {
   if (WebTransfers::InFlight() > 0) return now_ns_;
   if (AudioMixer* mixer = AudioSource::mixer(); mixer && !mixer->IsQuiet()) return now_ns_;
-  return world_.NextDeadline();
+  // An opener's verdict is due in real time: look again soon.
+  constexpr std::int64_t kOpenerPollNs = 100'000'000;
+  const std::int64_t next = world_.NextDeadline();
+  return Application::OpenerVerdictPending() ? std::min(next, now_ns_ + kOpenerPollNs) : next;
 }
 
 void FrameLoop::RunUntil(std::int64_t time_ns, const std::function<void()>& input) {

@@ -14,7 +14,8 @@ public:
 
   // One frame. `input` runs in the frame's input step, after the clock has
   // advanced and before anything else of the frame; web transfers are
-  // advanced (and due requests completed) right after it.
+  // advanced (and due requests completed) right after it, then ended
+  // address openers reaped (Application::ReapOpeners).
   void Step(const std::function<void()>& input = {});
   // Frames until the next frame would be later than `time_ns`.
   void RunUntil(std::int64_t time_ns, const std::function<void()>& input = {});
@@ -37,7 +38,8 @@ public:
   // The earliest time the world may change with no input: its own next
   // deadline (World::NextDeadline), or the current frame's time while web
   // transfers run (they advance frame by frame) or a sound plays (what is
-  // drawn may follow it). INT64_MAX when nothing is scheduled. Work posted
+  // drawn may follow it); no later than 100 ms ahead while an address
+  // opener's outcome is due. INT64_MAX when nothing is scheduled. Work posted
   // from other threads is not foreseen: MainThread's wake hook tells it.
   std::int64_t NextWake() const;
   // Time of the frame that Step() would run next, without advancing.

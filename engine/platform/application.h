@@ -116,7 +116,8 @@ public:
   // The program that answers that query, looked up on PATH: "xdg-mime".
   static void SetHandlerQueryCommand(std::string command);
   // Reaps openers that have exited, without waiting; returns how many are
-  // still running. The host calls it once per frame; OpenURL calls it too.
+  // still running. The frame loop calls it in every frame; OpenURL calls it
+  // too.
   static int ReapOpeners();
   // Waits until every opener has exited. For tests.
   static void WaitForOpenersForTest();

@@ -149,7 +149,6 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
       events_at_draw = impl_->events;
       activity_at_draw = activity;
     }
-    Application::ReapOpeners();
     if (Application::QuitRequested()) quit_ = true;
     if (should_quit && should_quit()) quit_ = true;
   }
