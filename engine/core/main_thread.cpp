@@ -3,7 +3,6 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/core/activity.h"
 
 namespace engine {
 namespace {
@@ -32,7 +31,6 @@ void MainThread::Drain() {
     std::lock_guard lock(q.mutex);
     batch.swap(q.work);
   }
-  if (!batch.empty()) Activity::Note();
   for (auto& work : batch) work();
 }
 

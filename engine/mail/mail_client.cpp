@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/activity.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
 #include "engine/net/curl_library.h"
@@ -301,7 +300,6 @@ void MailClient::Pump(std::int64_t now_ns) {
     s.finished.pop_front();
     s.due.pop_front();
     lock.unlock();
-    Activity::Note();
     TraceOutcome(f.outcome);
     if (f.on_done) f.on_done(f.outcome);
     lock.lock();

@@ -10,7 +10,6 @@
 #include <map>
 #include <vector>
 
-#include "engine/core/activity.h"
 #include "engine/core/time.h"
 #include "engine/net/curl_library.h"
 #include "engine/net/transfer.h"
@@ -424,7 +423,6 @@ void WebTransfers::Pump(std::int64_t now_ns) {
     s.done.erase(s.done.begin());
     r->place = WebRequest::Impl::Place::None;
     r->delivered = true;
-    Activity::Note();
     transfers::ReplayObserve(*r);
     TraceOutcome(*r);
     r->op.Complete();
