@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/base/process_state.h"
 #include "engine/core/activity.h"
 
 namespace engine {
@@ -16,6 +17,11 @@ Queue& TheQueue() {
   static Queue queue;
   return queue;
 }
+
+const ProcessState kMainThreadState{"main-thread queue", [] {
+  MainThread::Clear();
+  MainThread::SetWakeHook({});
+}};
 }  // namespace
 
 void MainThread::Post(std::function<void()> work) {

@@ -8,6 +8,7 @@
 #include "engine/core/activity.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/base/process_state.h"
 
 namespace sdk {
 namespace {
@@ -29,6 +30,8 @@ State& S() {
   static State state;
   return state;
 }
+
+const engine::ProcessState kDispatcherState{"callback queue and the SDKs' world", [] { Dispatcher::Reset(); }};
 
 }  // namespace
 
