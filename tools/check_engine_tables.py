@@ -133,7 +133,7 @@ def check_layers(root, sections):
             problems.append(f"{DOC}:{line_of[layer]}: the row of {layer} names no folder of engine/")
 
     used = {layer: set() for layer in listed}
-    include = re.compile(r'^\s*#\s*include\s*"((engine|sdk|app)/([^/"]+)/[^"]*)"')
+    include = re.compile(r'^\s*#\s*include\s*"((engine|sdk|app)/(?:([^/"]+)/)?[^"]*)"')
     for path in source_files(root):
         top, folder = path.split("/")[0], path.split("/")[1]
         for number, line in enumerate(code_lines(root, path), 1):

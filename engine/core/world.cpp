@@ -7,12 +7,8 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
 #include "engine/base/log.h"
-#include "engine/base/process_state.h"
 
 namespace engine {
-// The world is its owner's; the frame clock (time.h) is the process's.
-const ProcessState kFrameClockState{"the world and its frame clock", [] { Time::Set(0, 0, 0); }};
-
 World::World() : root_(std::make_unique<GameObject>(*this, "")) {
   // The frame clock is process-wide: a new world starts it again.
   Time::Set(0, 0, 0);
