@@ -275,6 +275,10 @@ def check_statics(root, rows, statics):
     for path, number, symbol in statics:
         if path in STATICS_BEING_REMOVED or path == STATICS_LIST or names(path, named):
             continue
+        if path == "?":
+            problems.append(f"{symbol} is a static nm cannot place in a source file: build the libraries "
+                            "with debug lines (-g), as RelWithDebInfo and Debug do")
+            continue
         problems.append(f"{path}:{number}: {symbol} is state one per process, but no row of {DOC} "
                         f"(## Process-wide state) names {path}: add a row (how it is brought up, how it ends), "
                         "and register it beside the state (engine::ProcessState)")
@@ -311,8 +315,8 @@ def main():
         nm = subprocess.run(["nm", "-C", "-l", "--defined-only", *args.libraries],
                             check=True, capture_output=True, text=True).stdout
         statics = statics_of(args.root, nm)
-        if not statics:
-            problems.append("nm found no statics at all: are the libraries built with debug lines (-g)?")
+        if not statics:  # the code has dozens: reading nm's output went wrong
+            problems.append("nm listed no statics of ours at all in " + " ".join(args.libraries))
         problems += check_statics(args.root, rows, statics)
 
     for problem in problems:
