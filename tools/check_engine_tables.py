@@ -113,6 +113,9 @@ def check_layers(root, sections):
     rows = table_rows(sections.get("Layers", []))
     listed, line_of, order = {}, {}, []
     for number, cells in rows:
+        if len(cells) < 3 or not ticked(cells[0]):
+            problems.append(f"{DOC}:{number}: a row of the layers table is `folder` | holds | includes")
+            continue
         layer = ticked(cells[0])[0]
         listed[layer] = set(ticked(cells[2]))
         line_of[layer] = number
@@ -196,7 +199,7 @@ def state_rows(sections):
     The name is the state column up to its first colon."""
     rows = []
     for number, cells in table_rows(sections.get("Process-wide state", [])):
-        if not re.fullmatch(r"\d+", cells[0]):
+        if len(cells) < 3 or not re.fullmatch(r"\d+", cells[0]):
             continue
         rows.append((number, cells[1].split(":")[0].strip(), ticked_files(cells[2])))
     return rows
