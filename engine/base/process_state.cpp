@@ -13,8 +13,8 @@ std::vector<const ProcessState*>& Registered() {
 }
 }  // namespace
 
-ProcessState::ProcessState(std::string_view name, ResetFunction reset, std::source_location where)
-    : name_(name), file_(where.file_name()), reset_(reset) {
+ProcessState::ProcessState(std::string_view name, ResetFunction reset, const char* file)
+    : name_(name), file_(file), reset_(reset) {
   Registered().push_back(this);
 }
 

@@ -8,7 +8,6 @@
 // The name is the first words of its row in that table (up to a colon), and
 // tools/check_engine_tables.py fails when the list and the table differ, or
 // when a static lives in a file no row names.
-#include <source_location>
 #include <string_view>
 #include <vector>
 
@@ -21,8 +20,9 @@ public:
   // `reset` puts the state back as a fresh process has it. A state nothing
   // resets (a one-time set-up; a list each member leaves by itself) passes
   // nullptr, and its row says why.
-  ProcessState(std::string_view name, ResetFunction reset,
-               std::source_location where = std::source_location::current());
+  // `file` is the declaring file's (std::source_location is not in every
+  // compiler the fuzzers build with).
+  ProcessState(std::string_view name, ResetFunction reset, const char* file = __builtin_FILE());
   ProcessState(const ProcessState&) = delete;
   ProcessState& operator=(const ProcessState&) = delete;
 
