@@ -3,8 +3,9 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/base/process_state.h"
 #include "engine/core/activity.h"
+
+#include "engine/base/process_state.h"
 
 namespace engine {
 namespace {
