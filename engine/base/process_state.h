@@ -19,9 +19,8 @@ public:
 
   // `reset` puts the state back as a fresh process has it. A state nothing
   // resets (a one-time set-up; a list each member leaves by itself) passes
-  // nullptr, and its row says why.
-  // `file` is the declaring file's (std::source_location is not in every
-  // compiler the fuzzers build with).
+  // nullptr, and its row says why. `file` defaults to the declaring file
+  // (__builtin_FILE: the fuzzers' clang has no std::source_location).
   ProcessState(std::string_view name, ResetFunction reset, const char* file = __builtin_FILE());
   ProcessState(const ProcessState&) = delete;
   ProcessState& operator=(const ProcessState&) = delete;
