@@ -4,6 +4,8 @@
 #include <vector>
 
 
+#include "engine/base/process_state.h"
+
 namespace engine {
 namespace {
 struct Queue {
@@ -15,6 +17,11 @@ Queue& TheQueue() {
   static Queue queue;
   return queue;
 }
+
+const ProcessState kMainThreadState{"main-thread queue", [] {
+  MainThread::Clear();
+  MainThread::SetWakeHook({});
+}};
 }  // namespace
 
 void MainThread::Post(std::function<void()> work) {

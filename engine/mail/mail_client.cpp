@@ -19,12 +19,18 @@
 #include "engine/net/web_transfers.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
+#include "engine/base/process_state.h"
 
 namespace engine {
 namespace {
 
 MailClient* g_installed = nullptr;
 MailClient::Handler g_recorder;
+// The client itself is its owner's (AppRuntime's), which uninstalls it.
+const ProcessState kMailClientState{"mail client", [] {
+  MailClient::Install(nullptr);
+  MailClient::SetOutcomeRecorder({});
+}};
 constexpr std::string_view kAbandoned = "abandoned at quit";
 
 // A host name, an IPv4 address or a bracketed IPv6 address: nothing that

@@ -16,6 +16,7 @@
 #include "engine/net/web_replay.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
+#include "engine/base/process_state.h"
 #include "engine/platform/optional_libraries.h"
 
 namespace engine {
@@ -72,6 +73,8 @@ State& S() {
   static State state;
   return state;
 }
+
+const ProcessState kWebTransfersState{"web transfers", [] { WebTransfers::Reset(); }};
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* r = static_cast<WebRequest::Impl*>(user);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/log.h"
+#include "engine/base/process_state.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {
@@ -17,6 +18,9 @@ std::vector<Ref<Tween>>& Registry(const World& world) {
   static std::unordered_map<const World*, std::vector<Ref<Tween>>> tweens;
   return tweens[&world];
 }
+
+// Each world's list drops its destroyed tweens itself.
+const ProcessState kTweensState{"tweens of each world", nullptr};
 
 double Eased(Tween::Ease ease, double t) {
   switch (ease) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/base/process_state.h"
 
 namespace sdk {
 namespace {
@@ -28,6 +29,8 @@ State& S() {
   static State state;
   return state;
 }
+
+const engine::ProcessState kDispatcherState{"callback queue and the SDKs' world", [] { Dispatcher::Reset(); }};
 
 }  // namespace
 
