@@ -70,6 +70,12 @@ struct HeadlessHost::Impl final : ScenarioHand {
     return RenderToPng(world, options.screenshot_width, options.screenshot_height, file, error);
   }
   void Quit() override { quit = true; }
+  // One frame; then, as in the window, the keyboard focus is checked: a
+  // focus whose control went away in the frame ends in it.
+  void StepFrame(const std::function<void()>& input) {
+    loop.Step(input);
+    keys.Validate();
+  }
 
   World& world;
   HeadlessOptions options;
@@ -123,9 +129,12 @@ std::int64_t HeadlessHost::frames() const { return impl_->loop.frame(); }
 
 bool HeadlessHost::Deliver(const ScenarioEvent& event) { return impl_->player.Deliver(event); }
 
-void HeadlessHost::RunUntil(std::int64_t time_ns) { impl_->loop.RunUntil(time_ns); }
+void HeadlessHost::RunUntil(std::int64_t time_ns) {
+  while (impl_->loop.PeekNext() <= time_ns) impl_->StepFrame({});
+}
 
 int HeadlessHost::Run(const Scenario& scenario) {
+  HandOverOpenings(scenario);
   std::size_t next = 0;
   const auto& events = scenario.events;
   // As the window's run: between frames this loop writes nothing of the
@@ -141,7 +150,7 @@ int HeadlessHost::Run(const Scenario& scenario) {
   } restore{impl_->loop};
   while (!impl_->quit && !Application::QuitRequested()) {
     const std::int64_t t = impl_->loop.PeekNext();
-    impl_->loop.Step([&] {
+    impl_->StepFrame([&] {
       while (next < events.size() && events[next].time_ns <= t && !impl_->quit) Deliver(events[next++]);
     });
     if (next >= events.size()) break;

@@ -96,6 +96,12 @@ GameObject* ResolveTarget(World& world, const std::string& target, std::string* 
 // mail). The window's recorder prints the same.
 std::string RecordedInputTrace(const ScenarioEvent& event);
 
+// A replay's openings (its "opener start" lines), handed to Application
+// before the first frame: an address may be opened in a frame's input step
+// (a click), before that frame's lines are delivered. Nothing without the
+// file's "replay" line.
+void HandOverOpenings(const Scenario& scenario);
+
 // One trace line per object, indented by depth.
 void DumpTree(World& world);
 
