@@ -1,11 +1,13 @@
 // A session in the real window, under an X server of the test's own, driven
 // by real X input (xdotool, through the XTest extension) and recorded with
 // --record: the translator, the soundboard with a rewarded unlock over the
-// maker server's HTTP ad network, the more-apps panel and a feedback mail
-// to a loopback SMTP server. The recording then replays headless with no
-// server running, to the window's own log line for line, times included
-// (but for the window's own lines). A recording cut by SIGKILL replays to
-// its last event.
+// maker server's HTTP ad network, a link whose opener cannot start, a
+// keyboard focus that its panel's closing ends, the more-apps panel and a
+// feedback mail to a loopback SMTP server, ended by SIGTERM. The recording
+// then replays headless with no server running, to the window's own log
+// line for line, times included (but for the window's own lines). A
+// recording cut by SIGKILL a while after its last input replays to its
+// last mark.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -85,6 +88,7 @@ std::map<std::string, Vec2> ControlCentres() {
   app.RunUntil(20.5);
   aim(kList + "MoreAppsButton");
   aim(kList + "FeedbackButton");
+  aim(kList + "PrivacyButton");
   app.At(21, "tap " + kList + "FeedbackButton");
   app.RunUntil(22);
   aim(kFeedback + "userMessage", engine::Control::Field);
@@ -283,7 +287,7 @@ TEST_F(RecordingWindowTest, AWindowSessionReplaysHeadlessWithNoServerToTheSameLi
             "mailServer=localhost",
             "mail_port=" + std::to_string(smtp.port()), "ca_file=" + testing_support::Certificates().ca,
             "mailFrom=sender@bellwick.test", "mailTo=feedback@bellwick.test", "system_language=English",
-            "language=English"});
+            "language=English", "url_opener=" + (dir_ / "no-such-opener").string()});
     WaitFor("ads load failed app-open");
     AdMode("fill");
     WaitFor("ads loaded rewarded");
@@ -315,16 +319,26 @@ TEST_F(RecordingWindowTest, AWindowSessionReplaysHeadlessWithNoServerToTheSameLi
     CloseHouseAd();
     Click("Canvas/MainScreen/Translator/TabBar/TabTranslator");
 
-    // The more-apps panel, then Back (which closes the settings with it).
+    // The privacy link, whose opener cannot start: the error and the toast.
     Click("Canvas/MainScreen/SettingsButton");
     WaitFor("state SETTINGS");
     Look();
+    Click(kList + "PrivacyButton");
+    WaitFor("cannot open ");
+    WaitFor("toast This link cannot be opened");
+
+    // The more-apps panel; the keyboard's focus in it; then Back (which
+    // closes the settings with it) and so ends the focus, with no key.
     const int ribbons = Count("tween backwards Canvas/CP_Ribbon");
     Click(kList + "MoreAppsButton");
     WaitFor("tween backwards Canvas/CP_Ribbon", ribbons);
     Look();
+    Xdo("key Tab");
+    WaitFor("input keyevent Tab up");
+    ASSERT_NE(WaitFor("focus "), "focus none");
     Xdo("key Escape");
     WaitFor("state GAME");
+    WaitFor("focus none");
 
     // A feedback mail, typed for real.
     Click("Canvas/MainScreen/SettingsButton");
@@ -363,6 +377,18 @@ TEST_F(RecordingWindowTest, AWindowSessionReplaysHeadlessWithNoServerToTheSameLi
   std::string error, typed;
   const auto parsed = engine::ParseScenario(recording, "rec.scn", &error);
   ASSERT_TRUE(parsed) << error;
+  // The store as SQLite's backup took it; the instance's own lock left out.
+  std::vector<std::string> data;
+  for (const auto& [path, from] : parsed->data_files) data.push_back(path);
+  EXPECT_NE(std::find(data.begin(), data.end(), "prefs.sqlite"), data.end());
+  for (const std::string& path : data) {
+    EXPECT_NE(path, "instance.lock");
+    EXPECT_FALSE(path.ends_with("-wal") || path.ends_with("-shm")) << path;
+  }
+  EXPECT_NE(recording.find(" opener start "), std::string::npos);
+  ASSERT_FALSE(parsed->events.empty());
+  EXPECT_EQ(parsed->events.back().kind, engine::ScenarioEvent::Kind::Quit);
+  EXPECT_EQ(parsed->events.back().target, "terminated") << "SIGTERM ended it";
   for (const engine::ScenarioEvent& e : parsed->events)
     if (e.kind == engine::ScenarioEvent::Kind::Text) typed += e.target;
   EXPECT_EQ(typed, "More purring, please.") << "typed text is recorded as typed";
@@ -382,21 +408,40 @@ TEST_F(RecordingWindowTest, AWindowSessionReplaysHeadlessWithNoServerToTheSameLi
   }
 }
 
-// Killed mid-session, the recording holds every event up to the kill and
-// replays to the last of them: the window's lines up to that frame.
-TEST_F(RecordingWindowTest, ARecordingCutBySigkillReplaysToItsLastEvent) {
+// Killed a while after its last input, the recording holds every event up
+// to the kill and marks of the time reached since: it replays to the last
+// mark, the answer to the last press included, as the window's lines up to
+// that frame.
+TEST_F(RecordingWindowTest, ARecordingCutAfterItsLastInputReplaysToItsLastMark) {
   Launch({"ads_network=http", "system_language=English", "language=English"});
   FindWindow();
   WaitFor("hide BellwickManager.LoadingCanvas");
   MoveTo("@APPManager.recbutton");
   Xdo("mousedown 1");
   WaitFor("input pointer down");
-  std::this_thread::sleep_for(1500ms);  // the user's hold, in real time
+  std::this_thread::sleep_for(2500ms);  // the user's hold, in real time
+  const int plays = Count("sound play");
   Xdo("mouseup 1");
   WaitFor("input pointer up");
-  Xdo("mousedown 1");
-  WaitFor("input pointer down", 1);
-  ::kill(pid_, SIGKILL);  // mid-press, as a crash would end it
+  // The answer comes after the last input: its sounds, one a second.
+  WaitFor("sound play", plays + 1);
+  // Then a mark well after the last input (the window writes one a second
+  // of nothing else to say).
+  std::int64_t last_input = -1, mark = -1;
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < until) {
+    std::string error;
+    if (const auto so_far = engine::LoadScenario((dir_ / "rec.scn").string(), &error)) {
+      for (const engine::ScenarioEvent& e : so_far->events) {
+        if (e.kind == engine::ScenarioEvent::Kind::Pointer) last_input = e.time_ns;
+        if (e.kind == engine::ScenarioEvent::Kind::Mark) mark = e.time_ns;
+      }
+      if (mark > last_input + 2'000'000'000) break;
+    }
+    std::this_thread::sleep_for(20ms);  // polling a file another process writes
+  }
+  ASSERT_GT(mark, last_input + 2'000'000'000) << "no mark two seconds past the last input";
+  ::kill(pid_, SIGKILL);  // as a crash would end it
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
 
@@ -404,19 +449,22 @@ TEST_F(RecordingWindowTest, ARecordingCutBySigkillReplaysToItsLastEvent) {
   const auto recording = engine::LoadScenario((dir_ / "rec.scn").string(), &error);
   ASSERT_TRUE(recording) << error;
   ASSERT_FALSE(recording->events.empty());
-  EXPECT_EQ(recording->events.back().kind, engine::ScenarioEvent::Kind::Pointer) << "the last event is the second press";
-  EXPECT_EQ(recording->events.back().target, "down");
+  EXPECT_EQ(recording->events.back().kind, engine::ScenarioEvent::Kind::Mark) << "nothing but marks after the release";
   const std::string last = engine::FormatSeconds(recording->EndTime());
   fs::rename(dir_ / "data", dir_ / "data-of-the-session");
 
   int status = -1;
   const std::vector<Line> replay = Replay(&status);
   EXPECT_EQ(status, 0);
-  // The window's lines up to the frame of the recording's last event.
+  // The window's lines up to the frame of the last mark.
   std::vector<Line> window;
   for (const Line& l : Lines(ReadAll(dir_ / "rec-files" / "window.log")))
     if (std::stod(l.stamp) <= std::stod(last)) window.push_back(l);
   ASSERT_FALSE(window.empty());
+  int after_release = 0;
+  for (const Line& l : replay)
+    after_release += l.text.starts_with("sound play") && std::stod(l.stamp) * 1e9 > static_cast<double>(last_input);
+  EXPECT_GT(after_release, 0) << "the answer after the last input is in the replay";
   ASSERT_EQ(replay.size(), window.size()) << "replay ends at " << (replay.empty() ? Line{} : replay.back());
   for (std::size_t i = 0; i < window.size(); ++i) ASSERT_EQ(replay[i], window[i]) << "line " << i;
 }
