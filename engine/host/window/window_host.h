@@ -181,6 +181,8 @@ public:
   bool PushText(std::string_view utf8);
   bool PushFocus(bool gained);
   bool PushQuit();
+  // The user closing the window: its close, then the quit that follows.
+  bool PushClose();
 
 private:
   struct Impl;

@@ -19,12 +19,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -37,6 +39,7 @@
 #include "engine/host/scenario_player.h"
 #include "engine/ui/layout_math.h"
 #include "support/app_binary.h"
+#include "support/http_server.h"
 #include "support/maker_server.h"
 #include "support/sandbox.h"
 #include "support/smtp_test_server.h"
@@ -467,6 +470,55 @@ TEST_F(RecordingWindowTest, ARecordingCutAfterItsLastInputReplaysToItsLastMark) 
   EXPECT_GT(after_release, 0) << "the answer after the last input is in the replay";
   ASSERT_EQ(replay.size(), window.size()) << "replay ends at " << (replay.empty() ? Line{} : replay.back());
   for (std::size_t i = 0; i < window.size(); ++i) ASSERT_EQ(replay[i], window[i]) << "line " << i;
+}
+
+// SIGTERM while requests are on their way to a server that never answers
+// (the visit counter's, whose routine the scene's end stops, and the ad
+// decisions, which the ads SDK's end drops): the window takes the app down
+// as a headless run does, the requests are cancelled in both, and the
+// replay ends with the window's last line.
+TEST_F(RecordingWindowTest, ASessionEndedWithARequestOnItsWayReplaysToTheSameEnd) {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  testing_support::HttpServer never;
+  never.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    std::unique_lock lock(mutex);
+    released.wait_for(lock, 60s, [&] { return release; });
+    res.status = 503;
+  });
+  ASSERT_TRUE(never.Start()) << never.why_not();
+  const std::string counter = never.Url("/widget/bellwick");
+  const std::string decision = never.Url("/ads/decision?kind=app-open");
+  Launch({"URL_COUNTER=" + counter, "ads_network=http", "ads_server=" + never.Url(""), "system_language=English",
+          "language=English"});
+  WaitFor("web GET " + counter);
+  WaitFor("web GET " + decision);
+  WaitFor("hide BellwickManager.LoadingCanvas");
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Count("web cancelled " + counter), 1) << "the scene's end is in the window's lines";
+  EXPECT_EQ(Count("web cancelled " + decision), 1) << "the SDKs' end is in the window's lines";
+  fs::rename(dir_ / "data", dir_ / "data-of-the-session");
+
+  int replay_status = -1;
+  const std::vector<Line> replay = Replay(&replay_status);
+  const std::vector<Line> window = Lines(ReadAll(dir_ / "rec-files" / "window.log"));
+  EXPECT_EQ(replay_status, 0);
+  ASSERT_FALSE(window.empty());
+  for (std::size_t i = 0; i < std::max(window.size(), replay.size()); ++i) {
+    ASSERT_LT(i, replay.size()) << "the replay stopped before " << window[i];
+    ASSERT_LT(i, window.size()) << "the replay went on with " << replay[i];
+    ASSERT_EQ(replay[i], window[i]) << "line " << i;
+  }
 }
 
 }  // namespace
