@@ -155,6 +155,8 @@ int HeadlessHost::Run(const Scenario& scenario) {
     });
     if (next >= events.size()) break;
   }
+  if (impl_->quit || Application::QuitRequested())
+    while (next < events.size()) impl_->player.DeliverAfterQuit(events[next++]);
   return impl_->player.failed() ? 1 : 0;
 }
 

@@ -131,6 +131,12 @@ std::string RecordedInputTrace(const ScenarioEvent& e) {
   }
 }
 
+void ScenarioPlayer::DeliverAfterQuit(const ScenarioEvent& event) {
+  MailClient* mail = MailClient::Installed();
+  if (event.kind != ScenarioEvent::Kind::Mail || !mail) return;
+  mail->ReplayAtShutdown({event.target, event.args[0] == "sent", event.args.size() > 1 ? event.args[1] : std::string()});
+}
+
 void HandOverOpenings(const Scenario& scenario) {
   if (!scenario.replay) return;
   std::vector<Application::OpenerEvent> starts;

@@ -66,6 +66,12 @@ public:
   // (an unknown target or operation) is an error line and returns false.
   bool Deliver(const ScenarioEvent& event);
 
+  // A line after the run's quit (a recording's quit line comes before what
+  // the session's teardown wrote): a mail's outcome goes to the mail
+  // client's shutdown, as it came in the session's; the rest is not for a
+  // replay.
+  void DeliverAfterQuit(const ScenarioEvent& event);
+
   bool failed() const { return failed_; }
 
 private:
