@@ -6,8 +6,9 @@
 // feedback mail to a loopback SMTP server, ended by SIGTERM. The recording
 // then replays headless with no server running, to the window's own log
 // line for line, times included (but for the window's own lines). A
-// recording cut by SIGKILL a while after its last input replays to its
-// last mark.
+// recording cut by SIGKILL replays to its last line: the press just before
+// the kill, or the last mark of the seconds after the last input. A session
+// ended with requests on their way replays to the same end.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -409,6 +410,50 @@ TEST_F(RecordingWindowTest, AWindowSessionReplaysHeadlessWithNoServerToTheSameLi
     ASSERT_LT(i, window.size()) << "the replay went on with " << replay[i];
     ASSERT_EQ(replay[i], window[i]) << "line " << i;
   }
+}
+
+// Killed mid-session, the recording holds every event up to the kill and
+// replays to the last of them: the window's lines up to that frame.
+TEST_F(RecordingWindowTest, ARecordingCutBySigkillReplaysToItsLastEvent) {
+  Launch({"ads_network=http", "system_language=English", "language=English"});
+  FindWindow();
+  WaitFor("hide BellwickManager.LoadingCanvas");
+  MoveTo("@APPManager.recbutton");
+  Xdo("mousedown 1");
+  WaitFor("input pointer down");
+  std::this_thread::sleep_for(1500ms);  // the user's hold, in real time
+  Xdo("mouseup 1");
+  WaitFor("input pointer up");
+  Xdo("mousedown 1");
+  WaitFor("input pointer down", 1);
+  ::kill(pid_, SIGKILL);  // mid-press, as a crash would end it
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+
+  std::string error;
+  const auto recording = engine::LoadScenario((dir_ / "rec.scn").string(), &error);
+  ASSERT_TRUE(recording) << error;
+  ASSERT_FALSE(recording->events.empty());
+  // The last input is the second press (a mark of a second with nothing
+  // to say may follow it).
+  const auto input = std::find_if(recording->events.rbegin(), recording->events.rend(),
+                                  [](const engine::ScenarioEvent& e) { return e.kind != engine::ScenarioEvent::Kind::Mark; });
+  ASSERT_NE(input, recording->events.rend());
+  EXPECT_EQ(input->kind, engine::ScenarioEvent::Kind::Pointer) << "the last event is the second press";
+  EXPECT_EQ(input->target, "down");
+  const std::string last = engine::FormatSeconds(recording->EndTime());
+  fs::rename(dir_ / "data", dir_ / "data-of-the-session");
+
+  int status = -1;
+  const std::vector<Line> replay = Replay(&status);
+  EXPECT_EQ(status, 0);
+  // The window's lines up to the frame of the recording's last event.
+  std::vector<Line> window;
+  for (const Line& l : Lines(ReadAll(dir_ / "rec-files" / "window.log")))
+    if (std::stod(l.stamp) <= std::stod(last)) window.push_back(l);
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(replay.size(), window.size()) << "replay ends at " << (replay.empty() ? Line{} : replay.back());
+  for (std::size_t i = 0; i < window.size(); ++i) ASSERT_EQ(replay[i], window[i]) << "line " << i;
 }
 
 // Killed a while after its last input, the recording holds every event up
