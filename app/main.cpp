@@ -217,6 +217,8 @@ int RunInWindow(const CommandLine& cl) {
   // The network, sound and picture libraries are opened after the first
   // frame is presented; web requests sent before then wait for it.
   engine::HoldUntilFirstFrame();
+  // Declared before the runtime: the recording hears the app's teardown.
+  std::unique_ptr<engine::SessionRecorder> recorder;
   app::AppRuntime runtime;
   std::string error;
   app::AppOptions options = Options(cl, nullptr);
@@ -230,7 +232,6 @@ int RunInWindow(const CommandLine& cl) {
     file.Write(0, engine::Channel::Warning, ignored);
     engine::ShowMessageBox(engine::BoxKind::Warning, std::string(CT_PRODUCT_NAME) + ": settings ignored", ignored);
   }
-  std::unique_ptr<engine::SessionRecorder> recorder;
   if (cl.record) {
     const std::string path = cl.record_file.empty() ? engine::DefaultRecordingPath() : cl.record_file;
     recorder = engine::SessionRecorder::Open(path, &error);
@@ -274,11 +275,14 @@ int RunInWindow(const CommandLine& cl) {
     engine::LoadInBackground();
     return false;
   });
-  if (recorder) recorder->Quit();
+  if (recorder) recorder->Quit(window.ended_by());
   if (runtime.lost_writes()) status = app::kExitNotSaved;
   audio.Finish();  // nothing waits on the audio device from here on
   runtime.world().Clear();
   engine::FinishBackgroundLoad();
+  // What is still under way (a web request, a mail) ends now, as in a
+  // headless run's teardown, while the log file and the recording listen.
+  runtime.Stop();
   return status;
 }
 

@@ -186,6 +186,7 @@ struct MailClient::Impl : std::enable_shared_from_this<MailClient::Impl> {
   // Replay: sends waiting for their recorded outcome, in the order sent.
   bool replay = false;
   std::deque<Finished> replayed;
+  std::vector<MailOutcome> replayed_at_shutdown;
   std::atomic<bool> abort{false};
   std::thread worker;
 
@@ -294,6 +295,8 @@ bool MailClient::Replay(MailOutcome outcome) {
   return true;
 }
 
+void MailClient::ReplayAtShutdown(MailOutcome outcome) { impl_->replayed_at_shutdown.push_back(std::move(outcome)); }
+
 void MailClient::SetOutcomeRecorder(Handler recorder) { g_recorder = std::move(recorder); }
 
 void MailClient::Pump(std::int64_t now_ns) {
@@ -327,6 +330,15 @@ int MailClient::Shutdown(std::chrono::milliseconds grace) {
       s.finished.push_back({{job.token, false, std::string(kAbandoned)}, {}});
     s.pending -= static_cast<int>(s.queue.size());
     s.queue.clear();
+    // A replay's sends end as the recorded session's did at its end.
+    for (MailOutcome& outcome : s.replayed_at_shutdown) {
+      const auto it = std::find_if(s.replayed.begin(), s.replayed.end(),
+                                   [&](const Finished& f) { return f.outcome.token == outcome.token; });
+      if (it == s.replayed.end()) continue;
+      s.replayed.erase(it);
+      s.finished.push_back({std::move(outcome), {}});
+    }
+    s.replayed_at_shutdown.clear();
     s.stopping = true;
     s.abort = true;
   }

@@ -72,6 +72,10 @@ public:
   // the main thread's queue as a real outcome would come; false when no
   // send of that token waits.
   bool Replay(MailOutcome outcome);
+  // The recorded outcome of a send that the session's end found under way
+  // (it came during Shutdown's grace, or was abandoned): the replay's
+  // Shutdown gives it to that send as the session's did.
+  void ReplayAtShutdown(MailOutcome outcome);
   // Told of every outcome as it is traced, on the main thread (a
   // recording); empty: nobody. Process-wide.
   static void SetOutcomeRecorder(Handler recorder);

@@ -108,6 +108,7 @@ private:
 int RunScenarioInWindow(WindowHost& window, World& world, const Scenario& scenario) {
   WindowHand hand(window);
   ScenarioPlayer player(world, hand);
+  HandOverOpenings(scenario);
   std::size_t next = 0;
   const auto& events = scenario.events;
   window.SetEventSource([&] {
