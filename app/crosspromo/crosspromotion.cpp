@@ -226,7 +226,8 @@ engine::Routine Crosspromotion::_downloadImage(std::string url, std::string save
   co_await request->Send();
   media_budget_.FetchEnded();
   if (request->result() == engine::WebResult::ConnectionError || request->result() == engine::WebResult::ProtocolError) {
-    Log::Error(request->error() + "URL: " + EscapeForLog(url));
+    // Two sentences, apart: "... disabled in libcurl; URL: http://...".
+    Log::Error(request->error() + "; URL: " + EscapeForLog(url));
   } else {
     saveImage(savePath, request->bytes());
   }

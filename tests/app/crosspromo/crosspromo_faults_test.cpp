@@ -107,6 +107,8 @@ TEST_F(CrossPromoFaults, BadEntriesAreHandledOneByOne) {
     if (line.text.ends_with("URL: " + Url("/icons/none.png"))) {
       ++missing_lines;
       EXPECT_TRUE(line.text.starts_with("HTTP/1.1 404")) << line.text;
+      // The status line and the address do not run together.
+      EXPECT_TRUE(line.text.ends_with(" File not found; URL: " + Url("/icons/none.png"))) << line.text;
     }
     if (line.text.ends_with("URL: " + Url("/icons/cut.png"))) ++cut_lines;
   }
