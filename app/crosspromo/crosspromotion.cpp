@@ -237,7 +237,6 @@ void Crosspromotion::saveImage(const std::string& path, const std::string& image
   std::string error;
   const std::string folder = FolderOf(path);
   error = media_budget_.RefuseSave(folder.empty() ? "." : folder, imageBytes.size());
-  if (!error.empty()) media_budget_.Refused(path);
   bool ok = error.empty();
   if (ok) ok = folder.empty() || engine::CreateDirectories(folder, &error);
   // Replaced atomically too: a kill mid-write leaves no torn icon that
@@ -245,6 +244,10 @@ void Crosspromotion::saveImage(const std::string& path, const std::string& image
   if (ok) ok = SaveCacheFile(path, imageBytes, false, &error);
   if (ok) media_budget_.Saved(imageBytes.size());
   if (!ok) {
+    // A file this disk will not take (refused by the budget, or a write
+    // that failed) would fail again all run: its entry is shown without
+    // its picture instead of reloading the catalogue for it.
+    media_budget_.Refused(path);
     Log::Warning("Failed To Save Data to: " + EscapeForLog(Backslashed(path)));
     Log::Warning("Error: " + EscapeForLog(error));
   }

@@ -37,9 +37,10 @@ public:
     bytes_ += bytes;
   }
 
-  // Files the cache would not take (a fetch or a save refused above). The
-  // cache never frees room while the app runs, so asking again is futile:
-  // such an entry is shown without its picture rather than reloaded.
+  // Files the cache would not take (a fetch or a save refused above, or a
+  // save that failed). The cache never frees room while the app runs, so
+  // asking again is futile: such an entry is shown without its picture
+  // rather than reloaded.
   void Refused(const std::string& path) { refused_.insert(path); }
   bool WasRefused(const std::string& path) const { return refused_.contains(path); }
   // Holds its limit of files: no file missing now can come while the app runs.

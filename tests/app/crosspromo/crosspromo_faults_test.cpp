@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/crosspromo/crosspromo_support.h"
+#include "app/crosspromo/media_cache.h"
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/missing_picture.h"
@@ -97,9 +98,11 @@ TEST_F(CrossPromoFaults, BadEntriesAreHandledOneByOne) {
   // The files: safe names, inside their folders; no file for failed fetches.
   std::set<std::string> images;
   for (const auto& e : fs::directory_iterator(data + "/images")) images.insert(e.path().filename().string());
-  EXPECT_EQ(images, (std::set<std::string>{"Alpha.png", "Garbage.png", ".._.._x.png", "a_b.png", "__.png", "_.png",
-                                           "two_lines.png"}));
-  EXPECT_TRUE(fs::exists(data + "/videos/.._.._x.mp4"));
+  using app::CacheFileName;
+  EXPECT_EQ(images, (std::set<std::string>{"Alpha.png", "Garbage.png", CacheFileName("../../x", ".png"),
+                                           CacheFileName("a/b", ".png"), CacheFileName("..", ".png"),
+                                           CacheFileName("", ".png"), CacheFileName("two\nlines", ".png")}));
+  EXPECT_TRUE(fs::exists(data + "/videos/" + CacheFileName("../../x", ".mp4")));
   EXPECT_EQ(StrayFiles(), std::set<std::string>{});
   // The 404 and the cut body: an error line each with the address.
   int missing_lines = 0, cut_lines = 0;
@@ -256,6 +259,48 @@ TEST_F(CrossPromoFaults, TheMediaCacheKeepsItsLimitsAndTheDiskReserve) {
     app.reset();
     auto next = Start("2026-01-01 12:01:00", c.settings);
     completes(*next, "next run");
+  }
+}
+
+// Any name is saved, each in a file of its own (a name too long for a file
+// name used to fail to save every run, and reload the catalogue every 13 s
+// for it); a save that fails on this disk is shown as the placeholder and
+// the load completes, like an icon the cache refused.
+TEST_F(CrossPromoFaults, AnyNameIsSavedAndALocalSaveFailureCompletesTheLoad) {
+  Spit(root + "/icons/small.png", testing_support::EncodePng(4, 4));
+  const std::string long_name(300, 'n');
+  const auto entry = [this](const std::string& icon, const std::string& name) {
+    return R"({"icon": ")" + Url("/icons/" + icon) + R"(", "link": "https://x.example/", "name": ")" + name + R"("})";
+  };
+  Spit(root + kCataloguePath,
+       R"({"Items": [)" + entry("good.png", long_name) + "," + entry("good.png", "a/b") + "," + entry("small.png", "a_b") + "]}");
+  const struct Case {
+    const char* what;
+    bool images_is_a_file;
+    const char* shown;  // each entry's icon: its width, or P for the placeholder
+  } cases[] = {
+      {"names", false, "884"},
+      {"the images folder cannot be made", true, "PPP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data);
+    if (c.images_is_a_file) Spit(data + "/images", "a file where the folder goes");
+    auto app = Start();
+    app->RunUntil(40);
+    std::string shown;
+    for (const auto& sprite : Promo().sprites)
+      shown += !sprite ? '-' : sprite->pixels == engine::MissingPicture() ? 'P' : static_cast<char>('0' + sprite->pixels->width);
+    EXPECT_EQ(shown, c.shown) << crosspromo_test::LogText(*app);
+    EXPECT_EQ(CountInfo(*app, Channel::Info, "CrossPromo Complete"), 1) << crosspromo_test::LogText(*app);
+    EXPECT_EQ(CountInfo(*app, Channel::Warning, "RETRY CROSSPROMO"), 0);
+    EXPECT_EQ(app->log().Count(Channel::Warning, "Failed To Save Data to: "), c.images_is_a_file ? 3 : 0);
+    if (!c.images_is_a_file) {
+      std::set<std::string> images;
+      for (const auto& e : fs::directory_iterator(data + "/images")) images.insert(e.path().filename().string());
+      EXPECT_EQ(images, (std::set<std::string>{app::CacheFileName(long_name, ".png"), app::CacheFileName("a/b", ".png"),
+                                               "a_b.png"}));
+    }
   }
 }
 
