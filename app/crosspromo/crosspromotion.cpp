@@ -214,8 +214,8 @@ void Crosspromotion::downloadImage(std::string url, std::string pathToSaveImage)
 }
 
 engine::Routine Crosspromotion::_downloadImage(std::string url, std::string savePath) {
-  if (const std::string refusal = media_budget_.RefuseFetch(); !refusal.empty()) {
-    Log::Warning("Not fetching " + EscapeForLog(url) + ": " + refusal);
+  if (const std::string refusal = media_budget_.RefuseFetch(FolderOf(savePath)); !refusal.empty()) {
+    if (media_budget_.FirstTimeSaid(refusal)) Log::Warning("Not fetching " + EscapeForLog(url) + ": " + refusal);
     media_budget_.Refused(savePath);
     co_return;
   }

@@ -225,15 +225,21 @@ TEST_F(CrossPromoFaults, TheMediaCacheKeepsItsLimitsAndTheDiskReserve) {
     const char* what;
     std::vector<std::pair<std::string, std::string>> settings;
     std::size_t saved;
-    std::string refusal;  // the line of each icon not kept
+    std::string refusal;  // the line that says why icons were not kept
+    std::size_t said;     // how often: a fetch not made, once; a save refused, for each file
+    std::size_t fetched;  // icons downloaded
   } cases[] = {
       {"three files at most", {{"media_cache_max_files", "3"}}, 3,
-       "Not fetching " + Url("/icons/good.png") + ": the media cache holds its limit of 3 files"},
+       "Not fetching " + Url("/icons/good.png") +
+           ": the media cache will hold its limit of 3 files once the fetches under way are saved",
+       1, 3},
       {"two icons' bytes and a half", {{"media_cache_max_bytes", std::to_string(png.size() * 5 / 2)}}, 2,
-       "Error: the media cache would pass its limit of " + std::to_string(png.size() * 5 / 2) + " bytes"},
+       "Error: the media cache would pass its limit of " + std::to_string(png.size() * 5 / 2) + " bytes", 3, 5},
+      // Checked before the download: nothing is fetched to be thrown away.
       {"a reserve larger than any disk", {{"disk_reserve_bytes", "1000000000000000000"}}, 0,
-       "Error: it would leave less than 1000000000000000000 bytes free on the disk, which are kept for the "
-       "preferences"},
+       "Not fetching " + Url("/icons/good.png") +
+           ": it would leave less than 1000000000000000000 bytes free on the disk, which are kept for the preferences",
+       1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,7 +249,8 @@ TEST_F(CrossPromoFaults, TheMediaCacheKeepsItsLimitsAndTheDiskReserve) {
     std::size_t files = 0;
     if (fs::exists(data + "/images")) files = static_cast<std::size_t>(std::distance(fs::directory_iterator(data + "/images"), {}));
     EXPECT_EQ(files, c.saved);
-    EXPECT_EQ(app->log().Find(Channel::Warning, c.refusal).size(), 5 - c.saved) << crosspromo_test::LogText(*app);
+    EXPECT_EQ(app->log().Find(Channel::Warning, c.refusal).size(), c.said) << crosspromo_test::LogText(*app);
+    EXPECT_EQ(app->log().Count(Channel::Trace, "web GET " + Url("/icons/good.png")), c.fetched);
     // The entries the cache would not take show the placeholder, and the
     // panel completes rather than reloading the catalogue all run, in this
     // run and in the next one, which starts from the cached catalogue.
