@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/base/log.h"
+#include "engine/base/log_text.h"
 #include "engine/storage/files.h"
 
 namespace app {
@@ -154,6 +155,15 @@ bool SaveCacheFile(const std::string& path, std::string_view bytes, bool durable
   for (const char c : path) shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
   engine::Log::Trace("cache write " + shown + " (" + std::to_string(bytes.size()) + " bytes)");
   return true;
+}
+
+void ReplaceLinkedFolder(const std::string& folder) {
+  std::string error;
+  if (engine::RemoveSymbolicLink(folder, &error))
+    engine::Log::Warning(engine::EscapeForLog(folder) +
+                         " was a symbolic link: removed, the media cache keeps its files in a folder of its own");
+  else if (!error.empty())
+    engine::Log::Warning(engine::EscapeForLog(error));
 }
 
 std::string Backslashed(std::string_view path) {

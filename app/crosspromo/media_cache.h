@@ -61,6 +61,14 @@ std::string CacheFileName(std::string_view name, std::string_view extension);
 // again when they are missing, are not synced.
 bool SaveCacheFile(const std::string& path, std::string_view bytes, bool durable, std::string* error);
 
+// The cache's folders and files are the app's own, never a symbolic link
+// to somewhere else: a folder of the media cache (D/images, D/videos) that
+// is a link is removed, with a warning, before anything reads or writes
+// below it, and made again as a folder when a file is saved. (A link in
+// place of a cached file is not followed when read, and the save replaces
+// the link itself.)
+void ReplaceLinkedFolder(const std::string& folder);
+
 // path with every "/" replaced by a backslash (for two warnings' texts).
 std::string Backslashed(std::string_view path);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -472,6 +473,64 @@ TEST_F(CrossPromoFaults, AMissingCacheDocumentIsDownloadedAgain) {
   EXPECT_EQ(warnings[2].text, "JSON IS NULL, TRYING AGAIN in 10s...");
   EXPECT_EQ(app->Traces("web GET " + Url(kCataloguePath)).size(), 1u);
   EXPECT_EQ(CountInfo(*app, Channel::Info, "CrossPromo Complete"), 1);  // the icon fetched again first
+}
+
+// Symbolic links planted in the data folder: one in an icon's place, the
+// images folder itself, the cache document. None is read or written
+// through; each is replaced, and what they point to stays as it was.
+TEST_F(CrossPromoFaults, TheCacheNeitherReadsNorWritesThroughASymbolicLink) {
+  Spit(root + kCataloguePath, R"({"Items": [{"icon": ")" + Url("/icons/good.png") + R"(", "link": "l", "name": "A"}]})");
+  const std::string elsewhere = (dir / "elsewhere").string();
+  const std::string secret = testing_support::EncodePng(16, 16);  // a picture the app must not show
+  Spit(elsewhere + "/secret.png", secret);
+  const std::string foreign_catalogue =
+      R"({"Items": [{"icon": ")" + Url("/icons/good.png") + R"(", "link": "l", "name": "Planted"}]})";
+  Spit(elsewhere + "/catalogue.json", foreign_catalogue);
+  const struct Case {
+    const char* what;
+    std::function<void()> plant;
+    const char* warning;  // what the run says of it
+  } cases[] = {
+      {"a link in an icon's place", [&] { fs::create_symlink(elsewhere + "/secret.png", data + "/images/A.png"); }, nullptr},
+      {"a linked images folder",
+       [&] {
+         fs::remove_all(data + "/images");
+         fs::create_directory_symlink(elsewhere, data + "/images");
+       },
+       " was a symbolic link: removed, the media cache keeps its files in a folder of its own"},
+      {"a linked cache document",
+       [&] {
+         fs::remove(data + "/crosspromo.json");
+         fs::create_symlink(elsewhere + "/catalogue.json", data + "/crosspromo.json");
+       },
+       ": a symbolic link, not followed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data);
+    Start()->RunUntil(4);  // a cache of the catalogue and its icon, recent for the next run
+    fs::remove(data + "/images/A.png");
+    c.plant();
+    auto app = Start("2026-01-01 12:01:00");
+    app->RunUntil(20);
+    if (c.warning) {
+      bool said = false;
+      for (const auto& line : app->log().Find(Channel::Warning)) said |= line.text.find(c.warning) != std::string::npos;
+      EXPECT_TRUE(said) << crosspromo_test::LogText(*app);
+    }
+    ASSERT_EQ(Promo().names, std::vector<std::string>{"A"}) << crosspromo_test::LogText(*app);
+    ASSERT_TRUE(Promo().sprites[0]);
+    EXPECT_EQ(Promo().sprites[0]->pixels->width, 8) << "the icon from the server";
+    for (const std::string file : {"/images", "/images/A.png", "/crosspromo.json"})
+      EXPECT_FALSE(fs::is_symlink(data + file)) << file;
+    EXPECT_EQ(Slurp(data + "/images/A.png"), testing_support::EncodePng(8, 8));
+    // Nothing written where the links pointed.
+    std::set<std::string> there;
+    for (const auto& e : fs::directory_iterator(elsewhere)) there.insert(e.path().filename().string());
+    EXPECT_EQ(there, (std::set<std::string>{"catalogue.json", "secret.png"}));
+    EXPECT_EQ(Slurp(elsewhere + "/secret.png"), secret);
+    EXPECT_EQ(Slurp(elsewhere + "/catalogue.json"), foreign_catalogue);
+  }
 }
 
 }  // namespace
