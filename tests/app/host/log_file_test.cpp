@@ -17,15 +17,10 @@
 
 namespace {
 
+using testing_support::DeadDisplay;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// A display number no X server listens on (the window runs off screen).
-std::string DeadDisplay() {
-  for (int n = 5000 + ::getpid() % 1000;; ++n)
-    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-      return ":" + std::to_string(n);
-}
 
 std::vector<std::string> Lines(const fs::path& file) {
   std::ifstream in(file);

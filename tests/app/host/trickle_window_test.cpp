@@ -23,6 +23,8 @@
 
 namespace {
 
+using testing_support::DeadDisplay;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -88,13 +90,6 @@ private:
   std::thread acceptor_;
   std::vector<std::thread> connections_;  // joined at the end (only the acceptor adds)
 };
-
-// A display number no X server listens on (the window runs off screen).
-std::string DeadDisplay() {
-  for (int n = 6000 + ::getpid() % 1000;; ++n)
-    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-      return ":" + std::to_string(n);
-}
 
 TEST(TrickleInWindowTest, ATricklingServerNeverFreezesAScenarioPlayedInTheWindow) {
   struct Case {
