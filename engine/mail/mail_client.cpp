@@ -179,6 +179,7 @@ struct MailClient::Impl : std::enable_shared_from_this<MailClient::Impl> {
   std::deque<Finished> finished;  // in the order of the sends
   int pending = 0;
   bool virtual_time = false;
+  bool frames_wait = true;
   std::int64_t latency_ns = 0;
   // Virtual time: when each send not yet handed back is due, oldest first.
   std::deque<std::int64_t> due;
@@ -278,6 +279,11 @@ void MailClient::UseVirtualTime(std::int64_t latency_ns) {
   impl_->latency_ns = latency_ns;
 }
 
+void MailClient::SetFramesWait(bool wait) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->frames_wait = wait;
+}
+
 void MailClient::UseReplay() { impl_->replay = true; }
 
 bool MailClient::Replay(MailOutcome outcome) {
@@ -303,6 +309,7 @@ void MailClient::Pump(std::int64_t now_ns) {
   Impl& s = *impl_;
   std::unique_lock lock(s.mutex);
   while (s.virtual_time && !s.due.empty() && s.due.front() <= now_ns) {
+    if (!s.frames_wait && s.finished.empty()) break;
     // Bounded by the send's own time limits.
     s.idle.wait(lock, [&] { return !s.finished.empty(); });
     Finished f = std::move(s.finished.front());
