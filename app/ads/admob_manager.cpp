@@ -89,10 +89,10 @@ void AdmobManager::StartUMP() {
   });
 }
 
-bool AdmobManager::MayRequestAds() const { return ConsentInformation::CanRequestAds(); }
+bool AdmobManager::IsAdRequestAllowed() const { return ConsentInformation::CanRequestAds(); }
 
 void AdmobManager::WhenAdsMayBeRequested(std::function<void()> then) {
-  if (MayRequestAds()) {
+  if (IsAdRequestAllowed()) {
     then();
     return;
   }
@@ -100,7 +100,7 @@ void AdmobManager::WhenAdsMayBeRequested(std::function<void()> then) {
 }
 
 void AdmobManager::RunWhenAllowed() {
-  if (waiting_for_consent_.empty() || !MayRequestAds()) return;
+  if (waiting_for_consent_.empty() || !IsAdRequestAllowed()) return;
   std::vector<std::function<void()>> waiting = std::move(waiting_for_consent_);
   waiting_for_consent_.clear();
   for (auto& then : waiting) then();
@@ -186,7 +186,7 @@ sdk::ads::AdRequest AdmobManager::NewRequest() const {
 // --- banner -------------------------------------------------------------------
 
 void AdmobManager::RequestBanner() {
-  if (!MayRequestAds()) return;
+  if (!IsAdRequestAllowed()) return;
   const BellwickConfig* config = Config();
   ad_unit_banner = config ? config->android_BANNER : std::string();
   if (bannerView) bannerView->Destroy();
@@ -224,7 +224,7 @@ void AdmobManager::HideBanner() {
 // --- interstitial ----------------------------------------------------------------
 
 void AdmobManager::RequestInterstitial() {
-  if (!MayRequestAds()) return;
+  if (!IsAdRequestAllowed()) return;
   const BellwickConfig* config = Config();
   ad_unit_interstitial = config ? config->android_INTER : std::string();
   if (interstitial) {
@@ -284,7 +284,7 @@ void AdmobManager::RegisterEventHandlers(sdk::ads::InterstitialAd& ad) {
 // --- app-open ---------------------------------------------------------------------
 
 void AdmobManager::RequestOpenAd() {
-  if (!MayRequestAds()) return;
+  if (!IsAdRequestAllowed()) return;
   const BellwickConfig* config = Config();
   ad_unit_open = config ? config->android_OPEN : std::string();
   if (_appOpenAd) {
@@ -350,7 +350,7 @@ void AdmobManager::OnAppStateChanged(sdk::ads::AppState state) {
 // --- rewarded -------------------------------------------------------------------
 
 void AdmobManager::RequestRewardBasedVideo() {
-  if (!MayRequestAds()) return;
+  if (!IsAdRequestAllowed()) return;
   if (rewardedAd) {
     rewardedAd->Destroy();
     rewardedAd.reset();

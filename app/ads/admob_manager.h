@@ -9,7 +9,7 @@
 // kind that is held first.
 //
 // Consent comes first: no ad of any kind is requested while the consent
-// SDK does not allow requests (MayRequestAds); such a request is dropped
+// SDK does not allow requests (IsAdRequestAllowed); such a request is dropped
 // without a word, so every show finds nothing ready and takes its own
 // fallback. Callers that must ask as soon as they may wait with
 // WhenAdsMayBeRequested. SDK completions and events arrive on the main
@@ -73,7 +73,7 @@ public:
   void ShowConsentForm();
   void OnShowForm(const std::optional<sdk::consent::FormError>& error);
   // Whether the consent SDK allows ad requests as the consent state stands.
-  bool MayRequestAds() const;
+  bool IsAdRequestAllowed() const;
   // Runs `then` now if ads may be requested, otherwise in the frame in which
   // the consent SDK's news first allows them (the information update's or a
   // form's completion); never, in a run in which it does not.
