@@ -6,14 +6,14 @@
 // Start-up: the consent information is updated; once ads may be requested
 // the SDK is initialized and the app-open, rewarded and banner ads are
 // requested 0, 1 and 3 seconds later. Each request destroys the ad of its
-// kind that is held first.
+// kind that is held first. SDK completions and events arrive on the main
+// thread; handlers reach this component through a checked reference.
 //
 // Consent comes first: no ad of any kind is requested while the consent
-// SDK does not allow requests (IsAdRequestAllowed); such a request is dropped
-// without a word, so every show finds nothing ready and takes its own
-// fallback. Callers that must ask as soon as they may wait with
-// WhenAdsMayBeRequested. SDK completions and events arrive on the main
-// thread; handlers reach this component through a checked reference.
+// SDK does not allow requests (IsAdRequestAllowed); such a request is
+// dropped without a word, so every show finds nothing ready and takes its
+// own fallback. Callers that must ask as soon as they may wait with
+// WhenAdsMayBeRequested.
 #include <chrono>
 #include <functional>
 #include <memory>
