@@ -302,7 +302,7 @@ TEST_F(RedrawTest, ThePictureCacheNeitherReadsNorWritesThroughASymbolicLink) {
   WriteQuarters(png);
   engine::Application::SetAssetsDir(dir.path());
   engine::Image* picture = Panel("Picture", {0, 0, 400, 400}, Color{});
-  picture->sprite = engine::SpriteFromAsset("quarters.png");
+  picture->SetSprite(engine::SpriteFromAsset("quarters.png"));
   fs::create_directories(elsewhere);
   fs::create_directory_symlink(elsewhere, cache);
   view.SetPictureCache(cache);
