@@ -104,6 +104,19 @@ public:
   void OnDestroy() override;
   void OnApplicationPause(bool paused) override;
   void Reflect(engine::Reflector& r) override;
+  // What scenarios `call` and the scene binds (engine/core/operation.h).
+  using Operations = engine::Operations<
+      engine::Op<&AdmobManager::RequestBanner>,
+      engine::Op<&AdmobManager::ShowBanner>,
+      engine::Op<&AdmobManager::HideBanner>,
+      engine::Op<&AdmobManager::RequestInterstitial>,
+      engine::Op<&AdmobManager::ShowInterstitial>,
+      engine::Op<&AdmobManager::RequestOpenAd>,
+      engine::Op<&AdmobManager::ShowOPENAdIfAvailable>,
+      engine::Op<&AdmobManager::DestroyAd>,
+      engine::Op<&AdmobManager::ShowConsentForm>,
+      engine::Op<&AdmobManager::RequestRewardBasedVideo>,
+      engine::Op<&AdmobManager::ShowRewardBasedVideo, "id">>;
 
 private:
   engine::Routine RequestAds();
