@@ -137,10 +137,12 @@ inline std::string Parse(const std::string& s, std::size_t i, bool& out) {
 template <NamedEnum E>
 std::string Parse(const std::string& s, std::size_t i, E& out) {
   const auto names = EnumNames(E{});
+  // A value printed as nothing (a state before any) is not one to name.
   for (std::size_t k = 0; k < names.size(); ++k)
-    if (names[k] == s) return out = static_cast<E>(k), std::string();
+    if (!names[k].empty() && names[k] == s) return out = static_cast<E>(k), std::string();
   std::string all;
-  for (std::string_view name : names) all += (all.empty() ? "" : ", ") + std::string(name);
+  for (std::string_view name : names)
+    if (!name.empty()) all += (all.empty() ? "" : ", ") + std::string(name);
   return Position(i) + " is not one of " + all + ": \"" + s + "\"";
 }
 

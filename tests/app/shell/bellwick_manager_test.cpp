@@ -55,8 +55,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BackCase{"PETWARNING", "GAME", "PetWarning"}, BackCase{"SETTINGS", "GAME", "SettingsMenu"},
                       BackCase{"RATEUS", "SETTINGS", "RateUsPanel"}, BackCase{"RIBBON_OPEN", "GAME", nullptr},
                       BackCase{"GAME", "GAME", nullptr}, BackCase{"GALLERY", "GALLERY", nullptr},
-                      BackCase{"MENU", "MENU", nullptr}, BackCase{"SPLASH", "SPLASH", nullptr},
-                      BackCase{"RIBBON", "RIBBON", nullptr}, BackCase{"SOMETHING", "SOMETHING", nullptr}));
+                      BackCase{"MENU", "MENU", nullptr}, BackCase{"SPLASH", "SPLASH", nullptr}));
+
+// The states are a closed set: a scenario that names another is refused
+// with the names it may use, and the state stays.
+TEST(BellwickManagerTest, AStateThatIsNotTheAppsIsRefusedAndTheStateStays) {
+  AppHarness app(testing_app::AfterSplash());
+  app.At(0.5, "call BellwickManager.SetAppStates SETTINGS");
+  ASSERT_EQ(StateName(), "SETTINGS");
+  app.At(1, "call BellwickManager.SetAppStates RIBBON");
+  EXPECT_TRUE(app.log().Contains(Channel::Error,
+                                 "scenario line 1: BellwickManager.SetAppStates: argument 1 is not one of SPLASH, MENU, GAME, SETTINGS, "
+                                 "PETWARNING, RATEUS, GALLERY, RIBBON_OPEN: \"RIBBON\""));
+  EXPECT_EQ(StateName(), "SETTINGS");
+}
 
 TEST(BellwickManagerTest, BackFromRatingReturnsToSettingsThenToTheGameWithTheBanner) {
   AppHarness app(testing_app::AfterSplash());
