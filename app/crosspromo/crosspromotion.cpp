@@ -15,7 +15,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
-#include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/ui/image_decoder.h"
 #include "engine/ui/picture_decode.h"
 #include "engine/ui/missing_picture.h"
