@@ -41,8 +41,7 @@ std::size_t ByteLimit(const char* key) {
 }  // namespace
 
 std::string Crosspromotion::ServerAddress() {
-  std::string server = engine::Settings::Current().Get("crosspromo_server");
-  while (!server.empty() && server.back() == '/') server.pop_back();
+  const std::string server = engine::WithoutTrailingSlashes(engine::Settings::Current().Get("crosspromo_server"));
   return server + "/crosspromo/" + engine::Application::PackageId() + ".json";
 }
 
