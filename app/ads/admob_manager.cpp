@@ -1,6 +1,4 @@
-// AdmobManager's life in the scene and what its parts share; each part is
-// its own file: admob_consent.cpp, admob_banner.cpp,
-// admob_interstitial.cpp, admob_app_open.cpp, admob_rewarded.cpp.
+// AdmobManager's life in the scene; its parts are in admob_*.cpp.
 #include "app/ads/admob_manager.h"
 
 #include "app/shell/singleton.h"

@@ -56,7 +56,7 @@ public:
   bool interOK() const { return interOK_; }
   void ResetPacing();
   // Tests start from a given point of the pacing; no other component calls it.
-  void SetPacing(int seconds, bool open) { timer_ = seconds, interOK_ = open; }
+  void SetPacing(int seconds, bool may_show) { timer_ = seconds, interOK_ = may_show; }
 
   void Awake() override;
   void Start() override;

@@ -112,7 +112,7 @@ constexpr std::size_t Required(std::string_view params) {
 inline std::string Position(std::size_t i) { return "argument " + std::to_string(i + 1); }
 
 // Parses argument i into `out`; returns the fault, empty when it fits.
-inline std::string Parse(const std::string& s, std::size_t i, std::string& out) {
+inline std::string Parse(const std::string& s, std::size_t /*i*/, std::string& out) {
   out = s;
   return {};
 }
