@@ -108,15 +108,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
     StartCoroutine(GetFile(false));
     co_return;
   }
-  try {
-    data = JsonHelper::FromJson<AppData>(*json);
-  } catch (const JsonError& e) {
-    Log::Error(e.what());
-    co_return;
-  }
-  // The local paths come from the names and addresses alone: whatever a
-  // document says under iconLocal or videoLocal is never read.
-  AssignLocalPaths(dir, data);
+  if (!ParseCatalogue(dir)) co_return;
   media_budget_.ForgetRefusals();
   for (const AppData& app : data) {
     // A link in a file's place is no cached file: fetched again, and the
@@ -136,20 +128,26 @@ engine::Routine Crosspromotion::GetFile(bool local) {
   StartCoroutine(LoadCrosspromos());
 }
 
+bool Crosspromotion::ParseCatalogue(const std::string& dir) {
+  try {
+    data = JsonHelper::FromJson<AppData>(*json);
+  } catch (const JsonError& e) {
+    Log::Error(e.what());
+    return false;
+  }
+  // The local paths come from the names and addresses alone: whatever a
+  // document says under iconLocal or videoLocal is never read.
+  AssignLocalPaths(dir, data);
+  return true;
+}
+
 engine::Routine Crosspromotion::LoadCrosspromos() {
   co_await engine::WaitForSeconds(3);
   if (!json) {
     StartCoroutine(GetFile(false));
     co_return;
   }
-  try {
-    data = JsonHelper::FromJson<AppData>(*json);
-  } catch (const JsonError& e) {
-    Log::Error(e.what());
-    co_return;
-  }
-  const std::string dir = engine::Application::PersistentDataPath();
-  AssignLocalPaths(dir, data);
+  if (!ParseCatalogue(engine::Application::PersistentDataPath())) co_return;
   std::vector<PendingIcon> icons;
   for (std::size_t i = 0; i < data.size(); ++i) {
     names.push_back(data[i].name.value_or(""));

@@ -56,6 +56,9 @@ public:
 private:
   engine::Routine GetFile(bool local);
   engine::Routine LoadCrosspromos();
+  // Parses `json` into `data` with the local paths below `dir`; false,
+  // after the error line, when it is no catalogue.
+  bool ParseCatalogue(const std::string& dir);
   engine::Routine _downloadImage(std::string url, std::string savePath);
   // An icon read from the media cache, waiting for its decode.
   struct PendingIcon {
