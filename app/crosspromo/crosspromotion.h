@@ -64,7 +64,7 @@ private:
   struct PendingIcon {
     std::size_t index;
     std::string path;
-    std::string bytes;
+    std::shared_ptr<const std::string> bytes;
     std::shared_ptr<engine::PictureDecode> decode;
   };
   // Reads data[index]'s icon for decoding ("IMG IS NULL" when it cannot).
