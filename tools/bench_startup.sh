@@ -366,7 +366,9 @@ if want held; then
 # each one's percent of a core over `idle` seconds from 12 s.
 held_round() {
   local e=("${@:3}") fa=$1 fr=$2
-  env "${e[@]}" "$app" >/dev/null 2>&1 &
+  # No ad and no catalogue: nothing covers the translator screen.
+  env "${e[@]}" "$app" --set ads_fill=false --set crosspromo_server=http://127.0.0.1:1 \
+    --set URL_COUNTER=http://127.0.0.1:1/ >/dev/null 2>&1 &
   local app_pid=$! t0 w
   t0=$(now_us)
   w=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
