@@ -12,7 +12,7 @@
 #   --build DIR build folder (default build-release; configured Release when new)
 #   --no-build  measure the programs already built there
 #   --only ROWS the rows to run, comma-separated (default all): startup,
-#               memory, idle, panel, scroll, headless, catalogue, growth
+#               memory, idle, held, panel, scroll, headless, catalogue, growth
 #
 # Start-up is the wall-clock time of the whole process from exec to exit:
 # `cattranslator --quit-after-frames 1` and bench/startup/bare_sdl both exit
@@ -23,7 +23,9 @@
 # of every thread (/proc/PID/task/*/schedstat) over S seconds on the
 # translator screen (from 12 s, after the loading screen), the app, bare_sdl
 # drawing 60 frames a second and bare_sdl waiting for events running side by
-# side, one pair per round. Panel: the more-apps panel open over 1,000
+# side, one pair per round. Held: the same with the record key (Space) held
+# down from 11 s by the X keyboard (xdotool), the visualizer animating,
+# against bare_sdl drawing 60 frames a second. Panel: the more-apps panel open over 1,000
 # entries and nothing moving, beside the app at rest on the translator
 # screen on a second Xvfb, side by side, one pair per round. Scroll: the
 # featured row dragged back and forth by the X pointer (xdotool) with 100
@@ -71,7 +73,7 @@ for n in "$runs" "$idle" "$pairs"; do
   esac
 done
 
-all_rows="startup memory idle panel scroll headless catalogue growth"
+all_rows="startup memory idle held panel scroll headless catalogue growth"
 selected=" ${only:-$all_rows} "
 selected=${selected//,/ }
 for name in $selected; do
@@ -83,7 +85,7 @@ done
 want() { case "$selected" in *" $1 "*) return 0 ;; esac; return 1; }
 
 tools=(Xvfb /usr/bin/time /usr/bin/python3 curl)
-if want panel || want scroll; then tools+=(xdotool); fi
+if want panel || want scroll || want held; then tools+=(xdotool); fi
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "bench_startup: $tool is missing (run tools/setup.sh)" >&2; exit 2; }
 done
@@ -105,7 +107,7 @@ shell_bench="$built/bench/shell_bench"
 scheduler_bench="$built/bench/scheduler_bench"
 crosspromo_bench="$built/bench/crosspromo_bench"
 needed=("$app")  # what the chosen rows run
-if want startup || want memory || want idle; then needed+=("$bare"); fi
+if want startup || want memory || want idle || want held; then needed+=("$bare"); fi
 if want headless; then needed+=("$shell_bench" "$scheduler_bench"); fi
 if want catalogue; then needed+=("$crosspromo_bench"); fi
 for program in "${needed[@]}"; do
@@ -356,6 +358,47 @@ for choice in software default; do
     "$(verdict "$(median_of "$work/idle-ratio-$choice")" 0.5)"
 done
 
+fi
+
+# ---- record key held (window) ----
+if want held; then
+# One round: the app with Space held from 11 s beside bare_sdl --redraw;
+# each one's percent of a core over `idle` seconds from 12 s.
+held_round() {
+  local e=("${@:3}") fa=$1 fr=$2
+  # No ad and no catalogue: nothing covers the translator screen.
+  env "${e[@]}" "$app" --set ads_fill=false --set crosspromo_server=http://127.0.0.1:1 \
+    --set URL_COUNTER=http://127.0.0.1:1/ >/dev/null 2>&1 &
+  local app_pid=$! t0 w
+  t0=$(now_us)
+  w=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
+  while (( $(now_us) - t0 < 10 * 1000000 )); do sleep 0.2; done
+  env "${e[@]}" "$bare" --size "$size" --redraw $((idle + 4)) >/dev/null 2>&1 &
+  local redraw_pid=$!
+  while (( $(now_us) - t0 < 11 * 1000000 )); do sleep 0.2; done
+  [ -n "$w" ] && xdotool windowfocus --sync "$w" keydown space >/dev/null 2>&1
+  while (( $(now_us) - t0 < 12 * 1000000 )); do sleep 0.2; done
+  local a0 r0 a1 r1 t1 t2
+  t1=$(now_us); a0=$(cpu_ns "$app_pid"); r0=$(cpu_ns "$redraw_pid")
+  while (( $(now_us) - t1 < idle * 1000000 )); do sleep 0.2; done
+  a1=$(cpu_ns "$app_pid"); r1=$(cpu_ns "$redraw_pid"); t2=$(now_us)
+  xdotool keyup space >/dev/null 2>&1 || true
+  kill -TERM "$app_pid" "$redraw_pid" 2>/dev/null || true
+  wait "$app_pid" "$redraw_pid" 2>/dev/null || true
+  pct_of $((a1 - a0)) $((t2 - t1)) >>"$fa"
+  pct_of $((r1 - r0)) $((t2 - t1)) >>"$fr"
+}
+# shellcheck disable=SC2046
+e=($(env_for software))
+fa="$work/held-app" fr="$work/held-redraw"
+: >"$fa"
+: >"$fr"
+for ((i = 0; i < pairs; ++i)); do held_round "$fa" "$fr" "${e[@]}"; done
+ratios "$fa" "$fr" >"$work/held-ratio"
+row "CPU with the record key held (the visualizer animating), $idle s per pair, software renderer" \
+  "$(spread "$fa" "%.2f") % of a core" "bare_sdl redrawing at 60 fps $(spread "$fr" "%.2f") %" \
+  "$(spread "$work/held-ratio" "%.2f") x the 60-fps loop, $pairs pairs" "at most 1.0 x" \
+  "$(verdict "$(median_of "$work/held-ratio")" 1)"
 fi
 
 # ---- panel at rest and scrolling (window, catalogue) ----

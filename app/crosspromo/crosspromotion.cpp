@@ -107,15 +107,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
     StartCoroutine(GetFile(false));
     co_return;
   }
-  try {
-    data = JsonHelper::FromJson<AppData>(*json);
-  } catch (const JsonError& e) {
-    Log::Error(e.what());
-    co_return;
-  }
-  // The local paths come from the names and addresses alone: whatever a
-  // document says under iconLocal or videoLocal is never read.
-  AssignLocalPaths(dir, data);
+  if (!ParseCatalogue(dir)) co_return;
   media_budget_.ForgetRefusals();
   for (const AppData& app : data) {
     // A link in a file's place is no cached file: fetched again, and the
@@ -135,20 +127,26 @@ engine::Routine Crosspromotion::GetFile(bool local) {
   StartCoroutine(LoadCrosspromos());
 }
 
+bool Crosspromotion::ParseCatalogue(const std::string& dir) {
+  try {
+    data = JsonHelper::FromJson<AppData>(*json);
+  } catch (const JsonError& e) {
+    Log::Error(e.what());
+    return false;
+  }
+  // The local paths come from the names and addresses alone: whatever a
+  // document says under iconLocal or videoLocal is never read.
+  AssignLocalPaths(dir, data);
+  return true;
+}
+
 engine::Routine Crosspromotion::LoadCrosspromos() {
   co_await engine::WaitForSeconds(3);
   if (!json) {
     StartCoroutine(GetFile(false));
     co_return;
   }
-  try {
-    data = JsonHelper::FromJson<AppData>(*json);
-  } catch (const JsonError& e) {
-    Log::Error(e.what());
-    co_return;
-  }
-  const std::string dir = engine::Application::PersistentDataPath();
-  AssignLocalPaths(dir, data);
+  if (!ParseCatalogue(engine::Application::PersistentDataPath())) co_return;
   std::vector<PendingIcon> icons;
   for (std::size_t i = 0; i < data.size(); ++i) {
     names.push_back(data[i].name.value_or(""));
@@ -161,9 +159,12 @@ engine::Routine Crosspromotion::LoadCrosspromos() {
   std::size_t started = 0, finished = 0;
   while (finished < icons.size()) {
     for (; started < icons.size() && started - finished < kDecodesAtOnce; ++started)
-      icons[started].decode = engine::PictureDecode::Start(std::move(icons[started].bytes));
+      icons[started].decode = engine::PictureDecode::Start(*icons[started].bytes);
     const std::size_t before = finished;
-    while (finished < started && icons[finished].decode->Poll()) ShowDecoded(icons[finished++]);
+    while (finished < started && icons[finished].decode->Poll()) {
+      ShowDecoded(icons[finished]);
+      icons[finished++] = {};  // its pixels go: the sprite keeps the file's bytes
+    }
     if (finished == before) co_await engine::NextFrame();
   }
   if (CrossPromoPopulate* builder = CrossPromoPopulate::instance.Get())
@@ -191,20 +192,25 @@ void Crosspromotion::ConvertTexture(int index, std::string path, std::vector<Pen
     Log::Warning("IMG IS NULL");
     return;
   }
-  icons.push_back(PendingIcon{static_cast<std::size_t>(index), std::move(path), std::move(*bytes), nullptr});
+  icons.push_back(PendingIcon{static_cast<std::size_t>(index), std::move(path),
+                              std::make_shared<const std::string>(std::move(*bytes)), nullptr});
 }
 
 void Crosspromotion::ShowDecoded(const PendingIcon& icon) {
-  auto texture = icon.decode->image();
-  if (!texture) {
-    // Bytes that arrived but are no sane picture (an error page saved as
-    // the icon, a picture that inflates far beyond its size or takes too
-    // long) still give the entry its display image, drawn as the missing
-    // picture: the load completes instead of reloading all run.
-    Log::Warning("Cannot decode " + EscapeForLog(icon.path) + ": " + icon.decode->error());
-    texture = engine::MissingPicture();
+  const std::shared_ptr<const engine::PixelImage>& decoded = icon.decode->image();
+  if (decoded) {
+    // Drawn from the file's bytes, decoded again only while in view (a
+    // thousand icons' pixels would be held for a panel that may never open).
+    if (icon.index < sprites.size())
+      sprites[icon.index] = engine::SpriteFromEncoded("icon", icon.bytes, decoded->width, decoded->height, 0.5f, 0.5f, 100);
+    return;
   }
-  if (icon.index < sprites.size()) sprites[icon.index] = SpriteFromTexture2D(std::move(texture));
+  // Bytes that arrived but are no sane picture (an error page saved as the
+  // icon, a picture that inflates far beyond its size or takes too long)
+  // still give the entry its display image, drawn as the missing picture:
+  // the load completes instead of reloading all run.
+  Log::Warning("Cannot decode " + EscapeForLog(icon.path) + ": " + icon.decode->error());
+  if (icon.index < sprites.size()) sprites[icon.index] = SpriteFromTexture2D(engine::MissingPicture());
 }
 
 engine::Sprite Crosspromotion::SpriteFromTexture2D(std::shared_ptr<const engine::PixelImage> texture) {

@@ -66,12 +66,15 @@ public:
 private:
   engine::Routine GetFile(bool local);
   engine::Routine LoadCrosspromos();
+  // Parses `json` into `data` with the local paths below `dir`; false,
+  // after the error line, when it is no catalogue.
+  bool ParseCatalogue(const std::string& dir);
   engine::Routine _downloadImage(std::string url, std::string savePath);
   // An icon read from the media cache, waiting for its decode.
   struct PendingIcon {
     std::size_t index;
     std::string path;
-    std::string bytes;
+    std::shared_ptr<const std::string> bytes;
     std::shared_ptr<engine::PictureDecode> decode;
   };
   // Reads data[index]'s icon for decoding ("IMG IS NULL" when it cannot).

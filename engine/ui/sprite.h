@@ -18,6 +18,10 @@ struct SpriteData {
   std::string name;
   std::string path;                           // "art/icon_lock.png", or empty
   std::shared_ptr<const PixelImage> pixels;   // or decoded pixels
+  // or a picture file's bytes (PNG or JPEG, known to decode), decoded only
+  // while it is drawn: a thousand icons of a catalogue cost their files'
+  // size, not their pixels', until they come into view.
+  std::shared_ptr<const std::string> encoded;
   // The part of the picture shown (pixels; width 0: all of it), the pivot
   // (0..1 of the rectangle) and the pixels per unit of world size.
   float rect_x = 0, rect_y = 0, rect_width = 0, rect_height = 0;
@@ -54,6 +58,21 @@ inline Sprite SpriteCreate(std::string name, std::shared_ptr<const PixelImage> p
   data->rect_y = y;
   data->rect_width = width;
   data->rect_height = height;
+  data->pivot_x = pivot_x;
+  data->pivot_y = pivot_y;
+  data->pixels_per_unit = pixels_per_unit;
+  return data;
+}
+
+// A display image of a picture file's bytes over the whole of its
+// width x height pixels, decoded when drawn (SpriteData::encoded).
+inline Sprite SpriteFromEncoded(std::string name, std::shared_ptr<const std::string> encoded, int width, int height,
+                                float pivot_x, float pivot_y, float pixels_per_unit) {
+  auto data = std::make_shared<SpriteData>();
+  data->name = std::move(name);
+  data->encoded = std::move(encoded);
+  data->rect_width = static_cast<float>(width);
+  data->rect_height = static_cast<float>(height);
   data->pivot_x = pivot_x;
   data->pivot_y = pivot_y;
   data->pixels_per_unit = pixels_per_unit;

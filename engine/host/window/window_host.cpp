@@ -130,10 +130,16 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
     if (due) {
       const bool drew = !impl_->minimized && DrawFrame(world, true);
       last_draw = loop.now_ns();
-      if (!drew && impl_->events == events_at_draw && draw_period > 0)
-        clock.RestUntil(RestEnd(loop, last_draw + draw_period, world.model_version() == version_at_draw));
-      else
+      // A moving picture rests too, until its next draw: the display shows
+      // no more than max_draw_rate pictures a second, so the frames between
+      // two draws run back to back on the wake of the second, each at its
+      // own time, instead of a wake each.
+      if (impl_->events != events_at_draw || draw_period <= 0)
         clock.EndRest();
+      else if (drew)
+        clock.RestUntil(last_draw + draw_period);
+      else
+        clock.RestUntil(RestEnd(loop, last_draw + draw_period, world.model_version() == version_at_draw));
       events_at_draw = impl_->events;
       version_at_draw = world.model_version();
     }

@@ -55,6 +55,7 @@ PictureCache::~PictureCache() {
     if (t.decoded) SDL_FreeSurface(t.decoded);
   }
   for (auto& [k, p] : pixels_) Release(p.tex);
+  for (auto& [k, e] : encoded_) Release(e.tex);
 }
 
 AssetTex* PictureCache::Asset(const std::string& path) {
@@ -206,6 +207,7 @@ void PictureCache::ToCache(const std::string& key, int w, int h, bool opaque) {
 }
 
 const Tex* PictureCache::PixelTexture(const SpriteData& sprite) {
+  if (!sprite.pixels) return EncodedTexture(sprite);
   const std::shared_ptr<const PixelImage>& image = sprite.pixels;
   auto it = pixels_.find(image.get());
   // The same address may hold a newer image once the old one is freed.
@@ -225,7 +227,41 @@ const Tex* PictureCache::PixelTexture(const SpriteData& sprite) {
   return entry.tex.texture ? &entry.tex : nullptr;
 }
 
+const Tex* PictureCache::EncodedTexture(const SpriteData& sprite) {
+  const std::shared_ptr<const std::string>& bytes = sprite.encoded;
+  if (!bytes) return nullptr;
+  auto it = encoded_.find(bytes.get());
+  // The same address may hold newer bytes once the old ones are freed.
+  if (it != encoded_.end() && it->second.source.lock() != bytes) {
+    Release(it->second.tex);
+    encoded_.erase(it);
+    it = encoded_.end();
+  }
+  EncodedTex& entry = it != encoded_.end() ? it->second : encoded_[bytes.get()];
+  entry.last_used_ns = time_ns_;
+  if (entry.tex.texture || entry.failed) return entry.tex.texture ? &entry.tex : nullptr;
+  entry.source = bytes;
+  std::string error;
+  // Only the texture is kept: the pixels go as soon as it is made.
+  const std::shared_ptr<const PixelImage> image = DecodeImage(*bytes, &error);
+  if (!image) {
+    entry.failed = true;
+    context_.WarnOnce("image " + sprite.name + ": " + error);
+    return nullptr;
+  }
+  entry.tex = context_.FromRgba(image->rgba.data(), image->width, image->height);
+  return entry.tex.texture ? &entry.tex : nullptr;
+}
+
 void PictureCache::Sweep() {
+  for (auto it = encoded_.begin(); it != encoded_.end();) {
+    if (it->second.source.expired() || time_ns_ - it->second.last_used_ns > kKeepImageNs) {
+      Release(it->second.tex);
+      it = encoded_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (auto it = pixels_.begin(); it != pixels_.end();) {
     if (it->second.source.expired()) {
       Release(it->second.tex);

@@ -10,7 +10,9 @@
 // drawn size is also written there and read back by a later renderer
 // instead of being decoded and scaled. Decoded pixels (SpriteData::pixels)
 // are one texture per image, made again when the image at that address is a
-// new one. Sweep lets go of pictures not drawn for 30 s and of textures of
+// new one. A picture file's bytes (SpriteData::encoded) are decoded into a
+// texture when drawn and let go of when not drawn for 30 s, as an asset
+// picture is. Sweep lets go of pictures not drawn for 30 s and of textures of
 // pixels that are gone.
 #include <SDL.h>
 
@@ -61,8 +63,8 @@ public:
   // Null when it cannot be decoded (logged once).
   const Tex* SizedTexture(const std::string& path, AssetTex& a, int want_w, int want_h);
 
-  // The texture of decoded pixels; null when they do not make a picture
-  // (logged once).
+  // The texture of decoded pixels, or of the picture file's bytes; null
+  // when they do not make a picture (logged once).
   const Tex* PixelTexture(const SpriteData& sprite);
 
   // Lets go of pictures not used for 30 s of frame time and of the
@@ -70,13 +72,20 @@ public:
   void Sweep();
 
   // Textures and entries held.
-  std::size_t size() const { return assets_.size() + pixels_.size(); }
+  std::size_t size() const { return assets_.size() + pixels_.size() + encoded_.size(); }
 
 private:
   struct PixelTex {
     std::weak_ptr<const PixelImage> source;
     Tex tex;
   };
+  struct EncodedTex {
+    std::weak_ptr<const std::string> source;
+    Tex tex;
+    bool failed = false;
+    std::int64_t last_used_ns = 0;
+  };
+  const Tex* EncodedTexture(const SpriteData& sprite);
 
   SDL_Surface* Decode(const std::string& path);
   std::string CacheKey(const std::string& path, int w, int h) const;
@@ -88,6 +97,7 @@ private:
   std::int64_t time_ns_ = 0;
   std::unordered_map<std::string, AssetTex> assets_;
   std::unordered_map<const PixelImage*, PixelTex> pixels_;
+  std::unordered_map<const std::string*, EncodedTex> encoded_;
 };
 
 }  // namespace engine::sdl_draw

@@ -246,7 +246,7 @@ void ScenePainter::DrawImageOps(const Image& image, const UiNode& node, Color ti
   AssetTex* asset = nullptr;
   int aspect_w = 0, aspect_h = 0;  // the picture's own proportions
   if (const SpriteData* sprite = image.sprite().get()) {
-    if (sprite->pixels) {
+    if (sprite->pixels || sprite->encoded) {
       tex = pictures_.PixelTexture(*sprite);
       if (!tex) return;
       aspect_w = tex->w;
@@ -447,7 +447,8 @@ void ScenePainter::DrawNode(const UiNode& node, bool outside, NodeParts& slot) {
     // Nothing of it can show but a label's text, which may run past the
     // rectangle. An asset picture is still asked for, as decoding and the
     // size it is kept at follow every draw of it.
-    if (image && image->sprite() && !image->sprite()->pixels && !image->sprite()->path.empty())
+    if (image && image->sprite() && !image->sprite()->pixels && !image->sprite()->encoded &&
+        !image->sprite()->path.empty())
       DrawImage(*image, node, tint);
     if (text && !field && !TextOutside(*text, node, slot.label)) DrawText(*text, node, tint, slot.label);
     return;

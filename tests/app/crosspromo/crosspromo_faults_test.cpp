@@ -298,7 +298,7 @@ TEST_F(CrossPromoFaults, AnyNameIsSavedAndALocalSaveFailureCompletesTheLoad) {
     app->RunUntil(40);
     std::string shown;
     for (const auto& sprite : Promo().sprites)
-      shown += !sprite ? '-' : sprite->pixels == engine::MissingPicture() ? 'P' : static_cast<char>('0' + sprite->pixels->width);
+      shown += !sprite ? '-' : sprite->pixels == engine::MissingPicture() ? 'P' : static_cast<char>('0' + static_cast<int>(sprite->rect_width));
     EXPECT_EQ(shown, c.shown) << crosspromo_test::LogText(*app);
     EXPECT_EQ(CountInfo(*app, Channel::Info, "CrossPromo Complete"), 1) << crosspromo_test::LogText(*app);
     EXPECT_EQ(CountInfo(*app, Channel::Warning, "RETRY CROSSPROMO"), 0);
@@ -339,7 +339,7 @@ TEST_F(CrossPromoFaults, AnIconThatWillNotDecodeShowsThePlaceholderAndTheLoadCom
   const auto& sprites = Promo().sprites;
   ASSERT_EQ(sprites.size(), 4u);
   ASSERT_TRUE(sprites[0]);
-  EXPECT_EQ(sprites[0]->pixels->width, 8);  // the good icon as it is
+  EXPECT_EQ(sprites[0]->rect_width, 8);  // the good icon as it is
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     const engine::Sprite& sprite = sprites[i + 1];
@@ -520,7 +520,7 @@ TEST_F(CrossPromoFaults, TheCacheNeitherReadsNorWritesThroughASymbolicLink) {
     }
     ASSERT_EQ(Promo().names, std::vector<std::string>{"A"}) << crosspromo_test::LogText(*app);
     ASSERT_TRUE(Promo().sprites[0]);
-    EXPECT_EQ(Promo().sprites[0]->pixels->width, 8) << "the icon from the server";
+    EXPECT_EQ(Promo().sprites[0]->rect_width, 8) << "the icon from the server";
     for (const std::string file : {"/images", "/images/A.png", "/crosspromo.json"})
       EXPECT_FALSE(fs::is_symlink(data + file)) << file;
     EXPECT_EQ(Slurp(data + "/images/A.png"), testing_support::EncodePng(8, 8));

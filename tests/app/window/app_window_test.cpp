@@ -264,7 +264,8 @@ TEST_F(AppWindowTest, AnIdleWindowPresentsNothingNewWhileAHeldRecordButtonRedraw
 // clock's waits) the world steps 300 times a second throughout; at rest,
 // with nothing drawn changing, the process sleeps until the world's next
 // deadline (the interstitial timer's second), and a held record button,
-// which moves the picture, brings back a wake for every frame.
+// which moves the picture, wakes it for every draw (60 a second), never for
+// each of the world's 300 frames.
 TEST_F(AppWindowTest, AtRestTheWindowSleepsWhileTheWorldKeepsItsRate) {
   std::int64_t wall = 0, wakes = 0;
   engine::PacedClock::Source source;
@@ -312,7 +313,7 @@ TEST_F(AppWindowTest, AtRestTheWindowSleepsWhileTheWorldKeepsItsRate) {
   EXPECT_EQ(rest_to.frames - rest_from.frames, 300) << "the world does not keep its rate at rest";
   EXPECT_LE(rest_to.wakes - rest_from.wakes, 3) << "at rest the process still wakes for drawn frames";
   EXPECT_EQ(held_to.frames - held_from.frames, 300);
-  EXPECT_EQ(held_to.wakes - held_from.wakes, 300) << "a moving picture does not wake for every frame";
+  EXPECT_EQ(held_to.wakes - held_from.wakes, 60) << "a moving picture does not wake once per draw";
 }
 
 // The focus ring is drawn over the frame: Tab on a screen at rest brings
