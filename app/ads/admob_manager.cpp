@@ -6,7 +6,6 @@
 #include "app/translator/app_manager.h"
 #include "engine/base/log.h"
 #include "engine/core/world.h"
-#include "engine/platform/settings.h"
 #include "sdk/ads/app_open_ad.h"
 #include "sdk/ads/app_state_notifier.h"
 #include "sdk/ads/banner_view.h"
@@ -23,14 +22,6 @@ using engine::Log;
 using sdk::consent::ConsentForm;
 using sdk::consent::ConsentInformation;
 using sdk::consent::FormError;
-
-// The hashed id of the maker's test device when no setting names one.
-constexpr const char* kDefaultTestDevice = "5D3A9C17E2B84F60A1C7D9E03B6F2A48...";
-
-std::vector<std::string> TestDevices() {
-  const engine::Settings& s = engine::Settings::Current();
-  return {"SIMULATOR", s.Has("test_device_id") ? s.Get("test_device_id") : std::string(kDefaultTestDevice)};
-}
 
 const BellwickConfig* Config() {
   return BellwickManager::Instance ? BellwickManager::Instance->bellwickConfig.get() : nullptr;
@@ -51,7 +42,7 @@ std::string Text(const std::optional<sdk::ads::AdError>& error) { return error ?
 
 }  // namespace
 
-AdmobManager::AdmobManager() : TEST_DEVICE_IDS(TestDevices()) {}
+AdmobManager::AdmobManager() = default;
 
 AdmobManager::~AdmobManager() {
   if (app_state_token_) sdk::ads::AppStateEventNotifier::Unsubscribe(app_state_token_);
