@@ -14,6 +14,7 @@ void ForEachGroup(AppSettings& values, Each each) {
   each(values.net);
   each(values.catalogue);
   each(values.links);
+  each(values.counter);
   each(values.mail);
   each(values.ads);
   each(values.sdk);

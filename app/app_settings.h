@@ -4,6 +4,7 @@
 // They are declared in this order (--help lists them so) and read once, at
 // start; each component is handed the values it uses.
 #include "app/ads/ads_settings.h"
+#include "app/counter/counter_settings.h"
 #include "app/crosspromo/catalogue_settings.h"
 #include "app/feedback/mail_settings.h"
 #include "app/settings/device_settings.h"
@@ -22,6 +23,7 @@ struct AppSettings {
   NetSettings net;
   CatalogueSettings catalogue;
   LinkSettings links;
+  CounterSettings counter;
   MailSettings mail;
   AdsSettings ads;
   sdk::SdkSettings sdk;

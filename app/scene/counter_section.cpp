@@ -9,7 +9,7 @@ namespace app::scene {
 
 void BuildCounter(engine::World& world, const SceneParts& parts) {
   auto* track = Object(world, parts.canvas, "Track", At(0, 0, 0, 0))->AddComponent<Track>();
-  track->URL_COUNTER = parts.values->links.counter_url;
+  track->URL_COUNTER = parts.values->counter.url;
 }
 
 }  // namespace app::scene

@@ -16,8 +16,6 @@ void LinkSettings::Fields(engine::SettingGroup<LinkSettings>& f) {
         },
         app.link_key, app.link_default, std::string("store link of the maker's app ") + app.name);
   }
-  f.Text(&S::counter_url, "URL_COUNTER", "https://bellwick.example/widget/bellwick",
-         "the maker's visitor-counter widget, requested once at every start");
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
 #pragma once
-// The addresses the app opens or requests: the privacy page, the maker's
-// visitor counter and the store links of the maker's apps (kMakerApps).
+// The addresses the app opens: the privacy page and the store links of the
+// maker's apps (kMakerApps).
 #include <string>
 #include <vector>
 
@@ -10,7 +10,6 @@ namespace app {
 
 struct LinkSettings {
   std::string privacy_url;
-  std::string counter_url;               // requested once at every start
   std::vector<std::string> maker_links;  // maker_links[i]: kMakerApps[i]'s store link
 
   static void Fields(engine::SettingGroup<LinkSettings>& f);
