@@ -14,7 +14,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
 #include "engine/storage/files.h"
-#include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/ui/image_decoder.h"
 #include "engine/ui/picture_decode.h"
 #include "engine/ui/missing_picture.h"
@@ -35,8 +35,7 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 std::string Crosspromotion::ServerAddress() const {
-  std::string server = settings.server;
-  while (!server.empty() && server.back() == '/') server.pop_back();
+  const std::string server = engine::WithoutTrailingSlashes(settings.server);
   return server + "/crosspromo/" + engine::Application::PackageId() + ".json";
 }
 

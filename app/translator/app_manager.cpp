@@ -17,7 +17,7 @@
 #include "engine/base/json_error.h"
 #include "engine/base/log.h"
 #include "engine/storage/files.h"
-#include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
 
