@@ -45,7 +45,7 @@ struct AppOptions {
 };
 
 // Reads every settings source as Init does, into the process-wide settings,
-// and checks the values read at start; starts nothing: the command line's
+// and refuses the first value Settings::Problems() names; starts nothing: the command line's
 // check before anything is announced. A broken user settings file is no
 // error: *ignored (when given) says which file was ignored and why, and the
 // other sources still count.

@@ -12,6 +12,7 @@
 
 #include "app/app_runtime.h"
 #include "app/app_settings.h"
+#include "engine/platform/setting_group.h"
 #include "app/exit_status.h"
 #include "app/audio/audio_startup.h"
 #include "engine/host/clock.h"
@@ -231,7 +232,7 @@ int RunInWindow(const CommandLine& cl) {
   engine::StreamSink console(stderr, false);
   // Until the settings say otherwise, the log file is the default one.
   const auto log_path = [&log_dir] {
-    const std::string setting = engine::Settings::Current().Get("log_file");
+    const std::string setting = engine::SettingGroup<app::DeviceSettings>::Read(engine::Settings::Current()).log_file;
     return setting.empty() ? log_dir + "/cattranslator.log" : setting;
   };
   // The network, sound and picture libraries are opened after the first

@@ -3,7 +3,6 @@
 
 #include "app/shell/singleton.h"
 #include "engine/core/world.h"
-#include "engine/platform/settings.h"
 #include "sdk/ads/app_open_ad.h"
 #include "sdk/ads/app_state_notifier.h"
 #include "sdk/ads/banner_view.h"
@@ -12,19 +11,8 @@
 #include "sdk/consent/consent_form.h"
 
 namespace app {
-namespace {
 
-// The hashed id of the maker's test device when no setting names one.
-constexpr const char* kDefaultTestDevice = "5D3A9C17E2B84F60A1C7D9E03B6F2A48...";
-
-std::vector<std::string> TestDevices() {
-  const engine::Settings& s = engine::Settings::Current();
-  return {"SIMULATOR", s.Has("test_device_id") ? s.Get("test_device_id") : std::string(kDefaultTestDevice)};
-}
-
-}  // namespace
-
-AdmobManager::AdmobManager() : TEST_DEVICE_IDS(TestDevices()) {}
+AdmobManager::AdmobManager() = default;
 
 AdmobManager::~AdmobManager() {
   if (app_state_token_) sdk::ads::AppStateEventNotifier::Unsubscribe(app_state_token_);

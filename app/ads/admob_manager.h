@@ -64,8 +64,9 @@ public:
   std::optional<engine::LocalClock::TimePoint> _expireTime;
   engine::Ref<engine::GameObject> ADLOAD;  // the overlay of the second before an interstitial
   std::shared_ptr<sdk::consent::ConsentForm> _consentForm;
-  // "SIMULATOR" and the hashed id of the test device (setting test_device_id).
-  const std::vector<std::string> TEST_DEVICE_IDS;
+  // "SIMULATOR" and the hashed id of the test device (the scene adds
+  // setting test_device_id).
+  std::vector<std::string> TEST_DEVICE_IDS{"SIMULATOR"};
 
   // Consent and start-up.
   void StartUMP();

@@ -4,7 +4,6 @@
 #include "engine/base/log.h"
 #include "engine/net/web_request.h"
 #include "engine/platform/application.h"
-#include "engine/platform/settings.h"
 
 namespace app {
 
@@ -13,7 +12,6 @@ void Track::Start() {
     URL_ANDROID = BellwickManager::Instance->bellwickConfig->android_stat;
     URL_IOS = BellwickManager::Instance->bellwickConfig->ios_stat;
   }
-  URL_COUNTER = engine::Settings::Current().Get("URL_COUNTER");
   StartCoroutine(SendGet(URL_ANDROID));
   StartCoroutine(SendGet(URL_COUNTER));
   if (URL_ANDROID.empty() || URL_IOS.empty()) engine::Log::Warning("DON'T FORGET TO ADD STATCOUNTER!");

@@ -24,12 +24,13 @@ public:
   void Start() override;
   void Reflect(engine::Reflector& r) override;
 
+  std::string URL_COUNTER;  // the maker's widget (the scene: setting URL_COUNTER)
+
 private:
   engine::Routine SendGet(std::string url);
 
   std::string URL_ANDROID;
   std::string URL_IOS;
-  std::string URL_COUNTER;
 };
 
 }  // namespace app

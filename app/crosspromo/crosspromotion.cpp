@@ -13,7 +13,6 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
-#include "engine/platform/settings.h"
 #include "engine/storage/files.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/ui/image_decoder.h"
@@ -33,15 +32,10 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// A size limit of the settings (declared as whole numbers of bytes).
-std::size_t ByteLimit(const char* key) {
-  return static_cast<std::size_t>(engine::Settings::Current().GetDouble(key, 1 << 20));
-}
-
 }  // namespace
 
-std::string Crosspromotion::ServerAddress() {
-  const std::string server = engine::WithoutTrailingSlashes(engine::Settings::Current().Get("crosspromo_server"));
+std::string Crosspromotion::ServerAddress() const {
+  const std::string server = engine::WithoutTrailingSlashes(settings.server);
   return server + "/crosspromo/" + engine::Application::PackageId() + ".json";
 }
 
@@ -69,7 +63,7 @@ void Crosspromotion::Start() {
   engine::CleanStaleTemporaries(dir);
   engine::CleanStaleTemporaries(dir + "/images");
   engine::CleanStaleTemporaries(dir + "/videos");
-  media_budget_.Measure(dir, MediaBudget::FromSettings());
+  media_budget_.Measure(dir, settings.MediaLimits());
   StartCoroutine(GetFile(CatalogueIsRecent()));
 }
 
@@ -86,7 +80,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
     }
   } else {
     www = engine::WebRequest::Get(ServerAddress());
-    www->SetMaxBytes(ByteLimit("catalogue_max_bytes"));
+    www->SetMaxBytes(static_cast<std::size_t>(settings.catalogue_max_bytes));
     co_await www->Send();
     if (www->result() == engine::WebResult::ConnectionError) {
       Log::Info(www->error());
@@ -231,7 +225,7 @@ engine::Routine Crosspromotion::_downloadImage(std::string url, std::string save
   media_budget_.FetchStarted();
   auto request = engine::WebRequest::Get(url);
   const bool video = FolderOf(savePath) == engine::Application::PersistentDataPath() + "/videos";
-  request->SetMaxBytes(ByteLimit(video ? "video_max_bytes" : "icon_max_bytes"));
+  request->SetMaxBytes(static_cast<std::size_t>(video ? settings.video_max_bytes : settings.icon_max_bytes));
   co_await request->Send();
   media_budget_.FetchEnded();
   if (request->result() == engine::WebResult::ConnectionError || request->result() == engine::WebResult::ProtocolError) {
@@ -277,7 +271,7 @@ std::optional<std::string> Crosspromotion::loadImage(const std::string& path) {
     return std::nullopt;
   }
   std::string bytes, error;
-  if (!engine::ReadFileNoFollow(path, bytes, &error, ByteLimit("icon_max_bytes"))) {
+  if (!engine::ReadFileNoFollow(path, bytes, &error, static_cast<std::size_t>(settings.icon_max_bytes))) {
     Log::Warning("Failed To Load Data from: " + EscapeForLog(Backslashed(path)));
     Log::Warning("Error: " + EscapeForLog(error));
     return std::nullopt;

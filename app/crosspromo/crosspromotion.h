@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/crosspromo/app_data.h"
+#include "app/crosspromo/catalogue_settings.h"
 #include "app/crosspromo/media_budget.h"
 #include "engine/core/component.h"
 #include "engine/net/web_request.h"
@@ -32,6 +33,7 @@ public:
   std::vector<std::string> names;        // names[i]: data[i]'s name
   engine::Ref<engine::GameObject> banner;
   engine::Ref<engine::GameObject> interstitial;
+  CatalogueSettings settings;  // read at start
 
   // Empties the lists, waits 10 s and loads the cached icons again.
   engine::Routine RetryLoadCrossPromo();
@@ -47,7 +49,7 @@ public:
   void OpenURL(int index);
 
   // The catalogue's address on the maker's server.
-  static std::string ServerAddress();
+  std::string ServerAddress() const;
 
   void Awake() override;
   void Start() override;

@@ -1,26 +1,8 @@
 #include "app/crosspromo/media_budget.h"
 
-#include <cmath>
-
-#include "engine/platform/settings.h"
 #include "engine/storage/files.h"
 
 namespace app {
-namespace {
-
-std::uint64_t Setting(const char* key, std::uint64_t fallback) {
-  const double value = engine::Settings::Current().GetDouble(key, static_cast<double>(fallback));
-  if (!(value >= 0) || value > 9e18) return fallback;
-  return static_cast<std::uint64_t>(std::llround(value));
-}
-
-}  // namespace
-
-MediaBudget::Limits MediaBudget::FromSettings() {
-  const Limits defaults;
-  return Limits{Setting("media_cache_max_files", defaults.max_files), Setting("media_cache_max_bytes", defaults.max_bytes),
-                Setting("disk_reserve_bytes", defaults.disk_reserve)};
-}
 
 void MediaBudget::Measure(const std::string& data_dir, Limits limits) {
   limits_ = limits;

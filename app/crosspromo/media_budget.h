@@ -11,13 +11,12 @@ namespace app {
 
 class MediaBudget {
 public:
+  // From the settings (CatalogueSettings::MediaLimits).
   struct Limits {
-    std::uint64_t max_files = 500;
-    std::uint64_t max_bytes = std::uint64_t{64} << 20;
-    std::uint64_t disk_reserve = std::uint64_t{16} << 20;
+    std::uint64_t max_files = 0;
+    std::uint64_t max_bytes = 0;
+    std::uint64_t disk_reserve = 0;
   };
-  // media_cache_max_files, media_cache_max_bytes and disk_reserve_bytes.
-  static Limits FromSettings();
 
   // Counts what the cache holds now.
   void Measure(const std::string& data_dir, Limits limits);

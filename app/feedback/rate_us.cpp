@@ -2,7 +2,6 @@
 
 #include "engine/mail/mail_client.h"
 #include "engine/platform/application.h"
-#include "engine/platform/settings.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
@@ -90,13 +89,12 @@ void RateUs::SendFeedback() {
   SetActive(PanelFeedback, false);
   SetActive(DarkBG, false);
   engine::MailMessage mail{mailFrom, mailTo, Application::ProductName() + " user feedback", FeedbackBody()};
-  const engine::Settings& settings = engine::Settings::Current();
   engine::SmtpAccount account;
-  account.host = settings.Get("mailServer");
-  account.port = settings.GetInt("mail_port", 587);
+  account.host = mailServer;
+  account.port = mailPort;
   account.user = mailFrom;
   account.password = mailFromPassword;
-  account.ca_file = settings.Get("ca_file");
+  account.ca_file = caFile;
   if (engine::MailClient* client = engine::MailClient::Installed())
     client->SendAsync(std::move(account), std::move(mail), "Request Email");
 }

@@ -32,8 +32,11 @@ private:
   int userRating = 0;
 
 public:
-  // The mail account (settings mailFrom, mailFromPassword, mailTo); the
-  // password is never traced, dumped or shown.
+  // The mail server and account (MailSettings, and ca_file to verify the
+  // server); the password is never traced, dumped or shown.
+  std::string mailServer;
+  int mailPort = 0;
+  std::string caFile;
   std::string mailFrom;
   std::string mailFromPassword;
   std::string mailTo;

@@ -6,11 +6,13 @@
 // featured row) and buttonScrollRect (the featured row's horizontal scroll
 // view). Until its first build the lists hold the four apps the soundboard
 // links to.
+#include "app/app_settings.h"
 #include "app/crosspromo/cross_promo_populate.h"
 #include "app/crosspromo/crosspromotion.h"
 #include "app/scene/scene_kit.h"
 #include "app/shell/bellwick_manager.h"
 #include "app/translator/app_manager.h"
+#include "app/translator/maker_apps.h"
 #include "app/scene/sections.h"
 #include "engine/ui/layout_math.h"
 
@@ -21,16 +23,6 @@ using engine::Color;
 using engine::GameObject;
 using engine::World;
 using namespace palette;
-
-struct MakerApp {
-  const char* name;
-  const char* art;
-  engine::PersistentCall (*link)();  // APPManager's link to its store page
-};
-constexpr MakerApp kApps[] = {{"Tamsel", "art/app_tamsel.png", &engine::Call<&APPManager::LinktoTamsel>},
-                              {"Orvin", "art/app_orvin.png", &engine::Call<&APPManager::LinktoOrvin>},
-                              {"Pellam", "art/app_pellam.png", &engine::Call<&APPManager::LinktoPellam>},
-                              {"Drossy", "art/app_drossy.png", &engine::Call<&APPManager::LinktoDrossy>}};
 
 constexpr float kTileW = 240, kTileH = 300;
 // The house interstitial's close control: between x 640 and 880 of the
@@ -70,11 +62,11 @@ GameObject* BuildRibbon(World& world, const SceneParts& parts) {
   Passive(Picture(banner, "art/ribbon.png", kOrange));
   Label(world, banner, "Label", {{0, 0}, {1, 1}, {0, -10}, {-220, -40}}, "More games", 50, kWhite, true);
 
-  for (int i = 0; i < 4; ++i) {
-    const MakerApp& app = kApps[i];
+  for (std::size_t i = 0; i < kMakerAppCount; ++i) {
+    const MakerApp& app = kMakerApps[i];
     const float cx = kWidth / 2 + (static_cast<float>(i) - 1.5f) * 220;
     GameObject* b = IconButton(world, ribbon, app.name, Centred(cx, 246, 150, 150), app.art);
-    OnClick(b).Add(app.link());
+    OnClick(b).Add(MakerAppCall(i));
     GameObject* name = Object(world, ribbon, std::string(app.name) + "Name", Centred(cx, 355, 210, 50));
     AddText(name, app.name, 36, kText, engine::Text::Align::Center, true);
   }
@@ -130,9 +122,10 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
   grid_layout->SetShape(grid_shape);
   grid_scroll->SetContent(grid);
 
-  for (const MakerApp& app : kApps) {
-    OnClick(AppTile(world, row, app.name, app.art, app.name)).Add(app.link());
-    OnClick(AppTile(world, grid, app.name, app.art, app.name)).Add(app.link());
+  for (std::size_t i = 0; i < kMakerAppCount; ++i) {
+    const MakerApp& app = kMakerApps[i];
+    OnClick(AppTile(world, row, app.name, app.art, app.name)).Add(MakerAppCall(i));
+    OnClick(AppTile(world, grid, app.name, app.art, app.name)).Add(MakerAppCall(i));
   }
 
   GameObject* templates = Object(world, panel, "Templates", Fill());
@@ -161,6 +154,7 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
 void BuildHouseAds(World& world, const SceneParts& parts) {
   GameObject* cross = Object(world, parts.canvas, "Crosspromotion", Fill());
   auto* promo = cross->AddComponent<Crosspromotion>();
+  promo->settings = parts.values->catalogue;
 
   // The banner: the whole strip is the button; the icon on its first
   // child, the name on its second.

@@ -5,12 +5,12 @@
 // binds to these objects by their field names: PanelRate, PanelFeedback,
 // DarkBG, rateButton (the settings row RateButton), starButton (starButton1
 // to starButton5), acceptButton and userMessage.
+#include "app/app_settings.h"
 #include "app/feedback/rate_us.h"
 #include "app/scene/localized_text.h"
 #include "app/scene/scene_kit.h"
 #include "app/shell/bellwick_manager.h"
 #include "app/scene/sections.h"
-#include "engine/platform/settings.h"
 
 namespace app::scene {
 namespace {
@@ -111,10 +111,13 @@ GameObject* BuildFeedbackSection(World& world, const SceneParts& parts) {
   for (int i = 0; i < kStars; ++i) rate_us->starButton.emplace_back(rate->Find("Stars/starButton" + std::to_string(i + 1)));
   rate_us->acceptButton = rate->Find("acceptButton");
   rate_us->userMessage = feedback->Find("userMessage");
-  const engine::Settings& settings = engine::Settings::Current();
-  rate_us->mailFrom = settings.Get("mailFrom");
-  rate_us->mailFromPassword = settings.Get("mailFromPassword");
-  rate_us->mailTo = settings.Get("mailTo");
+  const MailSettings& mail = parts.values->mail;
+  rate_us->mailServer = mail.server;
+  rate_us->mailPort = mail.port;
+  rate_us->caFile = parts.values->net.ca_file;
+  rate_us->mailFrom = mail.from;
+  rate_us->mailFromPassword = mail.password;
+  rate_us->mailTo = mail.to;
 
   // The rows of the settings list that open the two panels over it.
   GameObject* list = parts.settings_content;

@@ -8,7 +8,6 @@
 #include "app/shell/panel_settings.h"
 #include "app/shell/pop_message.h"
 #include "engine/platform/application.h"
-#include "engine/platform/settings.h"
 
 namespace app::scene {
 namespace {
@@ -158,7 +157,9 @@ void BuildMainScene(World& world, const SceneOptions& options) {
   manager->bellwickConfig = options.config;
   manager->SPLASH_BUILD = options.splash_build;
   manager->set_interstitial_frequency(5);
-  ads->keywords = engine::Settings::Current().Get("ads_keywords");
+  ads->keywords = options.settings.ads.keywords;
+  ads->TEST_DEVICE_IDS.push_back(options.settings.ads.test_device_id);
+  manager->privacyUrl = options.settings.links.privacy_url;
 
   GameObject* canvas = Object(world, nullptr, "Canvas", Fill());
   Passive(AddImage(canvas, "art/bg_main.png", kWhite));
@@ -166,7 +167,7 @@ void BuildMainScene(World& world, const SceneOptions& options) {
   GameObject* screen = Object(world, canvas, "MainScreen", Fill());
   GameObject* settings_button = BuildHeader(world, screen);
 
-  SceneParts parts{canvas, screen, nullptr, nullptr};
+  SceneParts parts{canvas, screen, nullptr, nullptr, &options.settings};
   BuildAudioSection(world, parts);
   const TranslatorOpeners openers = BuildTranslatorSection(world, parts);
 

@@ -4,6 +4,7 @@
 // after the field.
 #include <memory>
 
+#include "app/app_settings.h"
 #include "app/shell/bellwick_config.h"
 #include "engine/core/world.h"
 
@@ -12,6 +13,7 @@ namespace app::scene {
 struct SceneOptions {
   std::shared_ptr<BellwickConfig> config;
   bool splash_build = true;
+  AppSettings settings;  // read at start; each builder hands its components their values
 };
 
 // Builds the scene inside world.BeginLoad/EndLoad, so every component wakes

@@ -7,6 +7,10 @@
 
 #include "engine/core/world.h"
 
+namespace app {
+struct AppSettings;
+}
+
 namespace app::scene {
 
 struct SceneParts {
@@ -14,6 +18,7 @@ struct SceneParts {
   engine::GameObject* screen = nullptr;            // the main screen under the canvas
   engine::GameObject* settings = nullptr;          // the settings screen (SettingsMenu)
   engine::GameObject* settings_content = nullptr;  // the settings screen's scrolling list
+  const AppSettings* values = nullptr;             // the settings read at start (never null)
 };
 
 // Controls of the translator screen that open panels built later.

@@ -1,9 +1,11 @@
 #include <cctype>
 #include <string>
 
+#include "app/app_settings.h"
 #include "app/scene/scene_kit.h"
 #include "app/scene/sections.h"
 #include "app/translator/app_manager.h"
+#include "app/translator/maker_apps.h"
 #include "app/translator/audio_viz.h"
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
@@ -21,16 +23,6 @@ using namespace palette;
 constexpr const char* kSounds[] = {"Happy", "Hungry", "Purr", "Angry", "Kitten", "Sleepy", "Curious", "Hunter", "Lonely"};
 constexpr const char* kTrackLabels[] = {"Lullaby", "Playful", "Dreamy", "Bouncy"};
 constexpr int kBars = 32;
-
-struct Link {
-  const char* name;
-  const char* art;
-  engine::PersistentCall (*link)();  // APPManager's link to its store page
-};
-constexpr Link kLinks[] = {{"Tamsel", "art/app_tamsel.png", &engine::Call<&APPManager::LinktoTamsel>},
-                           {"Orvin", "art/app_orvin.png", &engine::Call<&APPManager::LinktoOrvin>},
-                           {"Pellam", "art/app_pellam.png", &engine::Call<&APPManager::LinktoPellam>},
-                           {"Drossy", "art/app_drossy.png", &engine::Call<&APPManager::LinktoDrossy>}};
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -185,11 +177,11 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
   }
 
   // The maker's other apps.
-  for (int i = 0; i < 4; ++i) {
-    const Link& link = kLinks[i];
+  for (std::size_t i = 0; i < kMakerAppCount; ++i) {
+    const MakerApp& link = kMakerApps[i];
     GameObject* b = IconButton(world, panel, link.name, Centred(240 + static_cast<float>(i) * 200, 1468, 120, 120),
                                link.art);
-    OnClick(b).Add(link.link());
+    OnClick(b).Add(MakerAppCall(i));
     // Its app's name under it (a name, in every language).
     AddText(Object(world, b, "Label", {{0.5f, 1}, {0.5f, 1}, {0, 4}, {190, 44}, {0.5f, 0}}), link.name, 32, kWhite,
             engine::Text::Align::Center, true);
@@ -222,6 +214,7 @@ TranslatorOpeners BuildTranslatorSection(World& world, const SceneParts& parts) 
   // so answers under way go on while the soundboard is shown.
   GameObject* root = Object(world, parts.screen, "Translator", Fill());
   auto* manager = root->AddComponent<APPManager>();
+  manager->makerLinks = parts.values->links.maker_links;
   auto* viz = root->AddComponent<AudioViz>();
   viz->col1 = kTeal;
   viz->col2 = kOrange;

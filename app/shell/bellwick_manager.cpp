@@ -9,7 +9,6 @@
 #include "engine/i18n/localization.h"
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
-#include "engine/platform/settings.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
 
@@ -96,7 +95,7 @@ void BellwickManager::ShowRewardVideo(const std::string& id) {
 
 bool BellwickManager::HasVideo() { return ads && ads->HasVideo(); }
 
-void BellwickManager::PrivacyPolicy() { Application::OpenURL(engine::Settings::Current().Get("privacy_url")); }
+void BellwickManager::PrivacyPolicy() { Application::OpenURL(privacyUrl); }
 
 void BellwickManager::OpenSettings() {
   if (SettingsMenu)

@@ -37,6 +37,7 @@ public:
   void ShowRewardVideo(const std::string& id);
   bool HasVideo();
   void PrivacyPolicy();
+  std::string privacyUrl;  // the page PrivacyPolicy opens (setting privacy_url)
   void OpenSettings();
   void CloseSettings();
   void SetAppStates(AppState state);

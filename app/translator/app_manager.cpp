@@ -1,5 +1,7 @@
 #include "app/translator/app_manager.h"
 
+#include "app/translator/maker_apps.h"
+
 #include "app/shell/singleton.h"
 #include <nlohmann/json.hpp>
 
@@ -14,7 +16,6 @@
 #include "engine/platform/application.h"
 #include "engine/base/json_error.h"
 #include "engine/base/log.h"
-#include "engine/platform/settings.h"
 #include "engine/storage/files.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/tween/tween.h"
@@ -39,8 +40,6 @@ void Toast(std::string_view source_text) {
 // The ads coordinator's answers; false while no ads coordinator exists.
 bool RewardedAdReady() { return AdmobManager::Instance && AdmobManager::Instance->HasVideo(); }
 bool InterstitialLoaded() { return AdmobManager::Instance && AdmobManager::Instance->InterstitialIsLoaded(); }
-
-void OpenSetting(std::string_view key) { engine::Application::OpenURL(engine::Settings::Current().Get(key)); }
 
 engine::Tween* TweenOf(GameObject* parent, std::size_t index) {
   if (!parent || index >= parent->childCount()) return nullptr;
@@ -253,10 +252,15 @@ void APPManager::StopCDS() {
 
 void APPManager::SelectSound() { PlayNamed("select"); }
 
-void APPManager::LinktoTamsel() { OpenSetting("link_tamsel"); }
-void APPManager::LinktoOrvin() { OpenSetting("link_orvin"); }
-void APPManager::LinktoPellam() { OpenSetting("link_pellam"); }
-void APPManager::LinktoDrossy() { OpenSetting("link_drossy"); }
+void APPManager::OpenMakerLink(void (APPManager::*open)()) {
+  for (std::size_t i = 0; i < kMakerAppCount; ++i)
+    if (kMakerApps[i].open == open && i < makerLinks.size()) engine::Application::OpenURL(makerLinks[i]);
+}
+
+void APPManager::LinktoTamsel() { OpenMakerLink(&APPManager::LinktoTamsel); }
+void APPManager::LinktoOrvin() { OpenMakerLink(&APPManager::LinktoOrvin); }
+void APPManager::LinktoPellam() { OpenMakerLink(&APPManager::LinktoPellam); }
+void APPManager::LinktoDrossy() { OpenMakerLink(&APPManager::LinktoDrossy); }
 
 void APPManager::Reflect(engine::Reflector& r) {
   r.Object("humantocat", humantocat);

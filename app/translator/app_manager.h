@@ -70,7 +70,9 @@ public:
   // That sound's name; empty when every sound is unlocked.
   std::string FirstLockedSound() const;
 
-  // Store pages of the maker's other apps (settings link_tamsel, ...).
+  // Store pages of the maker's other apps (kMakerApps); makerLinks[i] is
+  // kMakerApps[i]'s link, from the settings.
+  std::vector<std::string> makerLinks;
   void LinktoTamsel();
   void LinktoOrvin();
   void LinktoPellam();
@@ -113,6 +115,8 @@ private:
   engine::Routine MSGTimer();
 
   void SetRecordButtonUsable(bool usable);
+  // Opens the link of the maker's app whose operation is open.
+  void OpenMakerLink(void (APPManager::*open)());
   void SetRec(bool rec);
   bool IsRegistered() const { return instance.Get() == this; }
 

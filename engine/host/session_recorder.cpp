@@ -148,19 +148,15 @@ bool SessionRecorder::Start(std::uint64_t seed, const std::string& data_dir, std
   // dates (the catalogue's, say) fall on the same seconds.
   if (!LocalClock::IsAnchored())
     LocalClock::Set(std::chrono::floor<std::chrono::seconds>(LocalClock::SystemNow()));
-  const std::string clock = LocalClock::FormatIso(LocalClock::Now());
   network_ = std::string(ReachabilityName(Application::InternetReachability()));
   pin_network_ = !Application::HasReachabilityOverride();
   if (pin_network_) Application::SetReachabilityOverride(ParseReachability(network_));
   const Settings& settings = Settings::Current();
   for (const Settings::Declaration& d : settings.Declared()) {
     if (d.secret) continue;  // the mail password never goes into a recording
-    std::string value = settings.Get(d.key);
-    if (d.key == "device_time") value = clock;
-    if (d.key == "network") value = network_;
-    if (d.key == "system_language") value = Application::SystemLanguage();
-    // As the window chose it: http when a server is named, else scripted.
-    if (d.key == "ads_network" && value == "auto") value = settings.Get("ads_server").empty() ? "scripted" : "http";
+    // A setting the session decides (the clock, the network) is written as
+    // the session found it, which its declaration says how to learn.
+    const std::string value = d.recorded_as ? d.recorded_as() : settings.Get(d.key);
     Line("set " + ScenarioWord(d.key) + " " + ScenarioWord(value));
   }
   // The data folder as the session found it: preferences, the consent

@@ -151,6 +151,11 @@ std::string Lower(std::string_view text) {
 
 }  // namespace
 
+Settings::Declaration& Settings::Declaration::RecordedAs(std::function<std::string()> as_found) {
+  recorded_as = std::move(as_found);
+  return *this;
+}
+
 Settings::Declaration& Settings::Declaration::Integer(double lowest, double highest) {
   kind = Kind::Integer;
   min = lowest;
@@ -362,6 +367,11 @@ bool Settings::LoadEnvironment() {
 std::string Settings::Get(std::string_view key) const {
   const Entry* entry = Lookup(key);
   return entry ? entry->value : std::string();
+}
+
+long long Settings::GetInteger(std::string_view key, long long fallback) const {
+  const Entry* entry = Readable(key, Kind::Integer);
+  return entry ? *ParseInteger(entry->value) : fallback;
 }
 
 int Settings::GetInt(std::string_view key, int fallback) const {

@@ -44,6 +44,10 @@ public:
     std::vector<std::string> choices;                // Choice
     std::string form;                                // Form: what the text must look like
     std::function<bool(std::string_view)> accepts;   // Form
+    // How a session recording writes this setting: empty records the value
+    // as read (a secret is never recorded); otherwise the value as the
+    // session found it (the device's clock at the recording's start, say).
+    std::function<std::string()> recorded_as;
 
     // These say what the value must be, at the declaration:
     //   s.Declare("mail_port", "587", "...").Integer(1, 65535);
@@ -52,6 +56,8 @@ public:
     Declaration& Flag();
     Declaration& OneOf(std::vector<std::string> allowed);
     Declaration& Form(std::string what, std::function<bool(std::string_view)> test);
+    // A recording writes as_found() for this setting instead of its value.
+    Declaration& RecordedAs(std::function<std::string()> as_found);
 
     // "an integer from 1 to 65535", "true or false", "auto, none or lan".
     std::string Expected() const;
@@ -100,6 +106,8 @@ public:
   // The value as a decimal integer; fallback (and one error line per key,
   // in Check's form) when it is not one or is outside the declared range.
   int GetInt(std::string_view key, int fallback = 0) const;
+  // The same for an integer of any size the declared range allows.
+  long long GetInteger(std::string_view key, long long fallback = 0) const;
   // The value as a number; fallback (and one error line per key) when it is
   // not one or is outside the declared range.
   double GetDouble(std::string_view key, double fallback = 0.0) const;

@@ -5,7 +5,6 @@
 #include "engine/core/world.h"
 #include "engine/host/scenario.h"
 #include "engine/base/log.h"
-#include "engine/platform/settings.h"
 #include "sdk/ads/app_state_notifier.h"
 #include "sdk/ads/full_screen_ad.h"
 #include "sdk/ads/http_network.h"
@@ -18,63 +17,34 @@
 
 namespace sdk {
 
-using engine::Settings;
-
-void DeclareSdkSettings(Settings& s) {
-  s.Declare("ads_network", "auto",
-            "the test ad network: auto (http in a window when ads_server is set, else scripted), scripted or http")
-      .OneOf({"auto", "scripted", "http"});
-  s.Declare("ads_server", "",
-            "the test ad server's address (the http network); empty: the built-in scripted network fills every request")
-      .Form("an http:// or https:// address",
-            [](std::string_view text) { return text.starts_with("http://") || text.starts_with("https://"); });
-  s.Declare("ads_decision_max_bytes", "65536", "the http network: most bytes of an ad decision").Integer(1, 1e12);
-  s.Declare("ads_creative_max_bytes", "8388608", "the http network: most bytes of an ad's picture").Integer(1, 1e12);
-  s.Declare("ads_latency", "0.5", "scripted network: seconds before a request is answered").Number(0, 3600);
-  s.Declare("ads_fill", "true", "scripted network: requests fill (true) or fail with ads_no_fill_error (false)")
-      .Flag();
-  s.Declare("ads_no_fill_error", "No fill.", "scripted network: the load error text of an unfilled request");
-  s.Declare("ads_reward_seconds", "5", "a rewarded test ad's countdown before it grants its reward").Number(0, 600);
-  s.Declare("consent_required", "false", "the consent SDK: this user must be asked for consent").Flag();
-  s.Declare("consent_latency", "0.1", "the consent SDK: seconds before each of its answers").Number(0, 3600);
-  s.Declare("consent_error", "", "the consent SDK: the error of every consent-information update (empty: none)");
-  s.Declare("consent_form_error", "", "the consent SDK: the error of every form load (empty: none)");
-}
-
-bool CheckSdkSettings(std::string* error) {
-  return Settings::Current().Check(
-      {"ads_latency", "ads_fill", "ads_reward_seconds", "consent_required", "consent_latency", "ads_network"}, error);
-}
-
 bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string* error) {
   StopSdks();
-  const Settings& s = Settings::Current();
+  const SdkSettings& s = options.settings;
   ads::ScriptedNetworkConfig scripted;
   ads::AdsConfig ads_config;
   consent::ConsentConfig consent_config;
-  if (!CheckSdkSettings(error)) return false;
-  scripted.latency_seconds = s.GetDouble("ads_latency");
-  scripted.fill = s.GetBool("ads_fill");
-  ads_config.reward_seconds = static_cast<int>(s.GetDouble("ads_reward_seconds"));
-  consent_config.required = s.GetBool("consent_required");
-  consent_config.latency_seconds = s.GetDouble("consent_latency");
-  scripted.no_fill_error = s.Get("ads_no_fill_error");
-  consent_config.update_error = s.Get("consent_error");
-  consent_config.form_error = s.Get("consent_form_error");
+  scripted.latency_seconds = s.ads_latency;
+  scripted.fill = s.ads_fill;
+  ads_config.reward_seconds = static_cast<int>(s.ads_reward_seconds);
+  consent_config.required = s.consent_required;
+  consent_config.latency_seconds = s.consent_latency;
+  scripted.no_fill_error = s.ads_no_fill_error;
+  consent_config.update_error = s.consent_error;
+  consent_config.form_error = s.consent_form_error;
   if (!options.data_dir.empty()) consent_config.store_path = options.data_dir + "/consent.json";
 
-  const std::string network = s.Get("ads_network");
-  // Without an ad server the window still gets its test ads (and so its
-  // unlocks): the built-in network fills every request.
-  const bool http = network == "http" || (network == "auto" && !options.headless && !s.Get("ads_server").empty());
+  const bool http = s.UsesHttp(options.headless);
   // The server's address matters only to the network that uses it.
-  if (http && !s.Check({"ads_server", "ads_decision_max_bytes", "ads_creative_max_bytes"}, error)) return false;
+  if (http && s.ads_server.empty()) {
+    if (error) *error = std::string("setting ads_server: expected ") + kAdServerForm + " for the http network, not \"\"";
+    return false;
+  }
   ads::MobileAds::Configure(ads_config);
   if (http) {
     ads::HttpAdNetwork::Limits limits;
-    limits.decision_bytes = static_cast<std::size_t>(s.GetDouble("ads_decision_max_bytes"));
-    limits.creative_bytes = static_cast<std::size_t>(s.GetDouble("ads_creative_max_bytes"));
-    ads::MobileAds::UseNetwork(std::make_unique<ads::HttpAdNetwork>(s.Get("ads_server"), limits));
+    limits.decision_bytes = static_cast<std::size_t>(s.ads_decision_max_bytes);
+    limits.creative_bytes = static_cast<std::size_t>(s.ads_creative_max_bytes);
+    ads::MobileAds::UseNetwork(std::make_unique<ads::HttpAdNetwork>(s.ads_server, limits));
   } else {
     ads::MobileAds::UseNetwork(std::make_unique<ads::ScriptedNetwork>(scripted));
   }

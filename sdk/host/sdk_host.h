@@ -9,25 +9,22 @@
 //   at S consent fail update|load|show TEXT
 #include <string>
 
+#include "sdk/host/sdk_settings.h"
+
 namespace engine {
-class Settings;
 class World;
 }  // namespace engine
 
 namespace sdk {
 
-void DeclareSdkSettings(engine::Settings& settings);
-
 struct SdkHostOptions {
   bool headless = false;
   std::string data_dir;  // the consent answer lives here
+  SdkSettings settings;  // read at start
 };
 
-// Whether the SDKs' settings read as declared (ads_server is checked only
-// when the HTTP network uses it); false with the first problem's message.
-bool CheckSdkSettings(std::string* error);
-
-// False with a message naming the setting at fault.
+// False with a message naming the setting at fault (the http network
+// without ads_server).
 bool StartSdks(engine::World& world, const SdkHostOptions& options, std::string* error);
 // Forgets every pending callback and all state (the end of a run).
 void StopSdks();

@@ -140,6 +140,11 @@ TEST_F(CliTest, BadInputIsAClearErrorAndTheAppDoesNotStart) {
       {"", "--headless --script " + quit + " --set mail_quit_wait=-1",
        "setting mail_quit_wait: expected a number from 0 to 600, not \"-1\""},
       {"", "--headless --script " + quit + " --set ads_fill=maybe", "setting ads_fill: expected true or false, not \"maybe\""},
+      // Every declared value is checked at start, not only the ones a list named.
+      {"", "--headless --script " + quit + " --set ads_decision_max_bytes=lots",
+       "setting ads_decision_max_bytes: expected an integer from 1 to 1000000000000, not \"lots\""},
+      {"", "--headless --script " + quit + " --set ads_server=ftp://x",
+       "setting ads_server: expected an http:// or https:// address or empty, not \"ftp://x\""},
       {"", "--window", "--window needs --script FILE"},
       {"", "--window --script " + Script("at 1 back\nat x back\n"), ".scn:2: \"x\" is not a time in seconds"},
   };

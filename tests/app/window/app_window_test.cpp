@@ -367,11 +367,10 @@ TEST_F(AppWindowTest, AFeedbackTypedAndSentReachesTheMailServer) {
   if (!testing_support::Certificates().why_not.empty()) GTEST_SKIP() << testing_support::Certificates().why_not;
   testing_support::SmtpTestServer server;
   ASSERT_TRUE(server.ok()) << server.why_not();
-  engine::Settings& settings = engine::Settings::Current();
-  ASSERT_TRUE(settings.SetFromArgument("mailServer=localhost"));
-  ASSERT_TRUE(settings.SetFromArgument("mail_port=" + std::to_string(server.port())));
-  ASSERT_TRUE(settings.SetFromArgument("ca_file=" + testing_support::Certificates().ca));
   auto* rate_us = world().FindObjectOfType<app::RateUs>();
+  rate_us->mailServer = "localhost";
+  rate_us->mailPort = server.port();
+  rate_us->caFile = testing_support::Certificates().ca;
   rate_us->mailFrom = "sender@bellwick.test";
   rate_us->mailFromPassword = "s3cret-Pa55";
   rate_us->mailTo = "feedback@bellwick.test";

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/platform/setting_group.h"
 #include "engine/platform/settings.h"
 #include "sdk/ads/http_network.h"
 #include "sdk/ads/mobile_ads.h"
@@ -35,11 +36,12 @@ TEST_F(AdNetworkChoiceTest, TheHttpNetworkOnlyWithAnAdServer) {
     SCOPED_TRACE(c.name);
     engine::Settings::Reset();
     engine::Settings& s = engine::Settings::Current();
-    sdk::DeclareSdkSettings(s);
+    engine::SettingGroup<sdk::SdkSettings>::Declare(s);
     ASSERT_TRUE(s.SetFromArgument(std::string("ads_network=") + c.network));
     ASSERT_TRUE(s.SetFromArgument(std::string("ads_server=") + c.server));
     sdk::SdkHostOptions options;
     options.headless = c.headless;
+    options.settings = engine::SettingGroup<sdk::SdkSettings>::Read(s);
     std::string error;
     const bool started = sdk::StartSdks(world_, options, &error);
     const std::string chosen = !started ? error
