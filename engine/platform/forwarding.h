@@ -13,6 +13,7 @@ SharedLibrary& CurlSharedLibrary();
 SharedLibrary& OpenAlSharedLibrary();
 SharedLibrary& SndFileSharedLibrary();
 SharedLibrary& SdlImageSharedLibrary();
+SharedLibrary& SdlTtfSharedLibrary();
 SharedLibrary& KissFftSharedLibrary();
 }  // namespace engine
 

@@ -42,6 +42,7 @@
 #include <string>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace engine {
 
@@ -85,6 +86,12 @@ public:
   // when it would pass 64 MiB. The texts of the renderer's first frame are
   // kept there too (TextCache). Empty (the default): no cache.
   void SetPictureCache(std::string folder);
+
+  // The picture at `path` at its own size as a surface the caller frees
+  // (the window's icon), its pixels kept in the picture cache folder when
+  // there is one, so that a later start reads them instead of opening the
+  // picture library. Null with the reason in *error.
+  SDL_Surface* WholePicture(const std::string& path, std::string* error) const;
 
   struct Stats {
     int draw_calls = 0;       // the last frame drawn
