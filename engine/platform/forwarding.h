@@ -9,6 +9,7 @@
 #include "engine/platform/shared_library.h"
 
 namespace engine {
+SharedLibrary& SdlSharedLibrary();
 SharedLibrary& CurlSharedLibrary();
 SharedLibrary& OpenAlSharedLibrary();
 SharedLibrary& SndFileSharedLibrary();
