@@ -25,16 +25,16 @@ TestAdView::TestAdView(engine::World* world, AdKind kind, const std::string& uni
   Fill(root, kShade);  // covers the app and takes every press
 
   engine::GameObject* badge = Child(root, "Badge", At(0.5f, 0, 460, 90));
-  badge->rect().position = {0, 120};
+  badge->SetPosition({0, 120});
   Fill(badge, kBadge, false);
   Caption(Child(badge, "Label", Whole()), "TEST AD", 52, kInk, true);
 
   engine::GameObject* card = Child(root, "Creative", At(0.5f, 0.5f, 900, 1180));
   auto* picture = Fill(card, kCard);
   if (creative.image) {
-    picture->sprite = creative.image;
-    picture->color = kWhite;
-    picture->preserve_aspect = true;
+    picture->SetSprite(creative.image);
+    picture->SetColor(kWhite);
+    picture->SetPreserveAspect(true);
   } else {
     engine::GameObject* title = Child(card, "Title", Band(380, 120, 40));
     Caption(title, creative.headline.empty() ? std::string("Test ad") : creative.headline, 64, kInk, true);
@@ -52,7 +52,7 @@ TestAdView::TestAdView(engine::World* world, AdKind kind, const std::string& uni
 
   engine::GameObject* close_button =
       ButtonBox(root, "Close", At(1, 0, 220, 110), Color::Rgba(60, 64, 78), "Close", 44, std::move(close));
-  close_button->rect().position = {-150, 120};
+  close_button->SetPosition({-150, 120});
   close_label_ = close_button->GetChild(0);
 }
 
@@ -60,12 +60,12 @@ TestAdView::~TestAdView() { Remove(root_); }
 
 void TestAdView::SetStatus(const std::string& text) {
   if (status_)
-    if (auto* label = status_->GetComponent<engine::Text>()) label->text = text;
+    if (auto* label = status_->GetComponent<engine::Text>()) label->SetText(text);
 }
 
 void TestAdView::SetCloseCaption(const std::string& text) {
   if (close_label_)
-    if (auto* label = close_label_->GetComponent<engine::Text>()) label->text = text;
+    if (auto* label = close_label_->GetComponent<engine::Text>()) label->SetText(text);
 }
 
 TestBannerStrip::TestBannerStrip(engine::World* world, const std::string& unit, AdSize size, AdPosition position,
@@ -78,8 +78,8 @@ TestBannerStrip::TestBannerStrip(engine::World* world, const std::string& unit, 
   root_ = root;
   auto* picture = Fill(root, kCard);
   if (creative.image) {
-    picture->sprite = creative.image;
-    picture->color = kWhite;
+    picture->SetSprite(creative.image);
+    picture->SetColor(kWhite);
   } else {
     engine::GameObject* label = Child(root, "Label", {{0, 0}, {1, 1}, {90, 0}, {-200, 0}});
     Caption(label, "Test banner ad  " + unit, 40, kInk, true);

@@ -18,7 +18,7 @@ protected:
     engine::GameObject* badge = world_.FindPath(root + "/Badge/Label");
     if (!badge || !badge->activeInHierarchy()) return "";
     auto* text = badge->GetComponent<engine::Text>();
-    return text ? text->text : "";
+    return text ? text->text() : "";
   }
 };
 
