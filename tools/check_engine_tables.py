@@ -29,11 +29,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DOC = "docs/engine.md"
 CODE = ("engine", "sdk", "app")
 
-# Being removed on another branch (engine/core/activity.h and its one
-# include from engine/routine): the check says when they are gone, and these
-# two lines go then.
-INCLUDES_BEING_REMOVED = {("engine/routine/scheduler.cpp", "engine/core/activity.h")}
-STATICS_BEING_REMOVED = {"engine/core/activity.h"}
+# Includes and statics being removed on another branch, excused until then:
+# the check says when they are gone (none now: the activity count is).
+INCLUDES_BEING_REMOVED = set()
+STATICS_BEING_REMOVED = set()
 # The list of the states is itself a static, the one that needs no row.
 STATICS_LIST = "engine/base/process_state.cpp"
 

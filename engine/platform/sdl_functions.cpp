@@ -60,6 +60,7 @@
   X(void, SDL_GetWindowPosition, (SDL_Window * window, int* x, int* y), (window, x, y), )                              \
   X(void, SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h), )                                  \
   X(SDL_bool, SDL_HasColorKey, (SDL_Surface * surface), (surface), SDL_FALSE)                                          \
+  X(SDL_bool, SDL_HasEvents, (Uint32 minType, Uint32 maxType), (minType, maxType), SDL_FALSE)                          \
   X(SDL_bool, SDL_HasIntersection, (const SDL_Rect* A, const SDL_Rect* B), (A, B), SDL_FALSE)                          \
   X(int, SDL_InitSubSystem, (Uint32 flags), (flags), Missing(-1))                                                      \
   X(SDL_bool, SDL_IntersectRect, (const SDL_Rect* A, const SDL_Rect* B, SDL_Rect* result), (A, B, result), SDL_FALSE)  \
@@ -139,13 +140,8 @@ CT_SHARED_LIBRARY(CT_SDL_ALL, "libSDL2-2.0.so.0", nullptr, SdlSharedLibrary)
 
 namespace {
 
-// What SDL_GetError gives while the library is missing: why it is, or the
-// error set since on this thread.
-thread_local std::string t_error;
-
 template <typename T>
 T Missing(T value) {
-  t_error = Library().error();
   return value;
 }
 
@@ -153,21 +149,19 @@ T Missing(T value) {
 
 CT_SDL_FUNCTIONS(CT_FORWARD)
 
+// While the library is missing, SDL_GetError says why (the text set since
+// is dropped: nothing of SDL can have run).
 extern "C" const char* SDL_GetError(void) {
   if (Library().Load()) return CT_REAL(SDL_GetError)();
-  if (t_error.empty()) t_error = Library().error();
-  return t_error.c_str();
+  return Library().error_text();
 }
 
 extern "C" int SDL_SetError(const char* fmt, ...) {
+  if (!Library().Load()) return -1;
   char text[1024];
   va_list args;
   va_start(args, fmt);
   std::vsnprintf(text, sizeof text, fmt, args);
   va_end(args);
-  if (!Library().Load()) {
-    t_error = text;
-    return -1;
-  }
   return CT_REAL(SDL_SetError)("%s", text);
 }
