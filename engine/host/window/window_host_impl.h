@@ -39,6 +39,7 @@ struct WindowHost::Impl {
   // (0: none registered); read and dropped like the poll sentinel.
   Uint32 wake_event = 0;
   bool text_input = false;
+  bool close_asked = false;  // the window's close button (or the window manager)
   WindowBox windowed;  // the last size and position out of full screen
   enum class Pointer { None, Mouse, Finger } pointer = Pointer::None;
   SDL_FingerID finger = 0;

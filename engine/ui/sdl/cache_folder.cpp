@@ -15,6 +15,14 @@ namespace {
 
 constexpr std::uintmax_t kCacheBytes = 64u << 20;  // past this the folder is emptied
 
+// The folder and its entries are the cache's own, never a symbolic link to
+// somewhere else: a linked folder is replaced by a folder (the link alone
+// removed), so that nothing is written through it.
+void MakeOwnFolder(const std::string& folder, std::error_code& ec) {
+  if (std::filesystem::is_symlink(folder, ec)) std::filesystem::remove(folder, ec);
+  std::filesystem::create_directories(folder, ec);
+}
+
 }  // namespace
 
 std::string CacheEntryFile(const std::string& folder, const std::string& key) {
@@ -26,7 +34,7 @@ std::string CacheEntryFile(const std::string& folder, const std::string& key) {
 bool WriteCacheEntry(const std::string& folder, const std::string& magic, const std::string& key,
                      const std::string& extra, const void* bytes, std::size_t size) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  MakeOwnFolder(folder, ec);
   std::uintmax_t total = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
     if (entry.is_regular_file(ec)) total += entry.file_size(ec);
@@ -34,6 +42,10 @@ bool WriteCacheEntry(const std::string& folder, const std::string& magic, const 
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
       if (entry.path().extension() == ".pic") std::filesystem::remove(entry.path(), ec);
   const std::string file = CacheEntryFile(folder, key), part = file + ".part";
+  // A link (or a stale file) where the part goes is removed first, so the
+  // bytes land in a file of the cache's own; the rename replaces a link in
+  // the entry's place.
+  std::filesystem::remove(part, ec);
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     out << magic << key << '\n' << extra;
@@ -66,7 +78,10 @@ CacheEntry::~CacheEntry() {
 
 bool CacheEntry::Open(const std::string& folder, const std::string& magic, const std::string& key,
                       std::size_t extra_size, const std::function<std::size_t(const std::string&)>& size_of) {
-  const int fd = open(CacheEntryFile(folder, key).c_str(), O_RDONLY | O_CLOEXEC);
+  std::error_code ec;
+  if (std::filesystem::is_symlink(folder, ec)) return false;  // not followed
+  // Nor a linked entry (O_NOFOLLOW).
+  const int fd = open(CacheEntryFile(folder, key).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   const std::string head = magic + key + "\n";
   std::string got(head.size() + extra_size, '\0');
