@@ -89,8 +89,9 @@ public:
   // size reads those pixels instead of decoding and scaling the PNG. An
   // entry is used only for the same file (size and modification time), the
   // same size drawn and the same kind of renderer; the folder is emptied
-  // when it would pass 64 MiB. The texts of the renderer's first frame are
-  // kept there too (TextCache). Empty (the default): no cache.
+  // when it would pass 64 MiB. The texts of the renderer's first frame and
+  // the first 32 after it are kept there too (TextCache). Empty (the
+  // default): no cache.
   void SetPictureCache(std::string folder);
 
   // The picture at `path` at its own size as a surface the caller frees
