@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/audio/clip_stream.h"
-#include "engine/audio/spectrum_tap.h"
+#include "engine/audio/voice_table.h"
 #include "engine/base/log.h"
 #include "engine/platform/optional_libraries.h"
 
@@ -43,12 +43,8 @@ struct Stream {
   std::vector<float> scratch;
 };
 
-struct Voice {
+struct Voice : VoiceSettings {
   ALuint source = 0;
-  std::shared_ptr<const AudioClip> clip;
-  float volume = 1.0f;
-  float pitch = 1.0f;
-  bool loop = false;
   std::vector<OneShot> one_shots;
   std::unique_ptr<Stream> stream;  // for a streamed clip
 };
@@ -65,7 +61,7 @@ std::string AlErrorText(ALenum code) {
   return text ? text : "unknown OpenAL error";
 }
 
-class OpenAlMixer final : public AudioMixer {
+class OpenAlMixer final : public VoiceTableMixer<Voice> {
 public:
   OpenAlMixer() {
     // Only the loopback device is used; keep OpenAL from probing (and
@@ -132,34 +128,27 @@ public:
     ReapLocked();
     const ALuint source = NewSource();
     if (!source) {
-      Log::Error("audio: cannot create a voice, all " + std::to_string(kMaxSources) +
-                 " sources are in use");
+      LogNoSourceForVoice();
       return VoiceId::kNone;
     }
-    const auto id = static_cast<VoiceId>(++last_id_);
-    voices_.emplace(id, Voice{source, nullptr, 1.0f, 1.0f, false, {}, nullptr});
-    return id;
+    Voice voice;
+    voice.source = source;
+    return voices_.Add(std::move(voice));
   }
 
   void DestroyVoice(VoiceId id) override {
     std::lock_guard lock(mutex_);
-    auto it = voices_.find(id);
-    if (it == voices_.end()) return;
+    Voice* voice = voices_.Find(id);
+    if (!voice) return;
     MakeCurrent();
-    Voice& voice = it->second;
-    for (OneShot& shot : voice.one_shots) FreeSource(shot.source, shot.clip);
-    FreeVoiceSource(voice);
-    voices_.erase(it);
-  }
-
-  bool IsValid(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    return voices_.contains(id);
+    for (OneShot& shot : voice->one_shots) FreeSource(shot.source, shot.clip);
+    FreeVoiceSource(*voice);
+    voices_.Erase(id);
   }
 
   void SetClip(VoiceId id, std::shared_ptr<const AudioClip> clip) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice || voice->clip == clip) return;
     MakeCurrent();
     // A buffer can only be swapped on a source that is not playing.
@@ -184,15 +173,9 @@ public:
     }
   }
 
-  std::shared_ptr<const AudioClip> Clip(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
-    return voice ? voice->clip : nullptr;
-  }
-
   void SetVolume(VoiceId id, float volume) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice) return;
     MakeCurrent();
     voice->volume = ClampVolume(volume);
@@ -200,15 +183,9 @@ public:
     for (const OneShot& shot : voice->one_shots) alSourcef(shot.source, AL_GAIN, Gain(shot.clip, voice->volume));
   }
 
-  float Volume(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
-    return voice ? voice->volume : 1.0f;
-  }
-
   void SetPitch(VoiceId id, float pitch) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice) return;
     MakeCurrent();
     voice->pitch = ClampPitch(pitch);
@@ -216,30 +193,18 @@ public:
     for (const OneShot& shot : voice->one_shots) alSourcef(shot.source, AL_PITCH, voice->pitch);
   }
 
-  float Pitch(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
-    return voice ? voice->pitch : 1.0f;
-  }
-
   void SetLoop(VoiceId id, bool loop) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice) return;
     MakeCurrent();
     voice->loop = loop;
     if (!voice->stream) alSourcei(voice->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   }
 
-  bool Loop(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
-    return voice && voice->loop;
-  }
-
   void Play(VoiceId id) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice || !voice->clip || voice->clip->Frames() == 0) return;
     MakeCurrent();
     if (voice->stream) {
@@ -254,7 +219,7 @@ public:
 
   void Stop(VoiceId id) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice) return;
     MakeCurrent();
     alSourceStop(voice->source);
@@ -265,7 +230,7 @@ public:
 
   bool IsPlaying(VoiceId id) const override {
     std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
+    const Voice* voice = voices_.Find(id);
     if (!voice) return false;
     MakeCurrent();
     ALint state = AL_STOPPED;
@@ -275,7 +240,7 @@ public:
 
   void PlayOneShot(VoiceId id, std::shared_ptr<const AudioClip> clip) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice || !clip || clip->Frames() == 0) return;
     if (clip->IsStreamed()) {
       Log::Warning("audio: one-shot '" + clip->Name() + "' dropped, a streamed clip plays only as a voice's clip");
@@ -285,8 +250,7 @@ public:
     ReapLocked();
     const ALuint source = NewSource();
     if (!source) {
-      Log::Warning("audio: one-shot '" + clip->Name() + "' dropped, all " +
-                   std::to_string(kMaxSources) + " sources are in use");
+      LogNoSourceForOneShot(*clip);
       return;
     }
     alSourcef(source, AL_GAIN, Gain(clip, voice->volume));
@@ -311,11 +275,6 @@ public:
     alListenerf(AL_GAIN, listener_volume_);
   }
 
-  float ListenerVolume() const override {
-    std::lock_guard lock(mutex_);
-    return listener_volume_;
-  }
-
   void Render(float* interleaved_stereo, int frames) override {
     if (!interleaved_stereo || frames <= 0) return;
     TopUpStreams(frames);
@@ -330,8 +289,6 @@ public:
     }
     tap_.Push(interleaved_stereo, frames);
   }
-
-  void GetSpectrum(std::span<float, kSpectrumBins> out) const override { tap_.Compute(out); }
 
   bool IsQuiet() override {
     std::lock_guard lock(mutex_);
@@ -350,15 +307,6 @@ private:
   // other users of OpenAL) may exist, so each call makes sure it is ours.
   void MakeCurrent() const {
     if (alcGetThreadContext() != context_) alcSetThreadContext(context_);
-  }
-
-  Voice* Find(VoiceId id) {
-    auto it = voices_.find(id);
-    return it == voices_.end() ? nullptr : &it->second;
-  }
-  const Voice* Find(VoiceId id) const {
-    auto it = voices_.find(id);
-    return it == voices_.end() ? nullptr : &it->second;
   }
 
   // A relative source at the listener that plays its channels straight to
@@ -605,15 +553,10 @@ private:
 
   ALCdevice* device_ = nullptr;
   ALCcontext* context_ = nullptr;
-  mutable std::mutex mutex_;
-  std::map<VoiceId, Voice> voices_;
   // Keyed by the clip itself, which the map keeps alive while a buffer exists.
   std::map<std::shared_ptr<const AudioClip>, Buffer> buffers_;
-  std::uint32_t last_id_ = 0;
   int sources_in_use_ = 0;
-  float listener_volume_ = 1.0f;
   float mono_unity_ = 1.0f;
-  SpectrumTap tap_;
 };
 
 }  // namespace
