@@ -34,7 +34,7 @@
 namespace {
 
 // The window's icon: the app icon from the assets.
-std::string WindowIcon() { return engine::Application::AssetsDir() + "/icons/cattranslator-256.png"; }
+std::string WindowIcon() { return engine::Application::AssetsDir() + "/icons/cattranslator-48.png"; }
 
 struct CommandLine {
   bool headless = false;

@@ -31,9 +31,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Opened at run time, not linked, so not found by the shared-library scan
-# (engine/platform/optional_libraries.h). libcurl: CURLOPT_PROTOCOLS_STR.
+# (docs/engine.md, "Libraries opened at run time"). libcurl:
+# CURLOPT_PROTOCOLS_STR; SDL2: SDL_GetPointDisplayIndex; SDL2_ttf:
+# TTF_SetFontWrappedAlign. SQLite is linked in.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libcurl4 (>= 7.85.0), libopenal1, libsndfile1, libsdl2-image-2.0-0, libkissfft-float131")
+    "libsdl2-2.0-0 (>= 2.24.0), libsdl2-ttf-2.0-0 (>= 2.20.0), libcurl4 (>= 7.85.0), libopenal1, libsndfile1, libsdl2-image-2.0-0, libkissfft-float131")
 # Store pages, the privacy policy and the rating link open with xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -8,18 +8,21 @@
 #
 #   --runs N    timed pairs per start-up row (default 30), interleaved
 #   --idle S    seconds of CPU sampled per pair in the window rows (default 5)
-#   --pairs N   pairs for the window CPU and catalogue rows (default 9)
+#   --pairs N   pairs for the memory, window CPU and catalogue rows (default 9)
 #   --build DIR build folder (default build-release; configured Release when new)
 #   --no-build  measure the programs already built there
 #   --only ROWS the rows to run, comma-separated (default all): startup,
 #               memory, idle, held, panel, scroll, headless, catalogue, growth
 #
 # Start-up is the wall-clock time of the whole process from exec to exit:
-# `cattranslator --quit-after-frames 1` and bench/startup/bare_sdl both exit
-# right after their first present, so the figure holds their exits too.
-# Pairs run back to back in alternating order; the ratio is taken per pair.
-# bare_sdl opens the window at the size the app chose on the same screen.
-# Memory: /usr/bin/time's maximum resident set size. Idle CPU: the CPU time
+# `cattranslator --quit-after-frames 1` and bench/startup/bare_sdl (a plain
+# C SDL2 program) both exit right after their first present, so the figure
+# holds their exits too. Pairs run back to back in alternating order; the
+# ratio is taken per pair. bare_sdl opens the window at the size the app
+# chose on the same screen, with the same renderer.
+# Memory: /usr/bin/time's maximum resident set size of the whole process,
+# the app 14 s into a window run against bare_sdl drawing 60 frames a
+# second for the same 14 s, in alternating order. Idle CPU: the CPU time
 # of every thread (/proc/PID/task/*/schedstat) over S seconds on the
 # translator screen (from 12 s, after the loading screen), the app, bare_sdl
 # drawing 60 frames a second and bare_sdl waiting for events running side by
@@ -41,8 +44,9 @@
 # fresh XDG folders, after a warm-up run of each program
 # (which also fills the window's picture cache, as any earlier run of the
 # app does; a detail line gives the start with that cache emptied before
-# each run). The headless frame and the scheduler come from Google
-# Benchmark (5 repetitions). About twenty minutes.
+# each run, and `--version` against /bin/true). The headless frame and the
+# scheduler come from Google Benchmark (5 repetitions). About twenty
+# minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -63,7 +67,7 @@ while [ $# -gt 0 ]; do
     --build) build="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
     --no-build) rebuild=0; shift ;;
-    -h|--help) sed -n '2,43p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,47p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench_startup: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -264,39 +268,48 @@ for choice in software default; do
   m=$(median_of "$work/start-ratio-$choice")
   row "process start to first presented frame, $choice renderer (${used[$choice]})" \
     "$(spread "$a" "%.0f") ms" "bare_sdl $(spread "$b" "%.0f") ms" \
-    "$(spread "$work/start-ratio-$choice" "%.2f") x, $runs pairs" "at most 1.5 x" "$(verdict "$m" 1.5)"
+    "$(spread "$work/start-ratio-$choice" "%.2f") x, $runs pairs" "at most 1.3 x" "$(verdict "$m" 1.3)"
 done
 
 fi
 
 # ---- peak memory ----
 if want memory; then
-peak_pairs() {  # label-free: fills two files with 3 interleaved maxima each
+peak_pairs() {  # label-free: fills two files with interleaved maxima, `pairs` each
   local fa=$1 fb=$2; shift 2
   local i
   : >"$fa"
   : >"$fb"
-  for i in 1 2 3; do
-    /usr/bin/time -f '%M' -o "$work/rss.one" "${app_run[@]}" >/dev/null 2>&1 || { echo "bench_startup: failed: ${app_run[*]}" >&2; exit 1; }
-    awk '{ printf "%.1f\n", $1 / 1024 }' "$work/rss.one" | tail -1 >>"$fa"
-    /usr/bin/time -f '%M' -o "$work/rss.one" "${bare_run[@]}" >/dev/null 2>&1 || { echo "bench_startup: failed: ${bare_run[*]}" >&2; exit 1; }
-    awk '{ printf "%.1f\n", $1 / 1024 }' "$work/rss.one" | tail -1 >>"$fb"
+  peak_of() {  # file command... -> appends the command's peak MiB
+    local out=$1; shift
+    /usr/bin/time -f '%M' -o "$work/rss.one" "$@" >/dev/null 2>&1 || { echo "bench_startup: failed: $*" >&2; exit 1; }
+    awk '{ printf "%.1f\n", $1 / 1024 }' "$work/rss.one" | tail -1 >>"$out"
+  }
+  for ((i = 0; i < pairs; ++i)); do
+    if ((i % 2 == 0)); then
+      peak_of "$fa" "${app_run[@]}"
+      peak_of "$fb" "${bare_run[@]}"
+    else
+      peak_of "$fb" "${bare_run[@]}"
+      peak_of "$fa" "${app_run[@]}"
+    fi
   done
 }
 # The app past its loading screen: translator screen, the audio device open
 # (14 s at 300 frames a second). Nothing is played without a hand, so the
 # mixer and the clips, made at the first sound, are not in. No scripted
-# tour of the screens exists for the window yet.
+# tour of the screens exists for the window yet. The floor is a bare SDL2
+# loop drawing 60 frames a second for as long.
 tour_frames=4200
 # shellcheck disable=SC2046
 app_run=(env $(env_for software) "$app" --quit-after-frames "$tour_frames")
 # shellcheck disable=SC2046
-bare_run=(env $(env_for software) "$bare" --size "$size")
+bare_run=(env $(env_for software) "$bare" --size "$size" --redraw $((tour_frames / 300)))
 peak_pairs "$work/rss-app-sw" "$work/rss-bare-sw"
 ratios "$work/rss-app-sw" "$work/rss-bare-sw" >"$work/rss-ratio-sw"
 row "peak resident memory, software renderer, 14 s in a window (loading screen, translator screen, audio device open, no sound asked for)" \
-  "$(spread "$work/rss-app-sw" "%.1f") MiB" "bare_sdl, one frame $(spread "$work/rss-bare-sw" "%.1f") MiB" \
-  "$(spread "$work/rss-ratio-sw" "%.2f") x, 3 pairs" "at most 3 x" "$(verdict "$(median_of "$work/rss-ratio-sw")" 3)"
+  "$(spread "$work/rss-app-sw" "%.1f") MiB" "bare_sdl at 60 fps for 14 s $(spread "$work/rss-bare-sw" "%.1f") MiB" \
+  "$(spread "$work/rss-ratio-sw" "%.2f") x, $pairs pairs" "at most 2.5 x" "$(verdict "$(median_of "$work/rss-ratio-sw")" 2.5)"
 # shellcheck disable=SC2046
 app_run=(env $(env_for default) "$app" --quit-after-frames 1)
 # shellcheck disable=SC2046
@@ -304,8 +317,8 @@ bare_run=(env $(env_for default) "$bare" --size "$size")
 peak_pairs "$work/rss-app-def" "$work/rss-bare-def"
 ratios "$work/rss-app-def" "$work/rss-bare-def" >"$work/rss-ratio-def"
 row "peak resident memory, default renderer, one frame" \
-  "$(spread "$work/rss-app-def" "%.1f") MiB" "bare_sdl $(spread "$work/rss-bare-def" "%.1f") MiB" \
-  "$(spread "$work/rss-ratio-def" "%.2f") x, 3 pairs" "at most 1.5 x" "$(verdict "$(median_of "$work/rss-ratio-def")" 1.5)"
+  "$(spread "$work/rss-app-def" "%.1f") MiB" "bare_sdl, one frame $(spread "$work/rss-bare-def" "%.1f") MiB" \
+  "$(spread "$work/rss-ratio-def" "%.2f") x, $pairs pairs" "at most 1.5 x" "$(verdict "$(median_of "$work/rss-ratio-def")" 1.5)"
 
 fi
 
@@ -553,6 +566,16 @@ for ((i = 0; i < runs; ++i)); do timed "$h" "$app" --headless --script "$work/qu
 echo
 echo "Headless start-up and exit (a scenario quitting at 0 s; it loads every clip up front): $(spread "$h" "%.0f") ms," \
   "peak $(awk '{ printf "%.1f", $1 / 1024 }' "$work/rss.one" | tail -1) MiB."
+
+# ---- detail: --version, which opens none of the window's libraries ----
+v="$work/version-app" t="$work/version-true"
+: >"$v"
+: >"$t"
+for ((i = 0; i < runs; ++i)); do
+  timed "$v" "$app" --version
+  timed "$t" /bin/true
+done
+echo "\`cattranslator --version\`: $(spread "$v" "%.1f") ms against /bin/true $(spread "$t" "%.1f") ms, $runs runs each."
 
 # ---- detail: the first start, with no picture cache yet ----
 pictures="$XDG_CACHE_HOME/cattranslator/pictures"

@@ -46,7 +46,8 @@ grep -q "trace toast installed" <<<"$out" || { echo "installed binary did not ru
 deb=$(ls "$scratch"/pkg/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libsdl2 libsdl2-ttf libsdl2-image libopenal libsqlite3 libsndfile libcurl4 libkissfft-float; do
+# SQLite is linked into the program (docs/engine.md): no package of it.
+for lib in libsdl2-2.0 libsdl2-ttf libsdl2-image libopenal libsndfile libcurl4 libkissfft-float; do
   grep -q "$lib" <<<"$depends" || { echo "package does not depend on $lib"; exit 1; }
 done
 contents=$(dpkg-deb -c "$deb")

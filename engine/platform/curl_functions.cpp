@@ -40,6 +40,8 @@ namespace {
 
 // libcurl is set up once, by whichever thread opens it first, and never
 // taken down: handles may live in static objects until the process ends.
+// Its TLS is OpenSSL's; Debian's build also maps GnuTLS (for RTMP, which
+// the engine never asks for), whose load-time set-up is skipped below.
 std::string SetUp() {
   return CT_REAL(curl_global_init)(CURL_GLOBAL_DEFAULT) == CURLE_OK ? std::string() : "its set-up failed";
 }
@@ -47,6 +49,14 @@ std::string SetUp() {
 }  // namespace
 
 CT_CURL_FUNCTIONS(CT_FORWARD)
+
+// GnuTLS sets itself up when it is loaded unless the program defines this
+// (the library's own hook: a weak function of its own returns 0), which
+// app/CMakeLists.txt exports. Nothing in the process uses GnuTLS, so its
+// set-up (its configuration, the PKCS #11 modules, some 0.8 MiB resident)
+// never runs; a caller that did use it would call gnutls_global_init, which
+// still sets it up.
+extern "C" __attribute__((visibility("default"))) int _gnutls_global_init_skip() { return 1; }
 
 namespace {
 

@@ -9,10 +9,12 @@
 #include "engine/platform/shared_library.h"
 
 namespace engine {
+SharedLibrary& SdlSharedLibrary();
 SharedLibrary& CurlSharedLibrary();
 SharedLibrary& OpenAlSharedLibrary();
 SharedLibrary& SndFileSharedLibrary();
 SharedLibrary& SdlImageSharedLibrary();
+SharedLibrary& SdlTtfSharedLibrary();
 SharedLibrary& KissFftSharedLibrary();
 }  // namespace engine
 

@@ -16,6 +16,7 @@ SharedLibrary& Of(OptionalLibrary library) {
     case OptionalLibrary::OpenAl: return OpenAlSharedLibrary();
     case OptionalLibrary::SndFile: return SndFileSharedLibrary();
     case OptionalLibrary::SdlImage: return SdlImageSharedLibrary();
+    case OptionalLibrary::SdlTtf: return SdlTtfSharedLibrary();
     case OptionalLibrary::KissFft: break;
   }
   return KissFftSharedLibrary();
@@ -55,8 +56,10 @@ void LoadInBackground() {
     g_held.store(false, std::memory_order_release);
     // Not OpenAL: the window makes its mixer only when the first sound is
     // asked for, on its audio worker, which opens the library then; an app
-    // that plays nothing never maps it.
-    for (OptionalLibrary library : {OptionalLibrary::SdlImage, OptionalLibrary::SndFile, OptionalLibrary::KissFft})
+    // that plays nothing never maps it. Not SDL2_image or SDL2_ttf either:
+    // they and their codecs and font libraries (some 3 MiB resident) come
+    // in when a picture or text first misses the picture cache.
+    for (OptionalLibrary library : {OptionalLibrary::SndFile, OptionalLibrary::KissFft})
       LoadLibrary(library);
   });
 }

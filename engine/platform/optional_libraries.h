@@ -1,7 +1,8 @@
 #pragma once
 // The libraries the first frame does not need: the network (libcurl and its
-// TLS chain), sound (OpenAL, libsndfile, kissfft) and picture decoding and
-// writing (SDL2_image). The program is not linked against them: each is
+// TLS chain), sound (OpenAL, libsndfile, kissfft), picture decoding and
+// writing (SDL2_image) and drawing text (SDL2_ttf with FreeType and
+// HarfBuzz: a start whose texts come from the picture cache needs none). The program is not linked against them: each is
 // opened at run time, on the first call of one of its functions from any
 // thread, or earlier on a worker by LoadInBackground. When one cannot be
 // opened, its functions fail as the library's own do when they cannot start
@@ -12,7 +13,7 @@
 
 namespace engine {
 
-enum class OptionalLibrary { Curl, OpenAl, SndFile, SdlImage, KissFft };
+enum class OptionalLibrary { Curl, OpenAl, SndFile, SdlImage, KissFft, SdlTtf };
 
 // The soname opened for it ("libcurl.so.4").
 const char* LibrarySoname(OptionalLibrary library);
@@ -32,9 +33,11 @@ std::string LoadError(OptionalLibrary library);
 // else still opens what it calls at once.
 void HoldUntilFirstFrame();
 bool IsHeldUntilFirstFrame();
-// Opens every library but OpenAL (the audio worker opens that at the first
-// sound) on a worker, the network first, and ends the hold
-// once that one is open (or known to be missing). Later calls do nothing.
+// Opens the network library on a worker and ends the hold once it is open
+// (or known to be missing), then the sound libraries the mixer's start
+// needs but OpenAL (the audio worker opens that at the first sound).
+// SDL2_image and SDL2_ttf open at their first use: a warm start takes its
+// pictures and texts from the picture cache. Later calls do nothing.
 void LoadInBackground();
 // Waits for that worker; called before the program ends, so that no
 // library is being opened while the process is taken down.

@@ -17,6 +17,10 @@ std::string SharedLibrary::error() const {
   return state_.load(std::memory_order_acquire) == State::Missing ? error_ : std::string();
 }
 
+const char* SharedLibrary::error_text() const {
+  return state_.load(std::memory_order_acquire) == State::Missing ? error_.c_str() : "";
+}
+
 void SharedLibrary::Open() {
   const std::string prefix = std::string(soname_) + " cannot be loaded: ";
   // RTLD_LOCAL: the library's names stay out of the process's global scope,

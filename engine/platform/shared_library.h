@@ -31,6 +31,8 @@ public:
   // Why the library cannot be used ("libx.so.1 cannot be loaded: ..."); empty
   // while it is untried or loaded.
   std::string error() const;
+  // The same as a C string that lives as long as the object.
+  const char* error_text() const;
   const char* soname() const { return soname_; }
 
 private:

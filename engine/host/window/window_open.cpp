@@ -1,6 +1,5 @@
 // Opening the window: its place, its icon and its renderer.
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,11 +75,12 @@ int ScreenUnderPointer() {
 void WindowHost::Impl::SetIconOnce() {
   if (icon_path.empty() || !window) return;
   const std::string path = std::exchange(icon_path, {});
-  if (SDL_Surface* icon = IMG_Load(path.c_str())) {
+  std::string why;
+  if (SDL_Surface* icon = ui ? ui->WholePicture(path, &why) : nullptr) {
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
-  } else {
-    Log::Warning("window: no icon from " + path + ": " + IMG_GetError());
+  } else if (ui) {
+    Log::Warning("window: no icon from " + path + ": " + why);
   }
 }
 

@@ -112,14 +112,19 @@ bool SaveWindowBox(const std::string& path, const WindowBox& box, std::string* e
     if (error) *error = "no place for the window's state";
     return false;
   }
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  if (!folder.empty() && !CreateDirectories(folder, error)) return false;
   nlohmann::ordered_json doc;
   doc["x"] = box.x;
   doc["y"] = box.y;
   doc["width"] = box.w;
   doc["height"] = box.h;
-  return WriteFileAtomic(path, doc.dump(4) + "\n", error);
+  const std::string text = doc.dump(4) + "\n";
+  // A window closed where it opened leaves the file as it is: no write and
+  // no waits for the disk on the way out.
+  std::string kept;
+  if (ReadFile(path, kept, nullptr, text.size() + 1) && kept == text) return true;
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (!folder.empty() && !CreateDirectories(folder, error)) return false;
+  return WriteFileAtomic(path, text, error);
 }
 
 }  // namespace engine

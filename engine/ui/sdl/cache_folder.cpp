@@ -1,5 +1,10 @@
 #include "engine/ui/sdl/cache_folder.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -56,23 +61,50 @@ bool WriteCacheEntry(const std::string& folder, const std::string& magic, const 
   return !ec;
 }
 
-bool ReadCacheEntry(const std::string& folder, const std::string& magic, const std::string& key,
-                    std::size_t extra_size, std::string* extra, std::vector<char>* bytes,
-                    const std::function<std::size_t(const std::string&)>& size_of) {
-  const std::string file = CacheEntryFile(folder, key);
+std::string PixelSizeText(unsigned w, unsigned h) {
+  char text[kPixelSizeTextLength + 1];
+  std::snprintf(text, sizeof text, "%08x%08x", w, h);
+  return text;
+}
+
+std::size_t PixelSizeOf(const std::string& extra, unsigned max_side, unsigned* w, unsigned* h) {
+  if (std::sscanf(extra.c_str(), "%8x%8x", w, h) != 2 || *w == 0 || *h == 0 || *w > max_side || *h > max_side) return 0;
+  return static_cast<std::size_t>(*w) * *h * 4;
+}
+
+CacheEntry::~CacheEntry() {
+  if (map_) munmap(map_, map_size_);
+}
+
+bool CacheEntry::Open(const std::string& folder, const std::string& magic, const std::string& key,
+                      std::size_t extra_size, const std::function<std::size_t(const std::string&)>& size_of) {
   std::error_code ec;
-  if (std::filesystem::is_symlink(folder, ec) || std::filesystem::is_symlink(file, ec)) return false;  // not followed
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
+  if (std::filesystem::is_symlink(folder, ec)) return false;  // not followed
+  // Nor a linked entry (O_NOFOLLOW).
+  const int fd = open(CacheEntryFile(folder, key).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
   const std::string head = magic + key + "\n";
   std::string got(head.size() + extra_size, '\0');
-  if (!in.read(got.data(), static_cast<std::streamsize>(got.size())) || got.compare(0, head.size(), head) != 0)
-    return false;
-  *extra = got.substr(head.size());
-  const std::size_t size = size_of(*extra);
-  if (size == 0) return false;
-  bytes->resize(size);
-  return in.read(bytes->data(), static_cast<std::streamsize>(size)) && in.peek() == EOF;
+  struct stat st {};
+  std::size_t size = 0;
+  bool fits = pread(fd, got.data(), got.size(), 0) == static_cast<ssize_t>(got.size()) &&
+              got.compare(0, head.size(), head) == 0 && fstat(fd, &st) == 0;
+  if (fits) {
+    extra_ = got.substr(head.size());
+    size = size_of(extra_);
+    // Exactly the pixels after the head: nothing longer is mapped.
+    fits = size > 0 && static_cast<std::uintmax_t>(st.st_size) == got.size() + size;
+  }
+  // Populated at once: the pages are the page cache's, mapped with one call
+  // instead of a fault each.
+  void* map = fits ? mmap(nullptr, got.size() + size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : MAP_FAILED;
+  close(fd);
+  if (map == MAP_FAILED) return false;
+  map_ = map;
+  map_size_ = got.size() + size;
+  pixels_ = static_cast<const char*>(map_) + got.size();
+  size_ = size;
+  return true;
 }
 
 }  // namespace engine::sdl_draw

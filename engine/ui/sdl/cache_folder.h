@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace engine::sdl_draw {
 
@@ -21,12 +20,41 @@ std::string CacheEntryFile(const std::string& folder, const std::string& key);
 bool WriteCacheEntry(const std::string& folder, const std::string& magic, const std::string& key,
                      const std::string& extra, const void* bytes, std::size_t size);
 
-// Reads back an entry written with the same magic and key: its `extra_size`
-// bytes of extra, then exactly the pixels' size that `size_of` gives for
-// that extra (none more; 0: not an entry). False for a missing, damaged or
-// foreign file.
-bool ReadCacheEntry(const std::string& folder, const std::string& magic, const std::string& key,
-                    std::size_t extra_size, std::string* extra, std::vector<char>* bytes,
-                    const std::function<std::size_t(const std::string&)>& size_of);
+// The extra of an entry that names its own size: width and height as 16
+// hex digits.
+constexpr std::size_t kPixelSizeTextLength = 16;
+std::string PixelSizeText(unsigned w, unsigned h);
+// The size of the pixels (4 bytes each) such an extra names, with its width
+// and height in *w and *h; 0 when it names none or a side is 0 or over
+// max_side.
+std::size_t PixelSizeOf(const std::string& extra, unsigned max_side, unsigned* w, unsigned* h);
+
+// An entry written with the same magic and key, its file mapped into
+// memory and read in place: whoever uses the pixels copies them once, and
+// nothing is allocated or cleared for them. Valid while the object lives.
+class CacheEntry {
+public:
+  CacheEntry() = default;
+  ~CacheEntry();
+  CacheEntry(const CacheEntry&) = delete;
+  CacheEntry& operator=(const CacheEntry&) = delete;
+
+  // Opens the entry for `key`: its `extra_size` bytes of extra, then
+  // exactly the pixels' size that `size_of` gives for that extra (none
+  // more; 0: not an entry). False for a missing, damaged or foreign file.
+  bool Open(const std::string& folder, const std::string& magic, const std::string& key, std::size_t extra_size,
+            const std::function<std::size_t(const std::string&)>& size_of);
+
+  const std::string& extra() const { return extra_; }
+  const void* pixels() const { return pixels_; }
+  std::size_t size() const { return size_; }
+
+private:
+  void* map_ = nullptr;
+  std::size_t map_size_ = 0;
+  std::string extra_;
+  const void* pixels_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 }  // namespace engine::sdl_draw

@@ -29,6 +29,8 @@ constexpr int kMaxPixelSide = 16384;
 // size drawn and the renderer (which did the scaling); anything unreadable
 // or not matching is ignored and the PNG decoded as before.
 constexpr char kCacheMagic[] = "cattranslator picture 1\n";
+// A picture at its own size (WholePicture), its size in the entry's extra.
+constexpr char kWholeMagic[] = "cattranslator whole picture 1\n";
 
 std::string FullPath(const std::string& path) {
   return !path.empty() && path.front() == '/' ? path : Application::AssetsDir() + "/" + path;
@@ -47,7 +49,52 @@ bool PngSize(const std::string& file, int* w, int* h) {
   return true;
 }
 
+// The key of a picture file's entry: its path, size and modification time
+// and what is kept of it; empty when the file cannot be read.
+std::string FileKey(const std::string& full, const std::string& kept) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(full, ec);
+  if (ec) return {};
+  const auto mtime = std::filesystem::last_write_time(full, ec);
+  if (ec) return {};
+  return full + "|" + std::to_string(size) + "|" + std::to_string(mtime.time_since_epoch().count()) + "|" + kept;
+}
+
 }  // namespace
+
+SDL_Surface* WholePicture(const std::string& folder, const std::string& path, std::string* error) {
+  const std::string full = FullPath(path);
+  const std::string key = folder.empty() ? std::string() : FileKey(full, "whole");
+  if (!key.empty()) {
+    unsigned w = 0, h = 0;
+    CacheEntry entry;
+    if (entry.Open(folder, kWholeMagic, key, kPixelSizeTextLength,
+                   [&w, &h](const std::string& extra) { return PixelSizeOf(extra, kMaxPixelSide, &w, &h); })) {
+      SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(w), static_cast<int>(h), 32,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+      if (surface && SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, entry.pixels(),
+                                       surface->w * 4, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0)
+        return surface;
+      SDL_FreeSurface(surface);
+    }
+  }
+  SDL_Surface* decoded = IMG_Load(full.c_str());
+  if (!decoded) {
+    if (error) *error = IMG_GetError();
+    return nullptr;
+  }
+  SDL_Surface* surface = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(decoded);
+  if (!surface) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  if (!key.empty() && surface->pitch == surface->w * 4)
+    WriteCacheEntry(folder, kWholeMagic, key,
+                    PixelSizeText(static_cast<unsigned>(surface->w), static_cast<unsigned>(surface->h)),
+                    surface->pixels, static_cast<std::size_t>(surface->pitch) * surface->h);
+  return surface;
+}
 
 PictureCache::~PictureCache() {
   for (auto& [k, t] : assets_) {
@@ -161,29 +208,20 @@ const Tex* PictureCache::SizedTexture(const std::string& path, AssetTex& a, int 
 }
 
 std::string PictureCache::CacheKey(const std::string& path, int w, int h) const {
-  std::error_code ec;
-  const std::filesystem::path full = FullPath(path);
-  const auto size = std::filesystem::file_size(full, ec);
-  if (ec) return {};
-  const auto mtime = std::filesystem::last_write_time(full, ec);
-  if (ec) return {};
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(context_.renderer(), &info);
-  return full.string() + "|" + std::to_string(size) + "|" + std::to_string(mtime.time_since_epoch().count()) +
-         "|" + std::to_string(w) + "x" + std::to_string(h) + "|" + (info.name ? info.name : "");
+  return FileKey(FullPath(path), std::to_string(w) + "x" + std::to_string(h) + "|" + (info.name ? info.name : ""));
 }
 
 bool PictureCache::FromCache(const std::string& key, AssetTex& a, int w, int h) {
-  std::string opaque_flag;
-  std::vector<char> bytes;
   const std::size_t size = static_cast<std::size_t>(w) * h * 4;
-  if (!ReadCacheEntry(folder_, kCacheMagic, key, 1, &opaque_flag, &bytes, [size](const std::string&) { return size; }))
-    return false;
-  const bool opaque = opaque_flag == "1";
+  CacheEntry entry;
+  if (!entry.Open(folder_, kCacheMagic, key, 1, [size](const std::string&) { return size; })) return false;
+  const bool opaque = entry.extra() == "1";
   SDL_Texture* texture =
       SDL_CreateTexture(context_.renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!texture) return false;
-  if (SDL_UpdateTexture(texture, nullptr, bytes.data(), w * 4) != 0) {
+  if (SDL_UpdateTexture(texture, nullptr, entry.pixels(), w * 4) != 0) {
     SDL_DestroyTexture(texture);
     return false;
   }

@@ -38,6 +38,12 @@ struct AssetTex {
   std::int64_t last_used_ns = 0;
 };
 
+// The picture at `path` (an asset's path or an absolute one) at its own
+// size as an ARGB8888 surface, the caller's to free; null with the reason
+// in *error. With a cache folder its pixels are kept there too, so a later
+// run reads them back without opening the picture library.
+SDL_Surface* WholePicture(const std::string& folder, const std::string& path, std::string* error);
+
 class PictureCache {
 public:
   explicit PictureCache(RenderContext& context) : context_(context) {}
@@ -48,6 +54,7 @@ public:
   // The folder of pictures kept at drawn size (SdlUiRenderer::SetPictureCache);
   // empty: none.
   void SetFolder(std::string folder) { folder_ = std::move(folder); }
+  const std::string& folder() const { return folder_; }
   // The frame's time: a picture asked for now counts as used now.
   void SetTime(std::int64_t time_ns) { time_ns_ = time_ns; }
 

@@ -172,6 +172,10 @@ void SdlUiRenderer::SetPictureCache(std::string folder) {
   impl_->pictures.SetFolder(std::move(folder));
 }
 
+SDL_Surface* SdlUiRenderer::WholePicture(const std::string& path, std::string* error) const {
+  return sdl_draw::WholePicture(impl_->pictures.folder(), path, error);
+}
+
 bool SdlUiRenderer::Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns, bool force,
                          std::optional<std::uint64_t> model_version) {
   return impl_->Draw(root, output_w, output_h, time_ns, force, model_version);

@@ -43,6 +43,7 @@
 #include <string>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace engine {
 
@@ -88,9 +89,16 @@ public:
   // size reads those pixels instead of decoding and scaling the PNG. An
   // entry is used only for the same file (size and modification time), the
   // same size drawn and the same kind of renderer; the folder is emptied
-  // when it would pass 64 MiB. The texts of the renderer's first frame are
-  // kept there too (TextCache). Empty (the default): no cache.
+  // when it would pass 64 MiB. The texts of the renderer's first frame and
+  // the first 32 after it are kept there too (TextCache). Empty (the
+  // default): no cache.
   void SetPictureCache(std::string folder);
+
+  // The picture at `path` at its own size as a surface the caller frees
+  // (the window's icon), its pixels kept in the picture cache folder when
+  // there is one, so that a later start reads them instead of opening the
+  // picture library. Null with the reason in *error.
+  SDL_Surface* WholePicture(const std::string& path, std::string* error) const;
 
   struct Stats {
     int draw_calls = 0;       // the last frame drawn

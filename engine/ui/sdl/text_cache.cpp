@@ -16,6 +16,10 @@ namespace {
 
 constexpr std::int64_t kKeepTextFrames = 180;
 constexpr std::int64_t kKeepFontFrames = 600;
+// Texts after the first frame that go through the cache folder: a few
+// screens' worth, so what a session shows again comes without a font, and
+// texts that keep changing (counters, messages) churn the folder little.
+constexpr int kLaterCachedTexts = 32;
 constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // Texts of the first frame kept in the picture cache folder (cache_folder.h).
 constexpr char kTextMagic[] = "cattranslator text 1\n";
@@ -128,10 +132,12 @@ const Tex* TextCache::TextTexture(const std::string& text, bool bold, int px, in
     it->second.last_used = frame_;
     return it->second.tex.texture ? &it->second.tex : nullptr;
   }
-  // Only the first frame's texts go through the folder: the start is what
-  // waits for them, and later texts (counters, messages) would only churn it.
+  // The first frame's texts go through the folder, as the start waits for
+  // them, and a bounded number of later ones (see kLaterCachedTexts).
+  const bool through_folder = !folder_.empty() && (frame_ == 0 || later_texts_ < kLaterCachedTexts);
+  if (through_folder && frame_ != 0) ++later_texts_;
   const std::string cache_key =
-      frame_ == 0 && !folder_.empty() ? CacheKey(text, bold, px, wrap_px, wrapped_align) : std::string();
+      through_folder ? CacheKey(text, bold, px, wrap_px, wrapped_align) : std::string();
   if (!cache_key.empty()) {
     TextTex cached;
     if (FromCache(cache_key, cached)) {
@@ -165,39 +171,44 @@ const Tex* TextCache::TextTexture(const std::string& text, bool bold, int px, in
 
 // The text's key names everything its pixels depend on: the font file the
 // style starts with (its path, size and modification time), the style,
-// pixel size, wrap width and alignment, the font library's version and the
-// string. A font file that fails and is passed over changes nothing here:
-// the fallback it leads to is the same for the same file.
+// pixel size, wrap width and alignment, the font library's version (the
+// one built against: asking the library would open it, which a start whose
+// texts are all cached never does) and the string. A font file that fails
+// and is passed over changes nothing here: the fallback it leads to is the
+// same for the same file.
 std::string TextCache::CacheKey(const std::string& text, bool bold, int px, int wrap_px, int wrapped_align) {
   if (!fonts_resolved_) ResolveFonts();
   const std::string& path = bold && !bold_path_.empty() ? bold_path_ : regular_path_;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return {};
-  const auto mtime = std::filesystem::last_write_time(path, ec);
-  if (ec) return {};
-  const SDL_version* ttf = TTF_Linked_Version();
-  return path + "|" + std::to_string(size) + "|" + std::to_string(mtime.time_since_epoch().count()) + "|" +
-         (bold ? "bold" : "regular") + "|" + std::to_string(px) + "px|wrap " + std::to_string(wrap_px) + "|align " +
-         std::to_string(wrapped_align) + "|ttf " + std::to_string(ttf->major) + "." + std::to_string(ttf->minor) +
-         "." + std::to_string(ttf->patch) + "|" + text;
+  auto file = font_files_.find(path);
+  if (file == font_files_.end()) {
+    // Looked at once per renderer, not once per text.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return {};
+    const auto mtime = std::filesystem::last_write_time(path, ec);
+    if (ec) return {};
+    file = font_files_
+               .emplace(path, path + "|" + std::to_string(size) + "|" + std::to_string(mtime.time_since_epoch().count()))
+               .first;
+  }
+  SDL_version ttf{};
+  SDL_TTF_VERSION(&ttf);
+  return file->second + "|" + (bold ? "bold" : "regular") + "|" + std::to_string(px) + "px|wrap " +
+         std::to_string(wrap_px) + "|align " + std::to_string(wrapped_align) + "|ttf " + std::to_string(ttf.major) +
+         "." + std::to_string(ttf.minor) + "." + std::to_string(ttf.patch) + "|" + text;
 }
 
 // The surface as the font library made it, so the texture made from it is
 // the one a fresh render makes.
 bool TextCache::FromCache(const std::string& key, TextTex& entry) {
-  std::string size_text;
-  std::vector<char> bytes;
   unsigned uw = 0, uh = 0;
-  const auto size_of = [&uw, &uh](const std::string& extra) -> std::size_t {
-    if (std::sscanf(extra.c_str(), "%8x%8x", &uw, &uh) != 2 || uw == 0 || uh == 0 || uw > kMaxTextSide ||
-        uh > kMaxTextSide)
-      return 0;
-    return static_cast<std::size_t>(uw) * uh * 4;
-  };
-  if (!ReadCacheEntry(folder_, kTextMagic, key, 16, &size_text, &bytes, size_of)) return false;
+  const auto size_of = [&uw, &uh](const std::string& extra) { return PixelSizeOf(extra, kMaxTextSide, &uw, &uh); };
+  CacheEntry cached;
+  if (!cached.Open(folder_, kTextMagic, key, kPixelSizeTextLength, size_of)) return false;
   const int w = static_cast<int>(uw), h = static_cast<int>(uh);
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+  // Only read: the texture copies the pixels.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(cached.pixels()), w, h, 32, w * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return false;
   entry.tex.texture = SDL_CreateTextureFromSurface(context_.renderer(), surface);
   SDL_FreeSurface(surface);
@@ -220,10 +231,9 @@ void TextCache::ToCache(const std::string& key, SDL_Surface* surface) {
   if (SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
                         SDL_PIXELFORMAT_ARGB8888, bytes.data(), surface->w * 4) != 0)
     return;
-  char size_text[17];
-  std::snprintf(size_text, sizeof size_text, "%08x%08x", static_cast<unsigned>(surface->w),
-                static_cast<unsigned>(surface->h));
-  WriteCacheEntry(folder_, kTextMagic, key, size_text, bytes.data(), bytes.size());
+  WriteCacheEntry(folder_, kTextMagic, key,
+                  PixelSizeText(static_cast<unsigned>(surface->w), static_cast<unsigned>(surface->h)), bytes.data(),
+                  bytes.size());
 }
 
 int TextCache::LineHeight(TTF_Font* font) { return TTF_FontHeight(font); }

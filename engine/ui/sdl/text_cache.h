@@ -6,9 +6,10 @@
 // into a white texture once (the draw gives it its colour) and kept while
 // it is drawn; text unused for 180 frames and fonts unused for 600 go at
 // the next Sweep. With a cache folder, the texts of the renderer's first
-// frame are also kept there as pixels and read back by a later renderer's
-// first frame instead of being made again (the start shows them at once,
-// without opening a font).
+// frame, and the first 32 texts it makes after that, are also kept there as
+// pixels and read back by a later renderer instead of being made again: the
+// start shows them at once, and a session that shows nothing new never
+// opens a font (nor maps the font libraries).
 #include <cstdint>
 #include <map>
 #include <set>
@@ -80,6 +81,8 @@ private:
   RenderContext& context_;
   std::int64_t frame_ = 0;
   std::string folder_;  // the picture cache folder; empty: none
+  int later_texts_ = 0;  // texts after the first frame that went through the folder
+  std::map<std::string, std::string> font_files_;  // a font file's path, size and time, as keys name it
   bool ttf_tried_ = false;
   bool ttf_ready_ = false;
   bool fonts_resolved_ = false;

@@ -337,8 +337,8 @@ TEST_F(RedrawTest, ThePictureCacheNeitherReadsNorWritesThroughASymbolicLink) {
 
 // The first frame's texts are cached between renderers too: a second
 // view's first frame draws them from the cache (an entry's pixels changed
-// would show), texts of later frames are not written, and a damaged entry
-// or one for a font file since changed is never drawn.
+// would show), the first 32 texts of later frames are written and no more,
+// and a damaged entry or one for a font file since changed is never drawn.
 TEST_F(RedrawTest, TheFirstFramesTextsComeFromTheCacheAndNeverAStaleOrBrokenEntry) {
   namespace fs = std::filesystem;
   TempDir dir;
@@ -388,12 +388,19 @@ TEST_F(RedrawTest, TheFirstFramesTextsComeFromTheCacheAndNeverAStaleOrBrokenEntr
     EXPECT_TRUE(cached().rgba == made.rgba) << "a damaged entry";
   }
 
-  // A text first drawn in a later frame is not written.
-  label->SetText("World");
-  Draw();
-  std::size_t count = 0;
-  for (const auto& e : fs::directory_iterator(cache)) count += e.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(count, 1u) << "a later frame's text was cached";
+  // Texts first drawn in later frames are written too, up to 32 of them
+  // (so a screen shown again needs no font), and no more: a text that keeps
+  // changing churns the folder little.
+  const auto entry_count = [&] {
+    std::size_t count = 0;
+    for (const auto& e : fs::directory_iterator(cache)) count += e.is_regular_file() ? 1 : 0;
+    return count;
+  };
+  for (int i = 0; i < 40; ++i) {
+    label->SetText("Later " + std::to_string(i));
+    Draw();
+  }
+  EXPECT_EQ(entry_count(), 33u) << "the first frame's text and the first 32 later ones";
 
   // The font file changed (here a byte longer): the blank entry for the old
   // one is never drawn.
