@@ -194,12 +194,16 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   }
 
   // Links: the user hears of one that did not open (the opener is missing
-  // or failed), in their language; the engine has logged why.
+  // or failed), in their language, with what the machine lacks when that
+  // is known; the engine has logged why.
   engine::Application::SetOpenUrlCommand(settings.Get("url_opener"));
-  engine::Application::SetOpenUrlFailureListener([](const engine::Application::OpenUrlFailure&) {
-    engine::MainThread::Post([] {
-      if (PopMessage::Instance)
-        PopMessage::Instance->Show(engine::Localization::Current().Lookup("This link cannot be opened"));
+  engine::Application::SetOpenUrlFailureListener([](const engine::Application::OpenUrlFailure& failure) {
+    using Missing = engine::Application::OpenUrlFailure::Missing;
+    const char* text = failure.missing == Missing::Opener    ? "Links need the xdg-utils package, which is not installed"
+                       : failure.missing == Missing::Handler ? "This link needs a web browser, and none is installed"
+                                                             : "This link cannot be opened";
+    engine::MainThread::Post([text] {
+      if (PopMessage::Instance) PopMessage::Instance->Show(engine::Localization::Current().Lookup(text));
     });
   });
 

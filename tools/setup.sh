@@ -13,8 +13,11 @@ packages=(
   xvfb xauth time x11-utils xfonts-base xdotool
   sox libsox-fmt-all espeak-ng
   fonts-dejavu-core fonts-comfortaa
-  desktop-file-utils dpkg-dev file
+  desktop-file-utils dpkg-dev file appstream lintian
   python3-pil librsvg2-bin
+  # The demo's links (store pages, the privacy page, the maker's apps):
+  # xdg-open hands them to a web browser, which a bare machine lacks.
+  xdg-utils dillo
 )
 
 missing=()

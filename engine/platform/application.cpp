@@ -115,8 +115,11 @@ void OpenerEnded(const AppState::Opener& opener, int status) {
   AppState& state = State();
   const std::string& command = state.open_url_command;
   std::string reason;
-  if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+  auto missing = Application::OpenUrlFailure::Missing::Nothing;
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     reason = command + " exited with status " + std::to_string(WEXITSTATUS(status));
+    if (WEXITSTATUS(status) == 3) missing = Application::OpenUrlFailure::Missing::Handler;
+  }
   else if (WIFSIGNALED(status))
     reason = command + " was ended by signal " + std::to_string(WTERMSIG(status));
   if (reason.empty()) return;
@@ -126,7 +129,7 @@ void OpenerEnded(const AppState::Opener& opener, int status) {
   }
   Log::Error("cannot open " + opener.url + ": " + reason);
   // A copy: the listener may set another.
-  if (auto listener = state.open_url_failure) listener({opener.url, reason});
+  if (auto listener = state.open_url_failure) listener({opener.url, reason, missing});
 }
 
 }  // namespace
@@ -302,7 +305,8 @@ bool Application::OpenURL(const std::string& url) {
   if (rc != 0) {
     const std::string reason = "cannot start " + command + ": " + std::strerror(rc);
     Log::Error("cannot open " + target + ": " + reason);
-    if (auto listener = state.open_url_failure) listener({target, reason});
+    const auto missing = rc == ENOENT ? OpenUrlFailure::Missing::Opener : OpenUrlFailure::Missing::Nothing;
+    if (auto listener = state.open_url_failure) listener({target, reason, missing});
     return false;
   }
   state.openers.push_back({pid, target, std::chrono::steady_clock::now()});

@@ -43,8 +43,14 @@ TEST(LinkFailureTest, AnOpenerThatIsMissingOrFailsIsToldAsAToast) {
     const char* toast;   // nullptr: none
     const char* reason;  // the error line's end
   } cases[] = {
-      {"missing", nullptr, "English", "This link cannot be opened", "No such file or directory"},
-      {"fails", "exit 3", "English", "This link cannot be opened", "exited with status 3"},
+      {"missing", nullptr, "English", "Links need the xdg-utils package, which is not installed",
+       "No such file or directory"},
+      {"missing, in Spanish", nullptr, "Spanish", "Los enlaces necesitan el paquete xdg-utils, que no está instalado",
+       "No such file or directory"},
+      {"no browser", "exit 3", "English", "This link needs a web browser, and none is installed",
+       "exited with status 3"},
+      {"no browser, in Portuguese", "exit 3", "Portuguese", "Este link precisa de um navegador, e nenhum está instalado",
+       "exited with status 3"},
       {"fails, in Portuguese", "exit 4", "Portuguese", "Não foi possível abrir este link", "exited with status 4"},
       {"opens", "exit 0", "English", nullptr, nullptr},
   };
