@@ -165,7 +165,7 @@ sdk::ads::AdRequest AdmobManager::NewRequest() const {
 
 void AdmobManager::RequestBanner() {
   const BellwickConfig* config = Config();
-  ad_unit_banner = config ? config->android_BANNER : std::string();
+  ad_unit_banner = config ? PlatformAdUnits(*config).banner : std::string();
   if (bannerView) bannerView->Destroy();
   const sdk::ads::AdSize size =
       sdk::ads::AdSize::GetPortraitAnchoredAdaptiveBannerAdSizeWithWidth(sdk::ads::AdSize::FullWidth);
@@ -202,7 +202,7 @@ void AdmobManager::HideBanner() {
 
 void AdmobManager::RequestInterstitial() {
   const BellwickConfig* config = Config();
-  ad_unit_interstitial = config ? config->android_INTER : std::string();
+  ad_unit_interstitial = config ? PlatformAdUnits(*config).interstitial : std::string();
   if (interstitial) {
     interstitial->Destroy();
     interstitial.reset();
@@ -261,7 +261,7 @@ void AdmobManager::RegisterEventHandlers(sdk::ads::InterstitialAd& ad) {
 
 void AdmobManager::RequestOpenAd() {
   const BellwickConfig* config = Config();
-  ad_unit_open = config ? config->android_OPEN : std::string();
+  ad_unit_open = config ? PlatformAdUnits(*config).app_open : std::string();
   if (_appOpenAd) {
     _appOpenAd->Destroy();
     _appOpenAd.reset();
@@ -330,7 +330,7 @@ void AdmobManager::RequestRewardBasedVideo() {
     rewardedAd.reset();
   }
   const BellwickConfig* config = Config();
-  ad_unit_rewarded = config ? config->android_REWARDED : std::string();
+  ad_unit_rewarded = config ? PlatformAdUnits(*config).rewarded : std::string();
   engine::Ref<AdmobManager> self(this);
   sdk::ads::RewardedAd::Load(
       ad_unit_rewarded, NewRequest(),

@@ -97,7 +97,7 @@ TEST(BellwickManagerTest, PacingOpensAnOpportunityEverySixSecondsAndRequestsAtFi
   EXPECT_EQ(opened, (std::vector<bool>{false, false, false, false, false, true, true, true, true, true, true, true}));
   // Requests: at start, then at every counter value 5 (no interstitial
   // loads on a network without fill).
-  EXPECT_EQ(app.TimesOf(Channel::Trace, "ads request interstitial test-interstitial-android keywords cats"),
+  EXPECT_EQ(app.TimesOf(Channel::Trace, "ads request interstitial test-interstitial-linux keywords cats"),
             (std::vector<double>{0, 5, 11}));
 }
 
