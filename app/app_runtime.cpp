@@ -49,6 +49,7 @@ struct AppRuntime::Impl {
   std::unique_ptr<engine::MailClient> mail;
   std::chrono::milliseconds mail_grace{0};
   std::string ignored_settings;
+  bool data_folder_in_use = false;
 
   ~Impl() {
     world.reset();  // components first: they hold voices and preferences
@@ -108,6 +109,7 @@ AudioStartupInput AppRuntime::DeferredAudio() {
 }
 
 const std::string& AppRuntime::data_dir() const { return impl_->data_dir; }
+bool AppRuntime::data_folder_in_use() const { return impl_->data_folder_in_use; }
 const std::string& AppRuntime::ignored_settings() const { return impl_->ignored_settings; }
 bool AppRuntime::lost_writes() const { return impl_->prefs && impl_->prefs->failed_writes() > 0; }
 
@@ -242,8 +244,8 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   switch (engine::FolderLock::Acquire(lock_file, &s.instance_lock, &lock_error)) {
     case engine::FolderLock::Outcome::Held: break;
     case engine::FolderLock::Outcome::HeldByAnother:
-      if (error) *error = std::string(CT_PRODUCT_NAME) + " is already running on the data folder " + s.data_dir +
-                          " (" + lock_file + " is held); close it first";
+      s.data_folder_in_use = true;
+      if (error) *error = std::string(kAlreadyOpen) + " on the data folder " + s.data_dir + ". " + kAlreadyOpenAdvice;
       return false;
     // A folder where no lock file can be made takes no writes from a
     // second instance either; the store's own open says what is wrong.

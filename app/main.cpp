@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +24,10 @@
 #include "engine/host/window/window_scenario.h"
 #include "engine/platform/application.h"
 #include "engine/platform/optional_libraries.h"
+#include "engine/platform/running_copy.h"
 #include "engine/base/log.h"
 #include "engine/base/memory.h"
+#include "engine/core/main_thread.h"
 #include "engine/platform/settings.h"
 #include "engine/ui/picture_decode.h"
 #include "engine/storage/files.h"
@@ -222,7 +225,16 @@ int RunInWindow(const CommandLine& cl) {
   app::AppOptions options = Options(cl, nullptr);
   options.defer_audio = true;
   engine::ScopedSink console_sink(console);
-  if (!runtime.Init(options, &error)) return StartupFailure(error, log_path(), true);
+  if (!runtime.Init(options, &error)) {
+    if (!runtime.data_folder_in_use()) return StartupFailure(error, log_path(), true);
+    // Another copy holds the folder: its window comes to the front and
+    // this one ends without a word (the log file is the other's).
+    const std::string door = engine::RunningCopySocketPath(runtime.data_dir());
+    if (engine::AskRunningCopyToShow(door, std::chrono::seconds(5))) return app::kExitOk;
+    std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
+    engine::ShowMessageBox(engine::BoxKind::Information, app::kAlreadyOpen, app::kAlreadyOpenAdvice);
+    return app::kExitCannotStart;
+  }
   engine::FileSink file(log_path());
   engine::ScopedSink file_sink(file);
   if (const std::string& ignored = runtime.ignored_settings(); !ignored.empty()) {
@@ -250,6 +262,15 @@ int RunInWindow(const CommandLine& cl) {
     window_options.picture_cache = cache + "/cattranslator/pictures";
   engine::WindowHost window(window_options);
   if (!window.Open(&error)) return StartupFailure("cannot show a window: " + error, log_path(), false);
+  // A second copy started on this data folder asks this one to show itself.
+  std::unique_ptr<engine::RunningCopyListener> door;
+  if (const std::string path = engine::RunningCopySocketPath(runtime.data_dir()); !path.empty()) {
+    door = engine::RunningCopyListener::Listen(
+        path, [&window] { engine::MainThread::Post([&window] { window.BringToFront(); }); }, &error);
+    if (!door) engine::Log::Warning("a second copy cannot reach this one: " + error);
+  } else {
+    engine::Log::Info("no runtime folder: a second copy will say that this one is open");
+  }
   if (recorder) {
     const engine::WindowBox box = window.Geometry();
     recorder->WindowSize(box.w, box.h);

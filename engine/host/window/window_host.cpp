@@ -175,6 +175,13 @@ void WindowHost::SetFullscreen(bool on) {
   if (!on && impl_->windowed.w > 0 && impl_->windowed.h > 0) SetGeometry(impl_->windowed);
 }
 
+void WindowHost::BringToFront() {
+  if (!impl_->window) return;
+  if (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(impl_->window);
+  SDL_RaiseWindow(impl_->window);
+  Log::Info("window: brought to the front for a second copy of the app");
+}
+
 WindowBox WindowHost::Geometry() const {
   WindowBox box;
   if (!impl_->window) return box;
