@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   python3 python3-aiosmtpd openssl
-  xvfb xauth time x11-utils xfonts-base xdotool
+  xvfb xauth time x11-utils xfonts-base xdotool libx11-dev openbox
   sox libsox-fmt-all espeak-ng
   fonts-dejavu-core fonts-comfortaa
   desktop-file-utils dpkg-dev file appstream lintian

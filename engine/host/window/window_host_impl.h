@@ -40,6 +40,9 @@ struct WindowHost::Impl {
   Uint32 wake_event = 0;
   bool text_input = false;
   WindowBox windowed;  // the last size and position out of full screen
+  // Full screen done by the host itself (no window manager to ask): the
+  // window borderless over the whole display.
+  bool filling_screen = false;
   enum class Pointer { None, Mouse, Finger } pointer = Pointer::None;
   SDL_FingerID finger = 0;
   Vec2 mouse{};  // window coordinates
