@@ -109,8 +109,12 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
   GameObject* row = Object(world, strip, "panelCrossButton", {{0, 0}, {0, 1}, {0, 0}, {600, 0}, {0, 0}});
   auto* row_layout = row->AddComponent<engine::LayoutGroup>();
   row_layout->kind = engine::LayoutGroup::Kind::Horizontal;
-  row_layout->spacing = 24;
-  row_layout->padding_left = row_layout->padding_right = 20;
+  // Three tiles, their gaps and the ends fill the strip's 880 exactly, the
+  // ends as wide as a gap: the row at either end shows three whole tiles,
+  // none cut at an edge.
+  row_layout->spacing = 40;
+  row_layout->padding_left = row_layout->padding_right = 40;
+  static_assert(2 * 40 + 3 * kTileW + 2 * 40 == 880);
   row_layout->fit_content = true;
   strip_scroll->content = row;
 
