@@ -59,6 +59,8 @@ TestAdView::TestAdView(engine::World* world, AdKind kind, const std::string& uni
     picture->sprite = creative.image;
     picture->color = kWhite;
     picture->preserve_aspect = true;
+    // The ad server's picture says nothing of the kind: the layer does.
+    Caption(Child(root, "Kind", Band(210, 80, 60)), Local(TitleOf(kind)), 44, kWhite, true);
   } else {
     engine::GameObject* title = Child(card, "Title", Band(380, 120, 40));
     // The ad server's headline where it gave one; else what this ad is, so

@@ -35,6 +35,10 @@ TEST_F(TestAdViewTest, EveryTestAdIsLabelledWithOrWithoutACreativePicture) {
     {
       sdk::ads::TestAdView ad(&world_, sdk::ads::AdKind::Interstitial, "unit", creative, [] {}, [] {});
       EXPECT_EQ(BadgeText("TestAd"), "TEST AD");
+      // Which kind it is, over the ad server's picture or on the card.
+      engine::GameObject* kind = world_.FindPath(picture ? "TestAd/Kind" : "TestAd/Creative/Title");
+      ASSERT_NE(kind, nullptr);
+      EXPECT_EQ(kind->GetComponent<engine::Text>()->text, "Test interstitial ad");
     }
     sdk::ads::TestBannerStrip banner(&world_, "unit", sdk::ads::AdSize{320, 50}, sdk::ads::AdPosition::Bottom, creative, [] {});
     banner.SetVisible(true);
