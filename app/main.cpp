@@ -263,10 +263,19 @@ int RunInWindow(const CommandLine& cl) {
   engine::WindowHost window(window_options);
   if (!window.Open(&error)) return StartupFailure("cannot show a window: " + error, log_path(), false);
   // A second copy started on this data folder asks this one to show itself.
+  // The request runs on the main thread, and only while the window is
+  // there (work posted late may run after it has gone).
+  auto shown_window = std::make_shared<engine::WindowHost*>(&window);
   std::unique_ptr<engine::RunningCopyListener> door;
   if (const std::string path = engine::RunningCopySocketPath(runtime.data_dir()); !path.empty()) {
     door = engine::RunningCopyListener::Listen(
-        path, [&window] { engine::MainThread::Post([&window] { window.BringToFront(); }); }, &error);
+        path,
+        [shown_window] {
+          engine::MainThread::Post([shown_window] {
+            if (*shown_window) (*shown_window)->BringToFront();
+          });
+        },
+        &error);
     if (!door) engine::Log::Warning("a second copy cannot reach this one: " + error);
   } else {
     engine::Log::Info("no runtime folder: a second copy will say that this one is open");
@@ -295,6 +304,8 @@ int RunInWindow(const CommandLine& cl) {
     engine::LoadInBackground();
     return false;
   });
+  door.reset();
+  *shown_window = nullptr;
   if (recorder) recorder->Quit();
   if (runtime.lost_writes()) status = app::kExitNotSaved;
   audio.Finish();  // nothing waits on the audio device from here on
