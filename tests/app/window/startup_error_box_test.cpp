@@ -47,7 +47,9 @@ pid_t StartWithSettings(const fs::path& dir, const std::string& display, const s
                         const std::vector<std::string>& more = {}, const std::string& err_name = {}) {
   fs::create_directories(dir / "config" / "cattranslator");
   std::ofstream(dir / "config" / "cattranslator" / "settings.json") << settings;
-  std::vector<std::string> overrides = {"-SDL_VIDEODRIVER", "DISPLAY=" + display,
+  // The software renderer: no GL driver is loaded (and unloaded) to be
+  // tried, which the sanitized build would count as leaks at exit.
+  std::vector<std::string> overrides = {"-SDL_VIDEODRIVER", "DISPLAY=" + display, "CATTRANSLATOR_RENDERER=software",
                                         "XDG_CONFIG_HOME=" + (dir / "config").string(),
                                         "XDG_STATE_HOME=" + (dir / "state").string()};
   overrides.insert(overrides.end(), more.begin(), more.end());
