@@ -25,10 +25,10 @@ using engine::Rect;
 
 GameObject* Box(engine::World& world, const std::string& name, Rect r, GameObject* parent = nullptr) {
   GameObject* o = world.CreateObject(name, parent);
-  o->rect().anchor_min = o->rect().anchor_max = {0, 0};
-  o->rect().pivot = {0, 0};
-  o->rect().position = {r.x, r.y};
-  o->rect().size = {r.w, r.h};
+  o->SetAnchors({0, 0}, {0, 0});
+  o->SetPivot({0, 0});
+  o->SetPosition({r.x, r.y});
+  o->SetSize({r.w, r.h});
   return o;
 }
 
@@ -61,23 +61,23 @@ struct Scene {
     auto image = [&](GameObject* o, Color c) {
       ++images;
       auto* i = o->AddComponent<engine::Image>();
-      i->color = c;
+      i->SetColor(c);
       return i;
     };
     image(Box(world, "Background", {0, 0, 1080, 1920}), Color::Rgba(250, 240, 220));
     GameObject* header = Box(world, "Header", {0, 0, 1080, 200});
     image(header, Color::Rgba(90, 60, 140));
     auto* title = Box(world, "Title", {0, 0, 1080, 200}, header)->AddComponent<engine::Text>();
-    title->text = "Tradutor de Gatos";
-    title->font_size = 72;
-    title->bold = true;
-    title->color = Color::Rgba(255, 255, 255);
+    title->SetText("Tradutor de Gatos");
+    title->SetFontSize(72);
+    title->SetBold(true);
+    title->SetColor(Color::Rgba(255, 255, 255));
     labels.push_back(title);
 
     GameObject* view = Box(world, "View", {0, 220, 1080, 1500});
     auto* scroll = view->AddComponent<engine::ScrollRect>();
     GameObject* content = Box(world, "Content", {0, 0, 1080, 15 * 125}, view);
-    scroll->content = content;
+    scroll->SetContent(content);
     std::vector<std::shared_ptr<const engine::PixelImage>> icons;
     for (int i = 0; i < 12; ++i) icons.push_back(Icon(i));
     for (int i = 0; i < 90; ++i) {
@@ -86,11 +86,11 @@ struct Scene {
       image(card, Color::Rgba(255, 255, 255, 230));
       card->AddComponent<engine::Button>();
       GameObject* icon = Box(world, "Icon", {5, 5, 80, 80}, card);
-      image(icon, Color{})->sprite = engine::SpriteFromPixels("icon", icons[static_cast<std::size_t>(i) % icons.size()]);
+      image(icon, Color{})->SetSprite(engine::SpriteFromPixels("icon", icons[static_cast<std::size_t>(i) % icons.size()]));
       if (i < 33) {
         auto* label = Box(world, "Name", {85, 5, 80, 105}, card)->AddComponent<engine::Text>();
-        label->text = "App " + std::to_string(i);
-        label->font_size = 28;
+        label->SetText("App " + std::to_string(i));
+        label->SetFontSize(28);
         labels.push_back(label);
       }
     }
@@ -101,7 +101,7 @@ struct Scene {
       image(b, Color::Rgba(255, 200, 80));
       b->AddComponent<engine::Button>();
       auto* t = Box(world, "Label", {0, 0, 160, 140}, b)->AddComponent<engine::Text>();
-      t->text = "Op " + std::to_string(i);
+      t->SetText("Op " + std::to_string(i));
       labels.push_back(t);
     }
   }
@@ -151,8 +151,8 @@ void BM_DrawOffscreenChangingText(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     ++n;
-    scene.labels[0]->text = "Tradutor " + std::to_string(n);
-    scene.labels[1]->text = std::to_string(n * 7);
+    scene.labels[0]->SetText("Tradutor " + std::to_string(n));
+    scene.labels[1]->SetText(std::to_string(n * 7));
     view.Draw(scene.world, 0);
   }
 }

@@ -212,8 +212,6 @@ void AdmobManager::RequestInterstitial() {
       ad_unit_interstitial, NewRequest(),
       [self](std::shared_ptr<sdk::ads::InterstitialAd> ad, std::optional<sdk::ads::LoadAdError> error) {
         if (!self) return;
-        // Loaded or not, nothing shows until the interstitial is called for.
-        self->ChangedNothing();
         if (!ad || error) {
           Log::Error("interstitial ad failed to load an ad with error: " + Text(error));
           return;

@@ -32,8 +32,8 @@ void RewardVideo::SetBar(float fill, const engine::Color* color) {
   if (!slider) return;
   auto* image = slider->GetComponent<engine::Image>();
   if (!image) return;
-  image->fill_amount = fill;
-  if (color) image->color = *color;
+  image->SetFillAmount(fill);
+  if (color) image->SetColor(*color);
 }
 
 engine::Routine RewardVideo::StartSlider() {

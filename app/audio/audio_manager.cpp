@@ -244,7 +244,7 @@ engine::Routine AudioManager::IFadeIn(std::string dname, float targetVolume, flo
 
 void AudioManager::SetIcon(const engine::Ref<engine::GameObject>& icon, const engine::Sprite& sprite) {
   if (engine::GameObject* object = icon.Get())
-    if (auto* image = object->GetComponent<engine::Image>()) image->sprite = sprite;
+    if (auto* image = object->GetComponent<engine::Image>()) image->SetSprite(sprite);
 }
 
 void AudioManager::Toast(const char* source_text) {

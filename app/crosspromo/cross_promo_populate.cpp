@@ -38,7 +38,7 @@ bool CrossPromoPopulate::MakeButton(engine::GameObject& parent, int i, bool sett
   if (has_icon) {
     engine::GameObject* frame = copy->GetChild(0);
     engine::GameObject* picture = frame ? frame->GetChild(0) : nullptr;
-    if (auto* image = picture ? picture->GetComponent<engine::Image>() : nullptr) image->sprite = promo.sprites[index];
+    if (auto* image = picture ? picture->GetComponent<engine::Image>() : nullptr) image->SetSprite(promo.sprites[index]);
   }
   if (auto* button = copy->GetComponent<engine::Button>()) {
     engine::Ref<Crosspromotion> target = Crosspromotion::instance;
@@ -51,7 +51,7 @@ bool CrossPromoPopulate::MakeButton(engine::GameObject& parent, int i, bool sett
         if (target) target->OpenURL(i);
       });
   }
-  if (engine::Text* label = FirstText(*copy)) label->text = promo.data[index].name.value_or("");
+  if (engine::Text* label = FirstText(*copy)) label->SetText(promo.data[index].name.value_or(""));
   return has_icon;
 }
 

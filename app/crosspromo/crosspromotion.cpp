@@ -271,9 +271,9 @@ std::optional<std::string> Crosspromotion::loadImage(const std::string& path) {
 void Crosspromotion::Fill(engine::GameObject& target, int r) const {
   const auto i = static_cast<std::size_t>(r);
   if (engine::GameObject* picture = target.GetChild(0))
-    if (auto* image = picture->GetComponent<engine::Image>()) image->sprite = i < sprites.size() ? sprites[i] : nullptr;
+    if (auto* image = picture->GetComponent<engine::Image>()) image->SetSprite(i < sprites.size() ? sprites[i] : nullptr);
   if (engine::GameObject* label = target.GetChild(1))
-    if (auto* text = label->GetComponent<engine::Text>()) text->text = i < names.size() ? names[i] : std::string();
+    if (auto* text = label->GetComponent<engine::Text>()) text->SetText(i < names.size() ? names[i] : std::string());
 }
 
 bool Crosspromotion::ShowHouseAd(engine::Ref<engine::GameObject>& ad, const char* no_icons_warning,

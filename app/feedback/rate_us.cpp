@@ -49,8 +49,8 @@ void RateUs::StarsButton(int rate) {
   userRating = rate;
   if (acceptButton) {
     auto* button = acceptButton->GetComponent<engine::Button>();
-    if (button && rate >= 1) button->interactable = true;
-    if (auto* label = acceptButton->GetComponentInChildren<engine::Text>(true)) label->color = kChosenLabel;
+    if (button && rate >= 1) button->SetInteractable(true);
+    if (auto* label = acceptButton->GetComponentInChildren<engine::Text>(true)) label->SetColor(kChosenLabel);
   }
   for (std::size_t i = 0; i < starButton.size(); ++i) {
     engine::GameObject* star = starButton[i].Get();
@@ -74,7 +74,7 @@ void RateUs::RateSubmit() {
 std::string RateUs::FeedbackBody() const {
   std::string message;
   if (userMessage)
-    if (auto* field = userMessage->GetComponent<engine::InputField>()) message = field->text;
+    if (auto* field = userMessage->GetComponent<engine::InputField>()) message = field->text();
   std::string body;
   for (const std::string& line :
        {std::string("Hi"), std::string("This is a feedback message sent from your application."), std::string(),

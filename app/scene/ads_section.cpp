@@ -42,15 +42,15 @@ GameObject* BuildRewardPanel(World& world, const SceneParts& parts) {
   Accept(gift, panel);
   GameObject* text = Label(world, card, "Text", Band(510, 130, 120), "Watch a short video to unlock a sound.", 44,
                            kMuted);
-  text->GetComponent<engine::Text>()->wrap = true;
+  text->GetComponent<engine::Text>()->SetWrap(true);
 
   // The countdown: a bar over its track that empties from green to red.
   GameObject* track = Object(world, card, "Track", Box(90, 676, 720, 44));
   Passive(AddImage(track, "art/slider_track.png", Color{kLilac.r, kLilac.g, kLilac.b, 0.7f}));
   GameObject* bar = Object(world, track, "slider", Fill());
   engine::Image* fill = Passive(AddImage(bar, "art/slider_track.png", Color::Rgba(0, 255, 0)));
-  fill->fill = engine::Image::Fill::Horizontal;
-  fill->fill_amount = 1;
+  fill->SetFill(engine::Image::Fill::Horizontal);
+  fill->SetFillAmount(1);
 
   GameObject* watch =
       ButtonObject(world, card, "continueBT", Centred(450, 850, 560, 130), "art/button.png", kOrange, "Watch", 50);

@@ -103,20 +103,20 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
   GameObject* strip = Object(world, panel, "buttonScrollRect", Box(40, 310, 880, 340));
   AddImage(strip, "art/panel.png", Color{kLilac.r, kLilac.g, kLilac.b, 0.45f});
   auto* strip_scroll = strip->AddComponent<engine::ScrollRect>();
-  strip_scroll->horizontal = true;
-  strip_scroll->vertical = false;
-  strip_scroll->normalizedPosition = {0, 1};
+  strip_scroll->SetDirections(true, false);
   GameObject* row = Object(world, strip, "panelCrossButton", {{0, 0}, {0, 1}, {0, 0}, {600, 0}, {0, 0}});
   auto* row_layout = row->AddComponent<engine::LayoutGroup>();
-  row_layout->kind = engine::LayoutGroup::Kind::Horizontal;
+  engine::LayoutGroup::Shape row_shape;
+  row_shape.kind = engine::LayoutGroup::Kind::Horizontal;
   // Three tiles, their gaps and the ends fill the strip's 880 exactly, the
   // ends as wide as a gap: the row at either end shows three whole tiles,
   // none cut at an edge.
-  row_layout->spacing = 40;
-  row_layout->padding_left = row_layout->padding_right = 40;
+  row_shape.spacing = 40;
+  row_shape.padding_left = row_shape.padding_right = 40;
   static_assert(2 * 40 + 3 * kTileW + 2 * 40 == 880);
-  row_layout->fit_content = true;
-  strip_scroll->content = row;
+  row_shape.fit_content = true;
+  row_layout->SetShape(row_shape);
+  strip_scroll->SetContent(row);
 
   // Every app: a grid that scrolls down.
   Label(world, panel, "AllTitle", Box(70, 676, 820, 64), "All apps", 44, kMuted, true, engine::Text::Align::Left);
@@ -124,13 +124,15 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
   auto* grid_scroll = grid_view->AddComponent<engine::ScrollRect>();
   GameObject* grid = Object(world, grid_view, "panelCrossPromo", {{0, 0}, {1, 0}, {0, 0}, {0, 600}, {0.5f, 0}});
   auto* grid_layout = grid->AddComponent<engine::LayoutGroup>();
-  grid_layout->kind = engine::LayoutGroup::Kind::Grid;
-  grid_layout->cell_size = {kTileW, kTileH};
-  grid_layout->columns = 3;
-  grid_layout->spacing = 30;
-  grid_layout->padding_top = grid_layout->padding_bottom = 16;
-  grid_layout->fit_content = true;
-  grid_scroll->content = grid;
+  engine::LayoutGroup::Shape grid_shape;
+  grid_shape.kind = engine::LayoutGroup::Kind::Grid;
+  grid_shape.cell_size = {kTileW, kTileH};
+  grid_shape.columns = 3;
+  grid_shape.spacing = 30;
+  grid_shape.padding_top = grid_shape.padding_bottom = 16;
+  grid_shape.fit_content = true;
+  grid_layout->SetShape(grid_shape);
+  grid_scroll->SetContent(grid);
 
   for (const MakerApp& app : kApps) {
     OnClick(AppTile(world, row, app.name, app.art, app.name)).Add(app.link());

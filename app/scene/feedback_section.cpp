@@ -52,8 +52,8 @@ GameObject* BuildRatePanel(World& world, GameObject* container) {
   GameObject* accept =
       ButtonObject(world, panel, "acceptButton", Centred(460, 620, 560, 130), "art/button.png", kPurple, "Confirm", 50);
   // Dark on the greyed button until a star lights it up.
-  accept->Find("Label")->GetComponent<engine::Text>()->color = kText;
-  accept->GetComponent<engine::Button>()->interactable = false;
+  accept->Find("Label")->GetComponent<engine::Text>()->SetColor(kText);
+  accept->GetComponent<engine::Button>()->SetInteractable(false);
   Bind<&RateUs::RateSubmit>(accept);
 
   GameObject* store = Object(world, panel, "StoreLink", Centred(460, 750, 600, 76));
@@ -78,9 +78,9 @@ GameObject* BuildFeedbackPanel(World& world, GameObject* container) {
   // drawn); LocalizedText gives it its placeholder.
   AddText(message, "", 42, kText, engine::Text::Align::TopLeft);
   auto* field = message->AddComponent<engine::InputField>();
-  field->multiline = true;
+  field->SetMultiline(true);
   field->character_limit = 2000;
-  field->placeholder = "Write your message here...";
+  field->SetPlaceholder("Write your message here...");
   message->AddComponent<LocalizedText>()->source = "Write your message here...";
 
   GameObject* send =

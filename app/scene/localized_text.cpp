@@ -10,9 +10,9 @@ namespace app {
 void LocalizedText::Start() {
   std::string text = engine::Localization::Current().Lookup(source);
   if (auto* field = gameObject().GetComponent<engine::InputField>())
-    field->placeholder = std::move(text);
+    field->SetPlaceholder(std::move(text));
   else if (auto* label = gameObject().GetComponent<engine::Text>())
-    label->text = std::move(text);
+    label->SetText(std::move(text));
 }
 
 void LocalizedText::Reflect(engine::Reflector& r) {

@@ -50,18 +50,19 @@ GameObject* BuildSettings(World& world, GameObject* canvas, GameObject*& list) {
   GameObject* scroll = Object(world, panel, "Scroll", {{0, 0}, {1, 1}, {0, 100}, {-40, -290}});
   auto* rect = scroll->AddComponent<engine::ScrollRect>();
   GameObject* content = Object(world, scroll, "Content", {{0, 0}, {1, 0}, {0, 0}, {0, 1100}, {0.5f, 0}});
-  rect->content = content;
+  rect->SetContent(content);
   auto* layout = content->AddComponent<engine::LayoutGroup>();
-  layout->spacing = 22;
-  layout->padding_top = 16;
-  layout->padding_bottom = 16;
-  layout->fit_content = true;
+  engine::LayoutGroup::Shape shape;
+  shape.spacing = 22;
+  shape.padding_top = shape.padding_bottom = 16;
+  shape.fit_content = true;
+  layout->SetShape(shape);
   list = content;
 
   GameObject* privacy = SettingsRow(world, content, "PrivacyButton", "art/icon_privacy.png", "Privacy policy", true);
   Bind<&BellwickManager::PrivacyPolicy>(privacy);
   GameObject* exit = SettingsRow(world, content, "ExitButton", "art/icon_exit.png", "Exit", false);
-  exit->GetComponent<engine::Image>()->color = kPurple;
+  exit->GetComponent<engine::Image>()->SetColor(kPurple);
   Bind<&BellwickManager::ExitApp>(exit);
 
   GameObject* close = CloseButton(world, panel);
@@ -81,7 +82,7 @@ GameObject* BuildPetWarning(World& world, GameObject* canvas) {
   Label(world, card, "Title", Band(450, 90, 40), "Mind your pets!", 56, kText, true);
   GameObject* body = Label(world, card, "Text", Band(560, 250, 80),
                            "Keep the volume low near your pets: loud sounds can scare them.", 44, kMuted);
-  body->GetComponent<engine::Text>()->wrap = true;
+  body->GetComponent<engine::Text>()->SetWrap(true);
   GameObject* ok = ButtonObject(world, card, "OK", Centred(450, 920, 460, 130), "art/button.png", kOrange, "OK", 52);
   OnClick(ok).AddSetActive(pet, false);
   Bind<&BellwickManager::SetAppStates>(ok, "GAME");
@@ -102,15 +103,14 @@ GameObject* BuildLoading(World& world, GameObject* canvas) {
   AddImage(progress, "art/slider_track.png", Color{kWhite.r, kWhite.g, kWhite.b, 0.3f});
   GameObject* fill = Object(world, progress, "Fill", Fill());
   auto* fill_image = AddImage(fill, "art/slider_fill.png", kWhite);
-  fill_image->fill = engine::Image::Fill::Horizontal;
-  fill_image->fill_amount = 0;
+  fill_image->SetFill(engine::Image::Fill::Horizontal);
+  fill_image->SetFillAmount(0);
   GameObject* knob = Object(world, progress, "Handle", Centred(0, 20, 88, 88));
   Passive(Picture(knob, "art/slider_knob.png", kWhite));
   auto* slider = progress->AddComponent<engine::Slider>();
-  slider->min_value = 0;
-  slider->max_value = 10;
-  slider->fill = fill;
-  slider->handle = knob;
+  slider->SetRange(0, 10);
+  slider->SetFillObject(fill);
+  slider->SetHandle(knob);
   sequence->slide = progress;
   Label(world, loading, "Hint", Centred(540, 1560, 900, 70), "Loading...", 46, kLilac);
   return loading;
@@ -141,7 +141,7 @@ GameObject* SettingsRow(World& world, GameObject* list, const std::string& name,
   // longest translation on one line (580 units).
   GameObject* label = Label(world, row, "Label", {{0, 0}, {1, 1}, {30, 0}, {-260, 0}}, source, 44, kWhite, true,
                             engine::Text::Align::Left);
-  label->GetComponent<engine::Text>()->wrap = false;
+  label->GetComponent<engine::Text>()->SetWrap(false);
   if (arrow)
     Passive(Picture(Object(world, row, "Arrow", {{1, 0.5f}, {1, 0.5f}, {-70, 0}, {56, 56}}), "art/icon_arrow.png",
                     Color{kWhite.r, kWhite.g, kWhite.b, 0.85f}));

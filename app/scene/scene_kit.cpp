@@ -6,25 +6,26 @@ namespace app::scene {
 
 engine::GameObject* Object(engine::World& world, engine::GameObject* parent, std::string name, const Place& place) {
   engine::GameObject* o = world.CreateObject(std::move(name), parent);
-  engine::RectTransform& r = o->rect();
+  engine::RectTransform r = o->rect();
   r.anchor_min = place.anchor_min;
   r.anchor_max = place.anchor_max;
   r.position = place.position;
   r.size = place.size;
   r.pivot = place.pivot;
+  o->SetRect(r);
   return o;
 }
 
 engine::Image* AddImage(engine::GameObject* object, const std::string& sprite_path, engine::Color color) {
   auto* image = object->AddComponent<engine::Image>();
-  if (!sprite_path.empty()) image->sprite = engine::SpriteFromAsset(sprite_path);
-  image->color = color;
+  if (!sprite_path.empty()) image->SetSprite(engine::SpriteFromAsset(sprite_path));
+  image->SetColor(color);
   return image;
 }
 
 engine::Image* Picture(engine::GameObject* object, const std::string& sprite_path, engine::Color color) {
   engine::Image* image = AddImage(object, sprite_path, color);
-  image->preserve_aspect = true;
+  image->SetPreserveAspect(true);
   return image;
 }
 
@@ -36,11 +37,11 @@ engine::Image* Passive(engine::Image* image) {
 engine::Text* AddText(engine::GameObject* object, std::string text, float size, engine::Color color,
                       engine::Text::Align align, bool bold) {
   auto* label = object->AddComponent<engine::Text>();
-  label->text = std::move(text);
-  label->font_size = size;
-  label->color = color;
-  label->align = align;
-  label->bold = bold;
+  label->SetText(std::move(text));
+  label->SetFontSize(size);
+  label->SetColor(color);
+  label->SetAlign(align);
+  label->SetBold(bold);
   return label;
 }
 

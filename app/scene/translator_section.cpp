@@ -114,7 +114,7 @@ TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManag
   Passive(Picture(Object(world, popup, "Paw", Centred(96, 96, 110, 110)), "art/icon_paw_color.png", kWhite));
   GameObject* answer = Object(world, popup, "answer", Box(110, 130, 720, 330));
   engine::Text* text = AddText(answer, "", 54, kText, engine::Text::Align::Center, true);
-  text->wrap = true;
+  text->SetWrap(true);
   GameObject* close = CloseButton(world, popup);
   OnClick(close).AddSetActive(popup, false);
   Bind<&APPManager::SelectSound>(close);

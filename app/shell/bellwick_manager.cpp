@@ -47,9 +47,6 @@ engine::Routine BellwickManager::Timer() {
       interOK = true;
       timer = 0;
     }
-    // A second counted, the next interstitial allowed or one asked for
-    // shows nothing (the request draws nothing until the ad is shown).
-    ChangedNothing();
   }
 }
 
@@ -133,7 +130,7 @@ void BellwickManager::RateUs() {
 }
 
 void BellwickManager::Update() {
-  if (!engine::Input::GetKeyDown(engine::KeyCode::Escape)) return ChangedNothing();
+  if (!engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
   engine::Log::Warning("CURRENT STATE: " + State);
   if (State == "PETWARNING") {
     if (PetWarning) PetWarning->SetActive(false);

@@ -8,9 +8,9 @@ namespace app {
 
 void PanelSettings::Start() {
   if (title)
-    if (auto* text = title->GetComponent<engine::Text>()) text->text = engine::Application::ProductName();
+    if (auto* text = title->GetComponent<engine::Text>()) text->SetText(engine::Application::ProductName());
   if (icon && BellwickManager::Instance && BellwickManager::Instance->bellwickConfig)
-    if (auto* image = icon->GetComponent<engine::Image>()) image->sprite = BellwickManager::Instance->bellwickConfig->app_icon;
+    if (auto* image = icon->GetComponent<engine::Image>()) image->SetSprite(BellwickManager::Instance->bellwickConfig->app_icon);
 }
 
 void PanelSettings::Reflect(engine::Reflector& r) {

@@ -54,9 +54,10 @@ void PopMessage::FillRows(std::int64_t now_ns) {
     // The copy keeps its own local placement under the host, one row up
     // for each row below it.
     engine::GameObject* copy = world().Instantiate(*prefab, &gameObject());
-    copy->rect().position.y -= static_cast<float>(i) * (prefab->rect().size.y + kRowGap);
+    const engine::Vec2 at = copy->rect().position;
+    copy->SetPosition({at.x, at.y - static_cast<float>(i) * (prefab->rect().size.y + kRowGap)});
     copy->SetActive(true);
-    if (auto* label = copy->GetComponentInChildren<engine::Text>(true)) label->text = std::move(toast.text);
+    if (auto* label = copy->GetComponentInChildren<engine::Text>(true)) label->SetText(std::move(toast.text));
     row.copy = copy;
     row.ends_ns = toast.ends_ns;
   }

@@ -92,7 +92,7 @@ void APPManager::SetRec(bool rec) {
 void APPManager::SetRecordButtonUsable(bool usable) {
   GameObject* button = recbutton.Get();
   if (!button) return;
-  if (auto* b = button->GetComponent<engine::Button>()) b->interactable = usable;
+  if (auto* b = button->GetComponent<engine::Button>()) b->SetInteractable(usable);
   if (auto* trigger = button->GetComponent<engine::EventTrigger>()) trigger->SetEnabled(usable);
 }
 
@@ -165,7 +165,7 @@ engine::Routine APPManager::MSGTimer() {
   if (popup_msg) popup_msg->SetActive(true);
   if (answer)
     if (auto* label = answer->GetComponentInChildren<engine::Text>(true))
-      label->text = engine::Localization::Current().Lookup(msgs[static_cast<std::size_t>(index)]);
+      label->SetText(engine::Localization::Current().Lookup(msgs[static_cast<std::size_t>(index)]));
   // The device's language, not the display language, picks the voice.
   if (engine::Application::SystemLanguage() == "Portuguese") PlayNamed(std::to_string(index + 1));
   SetRecordButtonUsable(true);

@@ -14,24 +14,15 @@
 #include "engine/ui/widgets.h"
 
 namespace app {
-bool AudioViz::SetBar(std::size_t index, engine::GameObject& bar, const engine::Color& colour, float height) {
+void AudioViz::SetBar(std::size_t index, engine::GameObject& bar, const engine::Color& colour, float height) {
   if (images_.size() <= index) images_.resize(index + 1);
   BarImage& cached = images_[index];
   if (cached.bar != &bar || !cached.image) {
     cached.bar = &bar;
     cached.image.Reset(bar.GetComponent<engine::Image>());
   }
-  bool changed = false;
-  if (engine::Image* image = cached.image.Get())
-    if (image->color != colour) {
-      image->color = colour;
-      changed = true;
-    }
-  if (bar.rect().size.y != height) {
-    bar.rect().size.y = height;
-    changed = true;
-  }
-  return changed;
+  if (engine::Image* image = cached.image.Get()) image->SetColor(colour);
+  bar.SetSize({bar.rect().size.x, height});
 }
 
 void AudioViz::Update() {
@@ -55,11 +46,8 @@ void AudioViz::Update() {
   if (engine::AudioMixer* mixer = engine::AudioSource::mixer())
     mixer->GetSpectrum(std::span<float, engine::kSpectrumBins>(spectrum));
   const float scale = (maxHeight - minHeight) * 5;
-  bool changed = false;
   for (std::size_t i = 0; i < count; ++i)
-    if (engine::GameObject* bar = bars[i].Get()) changed = SetBar(i, *bar, col1, minHeight + spectrum[i] * scale) || changed;
-  // Silence holds every bar where it stands.
-  if (!changed) ChangedNothing();
+    if (engine::GameObject* bar = bars[i].Get()) SetBar(i, *bar, col1, minHeight + spectrum[i] * scale);
 }
 
 void AudioViz::Reflect(engine::Reflector& r) {

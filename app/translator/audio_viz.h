@@ -41,8 +41,7 @@ private:
     const engine::GameObject* bar = nullptr;
     engine::Ref<engine::Image> image;
   };
-  // Returns whether the bar's colour or height changed.
-  bool SetBar(std::size_t index, engine::GameObject& bar, const engine::Color& colour, float height);
+  void SetBar(std::size_t index, engine::GameObject& bar, const engine::Color& colour, float height);
 
   std::vector<BarImage> images_;
   bool reported_too_many_ = false;

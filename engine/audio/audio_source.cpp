@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "engine/base/log.h"
+#include "engine/base/process_state.h"
 
 namespace engine {
 namespace {
@@ -20,6 +21,12 @@ std::unordered_set<AudioSource*>& LiveSources() {
   static std::unordered_set<AudioSource*> sources;
   return sources;
 }
+
+// The mixer is its owner's; uninstalling it also puts the listener volume back to 1.
+const ProcessState kMixerState{"audio mixer", [] { AudioSource::InstallMixer(nullptr); }};
+// Each source leaves the list as it is destroyed.
+const ProcessState kSourcesState{"live audio sources", [] { AudioSource::SetDemandListener({}); }};
+const ProcessState kListenerVolumeState{"listener (master) volume", nullptr};
 
 std::string Fixed(float v) {
   char buf[32];

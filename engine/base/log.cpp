@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/base/process_state.h"
+
 namespace engine {
 namespace {
 
@@ -18,6 +20,9 @@ LogState& State() {
   static LogState state;
   return state;
 }
+
+// Each sink is removed by the scope that added it.
+const ProcessState kLogState{"log sinks", nullptr};
 
 }  // namespace
 

@@ -1,6 +1,5 @@
 #include "engine/core/component.h"
 
-#include "engine/core/activity.h"
 #include "engine/core/world.h"
 #include "engine/base/log.h"
 
@@ -13,7 +12,7 @@ Component::~Component() {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  Activity::Note();
+  if (object_) world().ModelChanged();
   if (!object_ || !object_->activeInHierarchy() || !awoken_) return;
   if (enabled)
     world().CallEnable(this);
@@ -21,7 +20,9 @@ void Component::SetEnabled(bool enabled) {
     world().CallDisable(this);
 }
 
-void Component::ChangedNothing() { Activity::Quiet(); }
+void Component::ModelChanged() {
+  if (object_) world().ModelChanged();
+}
 
 RoutineId Component::StartCoroutine(Routine routine) {
   if (!object_ || !object_->activeInHierarchy() || destroying_) {

@@ -59,13 +59,10 @@ public:
   virtual void OnApplicationPause(bool /*paused*/) {}
 
 protected:
-  // Said from Update, from a step of one of its routines or from an SDK
-  // stand-in's callback into it: this call (or step, up to its next wait)
-  // wrote nothing that is drawn (and nothing that decides what is), so on
-  // its own it does not keep the picture from resting (see activity.h).
-  // Anything else it did that counts (a flag set, a routine started) still
-  // counts.
-  void ChangedNothing();
+  // A drawn field of this component took a new value (the widgets' setters
+  // call it): the world's model version moves. Nothing before the component
+  // is attached: attaching moves it.
+  void ModelChanged();
 
 private:
   friend class GameObject;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/core/activity.h"
 #include "engine/core/component.h"
 #include "engine/core/world.h"
 #include "engine/base/log.h"
@@ -29,7 +28,7 @@ void GameObject::SetActive(bool active) {
   if (active_ == active) return;
   const bool was = activeInHierarchy();
   active_ = active;
-  Activity::Note();
+  world_->ModelChanged();
   if (!trace_label_.empty()) Log::Trace((active ? "show " : "hide ") + trace_label_);
   const bool now = activeInHierarchy();
   if (was != now) PropagateActive(now);
@@ -110,6 +109,46 @@ std::string GameObject::Path() const {
   if (!parent_) return "";
   const std::string up = parent_->Path();
   return up.empty() ? name_ : up + "/" + name_;
+}
+
+void GameObject::SetRect(const RectTransform& rect) {
+  if (rect_ == rect) return;
+  rect_ = rect;
+  world_->ModelChanged();
+}
+
+namespace {
+template <typename T>
+bool Assign(T& field, const T& value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+}  // namespace
+
+void GameObject::SetAnchors(Vec2 min, Vec2 max) {
+  const bool a = Assign(rect_.anchor_min, min);
+  if (Assign(rect_.anchor_max, max) || a) world_->ModelChanged();
+}
+
+void GameObject::SetPivot(Vec2 pivot) {
+  if (Assign(rect_.pivot, pivot)) world_->ModelChanged();
+}
+
+void GameObject::SetPosition(Vec2 position) {
+  if (Assign(rect_.position, position)) world_->ModelChanged();
+}
+
+void GameObject::SetSize(Vec2 size) {
+  if (Assign(rect_.size, size)) world_->ModelChanged();
+}
+
+void GameObject::SetScale(Vec2 scale) {
+  if (Assign(rect_.scale, scale)) world_->ModelChanged();
+}
+
+void GameObject::SetRotation(float degrees) {
+  if (Assign(rect_.rotation, degrees)) world_->ModelChanged();
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {

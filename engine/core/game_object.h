@@ -51,8 +51,16 @@ public:
   // "Root/Screen/Button" without the scene root.
   std::string Path() const;
 
-  RectTransform& rect() { return rect_; }
+  // The placement is drawn: it changes only through these, each of which
+  // moves the world's model version when the value differs.
   const RectTransform& rect() const { return rect_; }
+  void SetRect(const RectTransform& rect);
+  void SetAnchors(Vec2 min, Vec2 max);
+  void SetPivot(Vec2 pivot);
+  void SetPosition(Vec2 position);
+  void SetSize(Vec2 size);
+  void SetScale(Vec2 scale);
+  void SetRotation(float degrees);
 
   template <typename T, typename... Args>
   T* AddComponent(Args&&... args) {

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/base/process_state.h"
 #include "engine/core/time.h"
 
 namespace engine {
 
 namespace {
+
+const ProcessState kLocalClockState{"local wall clock", [] { LocalClock::UseSystemTime(); }};
 
 using std::chrono::days;
 using std::chrono::microseconds;

@@ -3,7 +3,8 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/core/activity.h"
+
+#include "engine/base/process_state.h"
 
 namespace engine {
 namespace {
@@ -16,6 +17,11 @@ Queue& TheQueue() {
   static Queue queue;
   return queue;
 }
+
+const ProcessState kMainThreadState{"main-thread queue", [] {
+  MainThread::Clear();
+  MainThread::SetWakeHook({});
+}};
 }  // namespace
 
 void MainThread::Post(std::function<void()> work) {
@@ -32,7 +38,6 @@ void MainThread::Drain() {
     std::lock_guard lock(q.mutex);
     batch.swap(q.work);
   }
-  if (!batch.empty()) Activity::Note();
   for (auto& work : batch) work();
 }
 

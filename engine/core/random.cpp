@@ -2,12 +2,17 @@
 
 #include <random>
 
+#include "engine/base/process_state.h"
+
 namespace engine {
 namespace {
 std::mt19937_64& Generator() {
   static std::mt19937_64 generator(1);
   return generator;
 }
+
+// Seeded as the generator starts.
+const ProcessState kRandomState{"random source", [] { Random::Seed(1); }};
 }  // namespace
 
 void Random::Seed(std::uint64_t seed) { Generator().seed(seed); }

@@ -3,14 +3,18 @@
 // units (the reference canvas is 1080 x 1920, y pointing down).
 namespace engine {
 
+// Assigning to a temporary (a getter's copy) does not compile: a drawn
+// value is changed through its setter.
 struct Vec2 {
   float x = 0;
   float y = 0;
+  Vec2& operator=(const Vec2&) & = default;
   bool operator==(const Vec2&) const = default;
 };
 
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;  // 0 to 1 each
+  Color& operator=(const Color&) & = default;
   bool operator==(const Color&) const = default;
   static constexpr Color Rgba(int r8, int g8, int b8, int a8 = 255) {
     return {r8 / 255.0f, g8 / 255.0f, b8 / 255.0f, a8 / 255.0f};
@@ -28,6 +32,7 @@ struct RectTransform {
   Vec2 size{100, 100};
   Vec2 scale{1, 1};
   float rotation = 0;  // degrees, clockwise
+  bool operator==(const RectTransform&) const = default;
 };
 
 struct Rect {

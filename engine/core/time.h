@@ -2,6 +2,8 @@
 // The frame clock: time of the current frame since start, and its length.
 #include <cstdint>
 
+#include "engine/base/process_state.h"
+
 namespace engine {
 
 class Time {
@@ -25,5 +27,9 @@ private:
   static inline std::int64_t time_ns_ = 0;
   static inline std::int64_t delta_ns_ = 0;
 };
+
+// Here, not in a source file: a program that reads the clock and makes no
+// world has it too. The world is its owner's (AppRuntime's).
+inline const ProcessState kFrameClockState{"the world and its frame clock", [] { Time::Set(0, 0, 0); }};
 
 }  // namespace engine

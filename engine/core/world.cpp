@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/core/activity.h"
 #include "engine/core/input.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
@@ -20,7 +19,7 @@ World::~World() { Clear(); }
 
 void World::Reshaped() {
   ++structure_version_;
-  Activity::Note();
+  ++model_version_;
 }
 
 void World::Clear() {
@@ -69,14 +68,12 @@ void World::OnAttached(Component* component) {
 void World::Wake(Component* component) {
   if (component->awoken_) return;
   component->awoken_ = true;
-  Activity::Note();
   component->Awake();
 }
 
 void World::CallEnable(Component* component) {
   if (component->on_enable_called_ || component->destroying_) return;
   component->on_enable_called_ = true;
-  Activity::Note();
   QueueStart(component);
   component->OnEnable();
 }
@@ -117,8 +114,7 @@ void World::RunStarts() {
     c->start_queued_ = false;
     if (c->started_ || !c->awoken_ || c->destroying_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
-    Activity::Note();
-    c->Start();
+      c->Start();
     if (to_start_.empty()) continue;
     // Those it made startable that come later in creation order start in
     // this step, as a walk in creation order would reach them.
@@ -137,7 +133,6 @@ void World::RunStarts() {
 void World::CallDisable(Component* component) {
   if (!component->on_enable_called_) return;
   component->on_enable_called_ = false;
-  Activity::Note();
   component->OnDisable();
 }
 
@@ -356,9 +351,7 @@ void World::RunFrame() {
     Component* c = updaters_[i];
     if (!c || !c->started_) continue;
     if (c->on_enable_called_ || (c->destroying_ && c->isActiveAndEnabled())) {
-      Activity::TakeQuiet();  // a word said outside an Update is not this one's
       c->Update();
-      if (!Activity::TakeQuiet()) Activity::Note();
     }
   }
   scheduler_.Tick();
@@ -369,7 +362,6 @@ void World::RunFrame() {
 }
 
 void World::SetPaused(bool paused) {
-  Activity::Note();
   const std::size_t count = components_.size();
   for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
     Component* c = components_[i];

@@ -70,6 +70,13 @@ public:
   // Changes whenever objects or components are added, removed or moved in
   // the tree (caches of the tree's shape compare it).
   std::uint64_t structure_version() const { return structure_version_; }
+  // Changes whenever anything that is drawn or placed takes a new value: a
+  // widget's field, an object's placement, an active or enabled flag, the
+  // tree's shape. The model's setters move it, and only when the value
+  // differs, so a version that stands means the picture of the model
+  // stands: the layout pass and the window's drawing compare it.
+  std::uint64_t model_version() const { return model_version_; }
+  void ModelChanged() { ++model_version_; }
 
   using Step = std::function<void()>;
   // Event steps run at the start of the frame, after posted work and before
@@ -104,8 +111,7 @@ public:
 private:
   friend class GameObject;
   friend class Component;
-  // The tree changed shape: the version moves and the change counts as
-  // activity.
+  // The tree changed shape: both versions move.
   void Reshaped();
   void OnAttached(Component* component);
   // A component is going away: it leaves the world's lists.
@@ -133,6 +139,7 @@ private:
   std::vector<Component*> updaters_;
   bool compact_ = false;
   std::uint64_t structure_version_ = 0;
+  std::uint64_t model_version_ = 0;
   std::uint64_t next_creation_ = 0;
   // Components that are awake, enabled and active but have not started,
   // queued as they became so; started in creation order.

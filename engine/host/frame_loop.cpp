@@ -5,7 +5,6 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/mixer.h"
 #include "engine/base/log.h"
-#include "engine/core/activity.h"
 #include "engine/mail/mail_client.h"
 #include "engine/net/web_transfers.h"
 #include "engine/platform/application.h"
@@ -27,7 +26,6 @@ void FrameLoop::Step(const std::function<void()>& input) {
   now_ns_ = t;
   world_.BeginFrame(frame_, now_ns_, delta);
   stall_ns_ = clock_.TakeStall();
-  if (outside_writes_) Activity::Note();
   if (stall_ns_ > 0) Log::Trace("stall " + FormatSeconds(stall_ns_));
   if (input) input();
   WebTransfers::Pump(now_ns_);

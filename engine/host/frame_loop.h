@@ -22,12 +22,6 @@ public:
   void RunFor(double seconds) { RunUntil(now_ns_ + static_cast<std::int64_t>(seconds * 1e9)); }
   void RunFrames(std::int64_t count);
 
-  // Whether code outside the frame's dispatch points (the caller, between
-  // Steps) may write what is drawn, as tests and tools do: then every Step
-  // counts as activity (activity.h), so nothing is skipped for rest. A host
-  // whose code between frames writes nothing of the model turns it off.
-  void SetOutsideWrites(bool may_write) { outside_writes_ = may_write; }
-
   std::int64_t frame() const { return frame_; }  // frames run so far
   // How late the current frame came when the clock stalled (0: on its
   // step); set before its input step.
@@ -53,7 +47,6 @@ private:
   std::int64_t previous_ns_ = 0;
   std::int64_t stall_ns_ = 0;
   std::int64_t peeked_ = -1;
-  bool outside_writes_ = true;
 };
 
 }  // namespace engine

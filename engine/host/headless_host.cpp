@@ -6,8 +6,8 @@
 
 #include "engine/audio/frame_renderer.h"
 #include "engine/audio/mixer.h"
-#include "engine/core/activity.h"
 #include "engine/core/input.h"
+#include "engine/host/drawing_check.h"
 #include "engine/host/frame_loop.h"
 #include "engine/host/screenshot.h"
 #include "engine/platform/application.h"
@@ -26,6 +26,17 @@ struct HeadlessHost::Impl final : ScenarioHand {
         keys(w.root(), router),
         player(w, *this) {
     if (mixer) renderer = std::make_unique<FrameRenderer>(*mixer);
+    if (DrawingCheckRequested()) {
+      checked = std::make_unique<OffscreenView>(options.screenshot_width, options.screenshot_height);
+      checked->SetStaleHandler(StaleScreenHandler("headless"));
+    }
+  }
+
+  // One frame; under the drawing check, drawn after it as the window
+  // draws.
+  void Step(const std::function<void()>& input = {}) {
+    loop.Step(input);
+    if (checked) checked->DrawFollowingModel(world, loop.now_ns());
   }
 
   // As the window's pointer: a press takes the keyboard focus away.
@@ -80,6 +91,7 @@ struct HeadlessHost::Impl final : ScenarioHand {
   std::set<std::string> keys_down;  // a second down without an up is a repeat
   ScenarioPlayer player;
   std::unique_ptr<FrameRenderer> renderer;
+  std::unique_ptr<OffscreenView> checked;  // the drawing check's frames
   bool quit = false;
 };
 
@@ -123,25 +135,16 @@ std::int64_t HeadlessHost::frames() const { return impl_->loop.frame(); }
 
 bool HeadlessHost::Deliver(const ScenarioEvent& event) { return impl_->player.Deliver(event); }
 
-void HeadlessHost::RunUntil(std::int64_t time_ns) { impl_->loop.RunUntil(time_ns); }
+void HeadlessHost::RunUntil(std::int64_t time_ns) {
+  while (impl_->loop.PeekNext() <= time_ns) impl_->Step();
+}
 
 int HeadlessHost::Run(const Scenario& scenario) {
   std::size_t next = 0;
   const auto& events = scenario.events;
-  // As the window's run: between frames this loop writes nothing of the
-  // model, and each line it delivers counts for itself, so a frame in which
-  // nothing counted skips the layout pass here too. Whatever the caller did
-  // before counts once; a caller stepping the loop itself afterwards (tests,
-  // RunUntil) writes between frames again.
-  impl_->loop.SetOutsideWrites(false);
-  Activity::Note();
-  struct Restore {
-    FrameLoop& loop;
-    ~Restore() { loop.SetOutsideWrites(true); }
-  } restore{impl_->loop};
   while (!impl_->quit && !Application::QuitRequested()) {
     const std::int64_t t = impl_->loop.PeekNext();
-    impl_->loop.Step([&] {
+    impl_->Step([&] {
       while (next < events.size() && events[next].time_ns <= t && !impl_->quit) Deliver(events[next++]);
     });
     if (next >= events.size()) break;

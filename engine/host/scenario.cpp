@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/base/process_state.h"
 #include "engine/core/local_clock.h"
 #include "engine/storage/files.h"
 #include "engine/ui/keyboard_focus.h"
@@ -159,6 +160,9 @@ std::vector<ScenarioCommand>& Commands() {
   static std::vector<ScenarioCommand> commands;
   return commands;
 }
+
+// Registered again, verb for verb, by each start of the SDKs.
+const ProcessState kScenarioCommandsState{"scenario commands", nullptr};
 
 }  // namespace
 

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "engine/base/log.h"
-#include "engine/core/activity.h"
 #include "engine/core/game_object.h"
 #include "engine/core/local_clock.h"
 #include "engine/core/world.h"
@@ -38,7 +37,7 @@ bool Open(GameObject& object, Control control) {
   switch (control) {
     case Control::Button: {
       auto* b = object.GetComponent<Button>();
-      return b && b->interactable && b->isActiveAndEnabled();
+      return b && b->interactable() && b->isActiveAndEnabled();
     }
     case Control::Trigger: {
       auto* t = object.GetComponent<EventTrigger>();
@@ -46,7 +45,7 @@ bool Open(GameObject& object, Control control) {
     }
     case Control::Field: {
       auto* f = object.GetComponent<InputField>();
-      return f && f->interactable && f->isActiveAndEnabled();
+      return f && f->interactable() && f->isActiveAndEnabled();
     }
   }
   return false;
@@ -137,7 +136,6 @@ void DumpTree(World& world) {
 
 bool ScenarioPlayer::Deliver(const ScenarioEvent& event) {
   using Kind = ScenarioEvent::Kind;
-  Activity::Note();  // `set`, `call` and the rest write the model directly
   auto fail = [&](const std::string& what) {
     Log::Error("scenario line " + std::to_string(event.line) + ": " + what);
     failed_ = true;

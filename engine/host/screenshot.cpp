@@ -58,6 +58,16 @@ void OffscreenView::Draw(World& world, std::int64_t time_ns) {
   if (impl_->ui->Draw(world.root(), width_, height_, time_ns)) SDL_RenderFlush(impl_->renderer);
 }
 
+void OffscreenView::DrawFollowingModel(World& world, std::int64_t time_ns) {
+  if (!impl_->ui) return;
+  if (impl_->ui->Draw(world.root(), width_, height_, time_ns, false, world.model_version()))
+    SDL_RenderFlush(impl_->renderer);
+}
+
+void OffscreenView::SetStaleHandler(std::function<void(const std::string&)> on_stale) {
+  if (impl_->ui) impl_->ui->SetStaleHandler(std::move(on_stale));
+}
+
 void OffscreenView::Redraw(World& world, std::int64_t time_ns) {
   if (!impl_->ui) return;
   impl_->ui->Draw(world.root(), width_, height_, time_ns, true);

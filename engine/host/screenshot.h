@@ -2,6 +2,7 @@
 // Drawing the user interface with no display at all: SDL's software
 // renderer into memory (no video driver, no X server).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,12 @@ public:
   void Draw(World& world);
   void Draw(World& world, std::int64_t time_ns);
   void Redraw(World& world, std::int64_t time_ns);
+  // Draws as the window does: while the world's model version is the one
+  // the frame last listed was listed at, the scene is not walked at all.
+  // With a stale handler (SetStaleHandler) such a frame is checked instead.
+  void DrawFollowingModel(World& world, std::int64_t time_ns);
+  // See SdlUiRenderer::SetStaleHandler.
+  void SetStaleHandler(std::function<void(const std::string&)> on_stale);
   // The last drawn frame, RGBA, rows top to bottom (empty when not valid).
   PixelImage Pixels() const;
   bool SavePng(const std::string& path, std::string* error) const;

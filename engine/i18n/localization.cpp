@@ -5,6 +5,7 @@
 
 #include "engine/base/json_error.h"
 #include "engine/base/log.h"
+#include "engine/base/process_state.h"
 #include "engine/storage/files.h"
 
 namespace engine {
@@ -114,5 +115,7 @@ Localization& Localization::Current() {
   static Localization localization;
   return localization;
 }
+
+const ProcessState kLocalizationState{"localization table", [] { Localization::Current() = Localization(); }};
 
 }  // namespace engine

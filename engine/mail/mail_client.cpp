@@ -13,19 +13,24 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/activity.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
 #include "engine/net/curl_library.h"
 #include "engine/net/web_transfers.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
+#include "engine/base/process_state.h"
 
 namespace engine {
 namespace {
 
 MailClient* g_installed = nullptr;
 MailClient::Handler g_recorder;
+// The client itself is its owner's (AppRuntime's), which uninstalls it.
+const ProcessState kMailClientState{"mail client", [] {
+  MailClient::Install(nullptr);
+  MailClient::SetOutcomeRecorder({});
+}};
 constexpr std::string_view kAbandoned = "abandoned at quit";
 
 // A host name, an IPv4 address or a bracketed IPv6 address: nothing that
@@ -301,7 +306,6 @@ void MailClient::Pump(std::int64_t now_ns) {
     s.finished.pop_front();
     s.due.pop_front();
     lock.unlock();
-    Activity::Note();
     TraceOutcome(f.outcome);
     if (f.on_done) f.on_done(f.outcome);
     lock.lock();

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 
+#include "engine/base/process_state.h"
 #include "engine/core/time.h"
 #include "engine/net/transfer.h"
 
@@ -22,6 +23,11 @@ ReplayState& R() {
   static ReplayState state;
   return state;
 }
+
+const ProcessState kWebReplayState{"web replay", [] {
+  WebReplay::Enable(false);
+  WebReplay::SetRecorder({});
+}};
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -10,13 +10,13 @@
 #include <map>
 #include <vector>
 
-#include "engine/core/activity.h"
 #include "engine/core/time.h"
 #include "engine/net/curl_library.h"
 #include "engine/net/transfer.h"
 #include "engine/net/web_replay.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
+#include "engine/base/process_state.h"
 #include "engine/platform/optional_libraries.h"
 
 namespace engine {
@@ -73,6 +73,8 @@ State& S() {
   static State state;
   return state;
 }
+
+const ProcessState kWebTransfersState{"web transfers", [] { WebTransfers::Reset(); }};
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* r = static_cast<WebRequest::Impl*>(user);
@@ -424,7 +426,6 @@ void WebTransfers::Pump(std::int64_t now_ns) {
     s.done.erase(s.done.begin());
     r->place = WebRequest::Impl::Place::None;
     r->delivered = true;
-    Activity::Note();
     transfers::ReplayObserve(*r);
     TraceOutcome(*r);
     r->op.Complete();

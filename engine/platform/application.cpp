@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/base/process_state.h"
 #include "engine/platform/system_language.h"
 #include "engine/base/json_error.h"
 #include "engine/base/log.h"
@@ -55,6 +56,8 @@ AppState& State() {
   static AppState state;
   return state;
 }
+
+const ProcessState kApplicationState{"application info", [] { Application::Reset(); }};
 
 bool StartsWith(std::string_view name, std::string_view prefix) { return name.starts_with(prefix); }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/base/process_state.h"
 #include "engine/platform/forwarding.h"
 
 namespace engine {
@@ -26,6 +27,10 @@ std::mutex g_worker_mutex;
 // exit from elsewhere) must not be ended by a joinable thread's destructor.
 std::thread* g_worker = nullptr;
 bool g_started = false;
+
+// Opened once for the life of the process (shared_library.h); the worker is
+// joined by FinishBackgroundLoad.
+const ProcessState kLibrariesState{"the libraries opened at run time, and the first-frame hold", nullptr};
 
 }  // namespace
 

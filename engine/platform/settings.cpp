@@ -15,6 +15,7 @@
 
 #include "engine/base/json_error.h"
 #include "engine/base/log.h"
+#include "engine/base/process_state.h"
 #include "engine/storage/files.h"
 
 namespace engine {
@@ -432,6 +433,8 @@ Settings& Settings::Current() {
   static Settings settings;
   return settings;
 }
+
+const ProcessState kSettingsState{"settings", [] { Settings::Reset(); }};
 
 void Settings::Reset() { Current() = Settings(); }
 

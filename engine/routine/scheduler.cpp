@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/activity.h"
 #include "engine/base/log.h"
 
 namespace engine {
@@ -91,9 +90,7 @@ RoutineId Scheduler::Start(const void* owner, Routine routine) {
 void Scheduler::Resume(std::uint32_t slot) {
   Routine::Handle handle = slots_[slot].handle;
   slots_[slot].running = true;
-  Activity::TakeQuiet();  // a word said outside this step is not its own
   handle.resume();
-  if (!Activity::TakeQuiet()) Activity::Note();
   // slots_ may have grown during the step; index again.
   Slot& s = slots_[slot];
   s.running = false;

@@ -11,6 +11,7 @@
 
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
+#include "engine/base/process_state.h"
 
 namespace engine {
 namespace {
@@ -340,6 +341,8 @@ PlayerPrefsState& Prefs() {
   static PlayerPrefsState state;
   return state;
 }
+
+const ProcessState kPreferencesState{"data folder, preference store", [] { PlayerPrefs::Install(nullptr); }};
 
 // The store to write to, or nullptr after reporting (once) that there is none.
 PreferenceStore* WriteTarget() {

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/activity.h"
 #include "engine/base/log.h"
+#include "engine/base/process_state.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {
@@ -18,6 +18,9 @@ std::vector<Ref<Tween>>& Registry(const World& world) {
   static std::unordered_map<const World*, std::vector<Ref<Tween>>> tweens;
   return tweens[&world];
 }
+
+// Each world's list drops its destroyed tweens itself.
+const ProcessState kTweensState{"tweens of each world", nullptr};
 
 double Eased(Tween::Ease ease, double t) {
   switch (ease) {
@@ -71,10 +74,7 @@ void Tween::AdvanceAll(World& world, double seconds) {
   std::erase_if(tweens, [](const Ref<Tween>& t) { return !t; });
   for (std::size_t i = 0; i < tweens.size(); ++i)
     if (Tween* t = tweens[i].Get())
-      if (t->playing_ && t->isActiveAndEnabled()) {
-        Activity::Note();
-        t->Advance(seconds);
-      }
+      if (t->playing_ && t->isActiveAndEnabled()) t->Advance(seconds);
 }
 
 void Tween::Advance(double seconds) {
@@ -104,13 +104,17 @@ void Tween::Apply() {
   if (loop_type == LoopType::Yoyo && loop_index % 2 == 1) loop_t = 1 - loop_t;
   const float e = static_cast<float>(Eased(ease, loop_t));
   const Vec2 v{from.x + (to.x - from.x) * e, from.y + (to.y - from.y) * e};
-  RectTransform& r = gameObject().rect();
+  GameObject& o = gameObject();
   switch (kind) {
-    case Kind::Move: r.position = v; break;
-    case Kind::Scale: r.scale = v; break;
-    case Kind::Rotate: r.rotation = v.x; break;
+    case Kind::Move: o.SetPosition(v); break;
+    case Kind::Scale: o.SetScale(v); break;
+    case Kind::Rotate: o.SetRotation(v.x); break;
     case Kind::Fade:
-      if (auto* image = gameObject().GetComponent<Image>()) image->color.a = std::clamp(v.x, 0.0f, 1.0f);
+      if (auto* image = o.GetComponent<Image>()) {
+        Color c = image->color();
+        c.a = std::clamp(v.x, 0.0f, 1.0f);
+        image->SetColor(c);
+      }
       break;
   }
 }

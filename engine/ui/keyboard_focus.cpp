@@ -15,11 +15,11 @@ namespace {
 
 bool IsControl(GameObject& object) {
   Button* button = EnabledIn<Button>(&object);
-  if (button && button->interactable) return true;
+  if (button && button->interactable()) return true;
   if (auto* slider = EnabledIn<Slider>(&object); slider && slider->interactable) return true;
-  if (auto* field = EnabledIn<InputField>(&object); field && field->interactable) return true;
+  if (auto* field = EnabledIn<InputField>(&object); field && field->interactable()) return true;
   // A trigger of a blocked button delivers nothing worth a stop.
-  return EnabledIn<EventTrigger>(&object) && (!button || button->interactable);
+  return EnabledIn<EventTrigger>(&object) && (!button || button->interactable());
 }
 
 ScrollRect* ScrollOwner(GameObject* object) {
@@ -202,7 +202,7 @@ bool KeyboardFocus::KeyDown(NavKey key, bool shift) {
     case NavKey::Enter:
       if (field) {
         if (key == NavKey::Space) return false;  // typed text brings the space
-        if (field->multiline) return pointer_.TypeText("\n");
+        if (field->multiline()) return pointer_.TypeText("\n");
         pointer_.Unfocus();
         SetFocus(nullptr);
         return true;
@@ -228,7 +228,7 @@ bool KeyboardFocus::Press(GameObject* control, NavKey key) {
   held_key_ = key;
   held_button_.Reset(button);
   held_trigger_.Reset(trigger);
-  if (button) button->pressed = button->interactable;
+  if (button) button->SetPressed(button->interactable());
   if (trigger) trigger->PointerDown();
   return true;
 }
@@ -236,7 +236,7 @@ bool KeyboardFocus::Press(GameObject* control, NavKey key) {
 void KeyboardFocus::KeyUp(NavKey key) {
   if (!held_key_ || *held_key_ != key) return;
   held_key_.reset();
-  if (Button* b = held_button_.Get()) b->pressed = false;
+  if (Button* b = held_button_.Get()) b->SetPressed(false);
   if (EventTrigger* t = held_trigger_.Get()) t->PointerUp();
   // The release handler may have destroyed or hidden the button.
   if (Button* b = held_button_.Get()) b->Click();
@@ -247,7 +247,7 @@ void KeyboardFocus::KeyUp(NavKey key) {
 void KeyboardFocus::Cancel() {
   if (!held_key_) return;
   held_key_.reset();
-  if (Button* b = held_button_.Get()) b->pressed = false;
+  if (Button* b = held_button_.Get()) b->SetPressed(false);
   if (EventTrigger* t = held_trigger_.Get()) t->PointerUp();
   held_button_.Reset();
   held_trigger_.Reset();
@@ -258,9 +258,9 @@ bool KeyboardFocus::TypeText(std::string_view utf8) { return pointer_.TypeText(u
 bool KeyboardFocus::Arrow(NavKey key) {
   GameObject* current = focused();
   if (Slider* slider = EnabledIn<Slider>(current)) {
-    const float step = (slider->max_value - slider->min_value) / 10;
-    const float lo = std::min(slider->min_value, slider->max_value);
-    const float hi = std::max(slider->min_value, slider->max_value);
+    const float step = (slider->max_value() - slider->min_value()) / 10;
+    const float lo = std::min(slider->min_value(), slider->max_value());
+    const float hi = std::max(slider->min_value(), slider->max_value());
     switch (key) {
       case NavKey::Left:
       case NavKey::Down:
@@ -271,10 +271,10 @@ bool KeyboardFocus::Arrow(NavKey key) {
         slider->SetValue(slider->value() + step);
         return true;
       case NavKey::Home:
-        slider->SetValue(slider->min_value < slider->max_value ? lo : hi);
+        slider->SetValue(slider->min_value() < slider->max_value() ? lo : hi);
         return true;
       case NavKey::End:
-        slider->SetValue(slider->min_value < slider->max_value ? hi : lo);
+        slider->SetValue(slider->min_value() < slider->max_value() ? hi : lo);
         return true;
       default:
         return false;
@@ -288,13 +288,13 @@ bool KeyboardFocus::Arrow(NavKey key) {
     WalkCanvas(layer ? *layer : root_, false, [&](const UiNode& node) {
       if (scroll) return WalkStep::SkipChildren;
       ScrollRect* s = EnabledIn<ScrollRect>(node.object);
-      if (s && s->content && NonEmpty(Intersect(Intersect(node.placement.Bounds(), node.clip), canvas))) scroll = s;
+      if (s && s->content() && NonEmpty(Intersect(Intersect(node.placement.Bounds(), node.clip), canvas))) scroll = s;
       return WalkStep::Continue;
     });
   }
   if (!scroll) return false;
   const Rect view = WorldRect(scroll->gameObject());
-  const bool vertical = scroll->vertical;
+  const bool vertical = scroll->vertical();
   switch (key) {
     case NavKey::Up:
       if (!vertical) return false;
@@ -305,11 +305,11 @@ bool KeyboardFocus::Arrow(NavKey key) {
       ScrollBy(*scroll, {0, -kWheelStep});
       return true;
     case NavKey::Left:
-      if (!scroll->horizontal) return false;
+      if (!scroll->horizontal()) return false;
       ScrollBy(*scroll, {kWheelStep, 0});
       return true;
     case NavKey::Right:
-      if (!scroll->horizontal) return false;
+      if (!scroll->horizontal()) return false;
       ScrollBy(*scroll, {-kWheelStep, 0});
       return true;
     case NavKey::PageUp:

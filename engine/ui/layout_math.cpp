@@ -94,11 +94,11 @@ public:
       if (!c->enabled()) continue;
       if (const auto* scroll = dynamic_cast<const ScrollRect*>(c.get())) {
         if (clips) *clips = true;
-        if (const GameObject* content = scroll->content.Get())
-          scrolls_.push_back({content, placement.size, scroll->normalizedPosition, scroll->horizontal, scroll->vertical});
+        if (const GameObject* content = scroll->content())
+          scrolls_.push_back({content, placement.size, scroll->normalizedPosition(), scroll->horizontal(), scroll->vertical()});
       } else if (const auto* slider = dynamic_cast<const Slider*>(c.get())) {
         const float t = std::clamp(slider->normalized(), 0.0f, 1.0f);
-        sliders_.push_back({slider->fill.Get(), slider->handle.Get(), placement, std::isfinite(t) ? t : 0});
+        sliders_.push_back({slider->fill(), slider->handle(), placement, std::isfinite(t) ? t : 0});
       }
     }
     return mark;

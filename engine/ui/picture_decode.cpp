@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "engine/base/process_state.h"
 #include "engine/ui/image_decoder.h"
 
 namespace engine {
@@ -20,6 +21,9 @@ Workers& TheWorkers() {
   static Workers* workers = new Workers;  // outlives any worker still ending at exit
   return *workers;
 }
+
+// The workers still running end by themselves (WaitForWorkers waits for them).
+const ProcessState kPictureDecodeState{"picture decoding", [] { PictureDecode::WaitInFrame(false); }};
 }  // namespace
 
 // What the worker and the main thread share; the worker keeps it alive

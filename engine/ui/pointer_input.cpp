@@ -63,17 +63,17 @@ bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 }  // namespace
 
 void ScrollBy(ScrollRect& scroll, Vec2 delta) {
-  const GameObject* content = scroll.content.Get();
+  const GameObject* content = scroll.content();
   if (!content || !Finite(delta)) return;
   const Placement viewport = WorldPlacement(scroll.gameObject());
   const Vec2 content_size = ObjectSize(*content);
   const float range_x = content_size.x - viewport.size.x;
   const float range_y = content_size.y - viewport.size.y;
   // Pointer movement is in canvas units; the ranges are in the view's own.
-  if (scroll.horizontal && range_x > 0 && viewport.scale.x != 0)
-    scroll.SetHorizontalNormalizedPosition(scroll.normalizedPosition.x - delta.x / viewport.scale.x / range_x);
-  if (scroll.vertical && range_y > 0 && viewport.scale.y != 0)
-    scroll.SetVerticalNormalizedPosition(scroll.normalizedPosition.y + delta.y / viewport.scale.y / range_y);
+  if (scroll.horizontal() && range_x > 0 && viewport.scale.x != 0)
+    scroll.SetHorizontalNormalizedPosition(scroll.normalizedPosition().x - delta.x / viewport.scale.x / range_x);
+  if (scroll.vertical() && range_y > 0 && viewport.scale.y != 0)
+    scroll.SetVerticalNormalizedPosition(scroll.normalizedPosition().y + delta.y / viewport.scale.y / range_y);
 }
 
 PointerRouter::PointerRouter(GameObject& root) : root_(root) {}
@@ -92,7 +92,7 @@ void PointerRouter::Down(Vec2 point) {
 
   InputField* field = EnabledIn<InputField>(handler);
   FocusField(field);
-  if (Button* b = button_.Get()) b->pressed = b->interactable;
+  if (Button* b = button_.Get()) b->SetPressed(b->interactable());
   if (EventTrigger* t = trigger_.Get()) t->PointerDown();
 }
 
@@ -103,13 +103,13 @@ void PointerRouter::Move(Vec2 point) {
     if (std::sqrt(dx * dx + dy * dy) >= drag_threshold) {
       dragging_ = true;
       last_point_ = down_point_;
-      if (Button* b = button_.Get()) b->pressed = false;
+      if (Button* b = button_.Get()) b->SetPressed(false);
     }
   }
   if (dragging_) {
     if (ScrollRect* s = drag_.Get()) ScrollBy(*s, {point.x - last_point_.x, point.y - last_point_.y});
   } else if (Button* b = button_.Get()) {
-    b->pressed = b->interactable && press_ && PressHandler(HitTest(root_, point)) == press_.Get();
+    b->SetPressed(b->interactable() && press_ && PressHandler(HitTest(root_, point)) == press_.Get());
   }
   last_point_ = point;
 }
@@ -119,7 +119,7 @@ void PointerRouter::Up(Vec2 point) {
   Move(point);
   down_ = false;
   Button* button = button_.Get();
-  if (button) button->pressed = false;
+  if (button) button->SetPressed(false);
   if (EventTrigger* t = trigger_.Get()) t->PointerUp();
   // The release handler may have destroyed or hidden the button.
   button = button_.Get();
@@ -134,7 +134,7 @@ void PointerRouter::Up(Vec2 point) {
 void PointerRouter::Cancel() {
   if (!down_) return;
   down_ = false;
-  if (Button* b = button_.Get()) b->pressed = false;
+  if (Button* b = button_.Get()) b->SetPressed(false);
   if (EventTrigger* t = trigger_.Get()) t->PointerUp();
   press_.Reset();
   button_.Reset();
@@ -148,25 +148,25 @@ void PointerRouter::Wheel(Vec2 point, float notches) {
   ScrollRect* scroll = ScrollOwner(HitTest(root_, point));
   if (!scroll) return;
   const float amount = notches * wheel_step;
-  if (scroll->vertical)
+  if (scroll->vertical())
     ScrollBy(*scroll, {0, amount});
   else
     ScrollBy(*scroll, {amount, 0});
 }
 
 void PointerRouter::FocusField(InputField* field) {
-  if (field && !field->interactable) field = nullptr;
+  if (field && !field->interactable()) field = nullptr;
   std::vector<InputField*> fields;
   root_.GetComponentsInChildren<InputField>(fields, true);
   for (InputField* f : fields)
-    if (f != field) f->focused = false;
-  if (field) field->focused = true;
+    if (f != field) f->SetFocused(false);
+  if (field) field->SetFocused(true);
   focus_.Reset(field);
 }
 
 InputField* PointerRouter::focused() const {
   InputField* f = focus_.Get();
-  return f && f->focused && f->interactable && f->isActiveAndEnabled() ? f : nullptr;
+  return f && f->focused() && f->interactable() && f->isActiveAndEnabled() ? f : nullptr;
 }
 
 bool PointerRouter::TypeText(std::string_view utf8) {
@@ -177,10 +177,10 @@ bool PointerRouter::TypeText(std::string_view utf8) {
 bool PointerRouter::Backspace() {
   InputField* f = focused();
   if (!f) return false;
-  if (f->text.empty()) return true;
-  std::size_t cut = f->text.size() - 1;
-  while (cut > 0 && (static_cast<unsigned char>(f->text[cut]) & 0xC0) == 0x80) --cut;
-  f->SetText(f->text.substr(0, cut));
+  if (f->text().empty()) return true;
+  std::size_t cut = f->text().size() - 1;
+  while (cut > 0 && (static_cast<unsigned char>(f->text()[cut]) & 0xC0) == 0x80) --cut;
+  f->SetText(f->text().substr(0, cut));
   return true;
 }
 

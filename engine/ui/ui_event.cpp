@@ -1,6 +1,5 @@
 #include "engine/ui/ui_event.h"
 
-#include "engine/core/activity.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/base/log.h"
@@ -15,7 +14,6 @@ void UiEvent::AddSetActive(GameObject* object, bool active) {
 }
 
 void UiEvent::Invoke(World& world) const {
-  Activity::Note();
   // Copies: a call may rebind this very event.
   const std::vector<PersistentCall> calls = calls_;
   for (const PersistentCall& call : calls)

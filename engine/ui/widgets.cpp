@@ -4,14 +4,65 @@
 #include <cmath>
 
 #include "engine/base/log.h"
-#include "engine/core/activity.h"
 #include "engine/core/world.h"
 #include "engine/ui/layout_math.h"
 
 namespace engine {
 
+namespace {
+// Gives `field` the value; whether it was another.
+template <typename T>
+bool Assign(T& field, T value) {
+  if (field == value) return false;
+  field = std::move(value);
+  return true;
+}
+}  // namespace
+
+void Image::SetSprite(Sprite sprite) {
+  if (Assign(sprite_, std::move(sprite))) ModelChanged();
+}
+void Image::SetColor(Color color) {
+  if (Assign(color_, color)) ModelChanged();
+}
+void Image::SetFill(Fill fill) {
+  if (Assign(fill_, fill)) ModelChanged();
+}
+void Image::SetFillAmount(float amount) {
+  if (Assign(fill_amount_, amount)) ModelChanged();
+}
+void Image::SetPreserveAspect(bool preserve) {
+  if (Assign(preserve_aspect_, preserve)) ModelChanged();
+}
+
+void Text::SetText(std::string text) {
+  if (Assign(text_, std::move(text))) ModelChanged();
+}
+void Text::SetFontSize(float size) {
+  if (Assign(font_size_, size)) ModelChanged();
+}
+void Text::SetColor(Color color) {
+  if (Assign(color_, color)) ModelChanged();
+}
+void Text::SetAlign(Align align) {
+  if (Assign(align_, align)) ModelChanged();
+}
+void Text::SetBold(bool bold) {
+  if (Assign(bold_, bold)) ModelChanged();
+}
+void Text::SetWrap(bool wrap) {
+  if (Assign(wrap_, wrap)) ModelChanged();
+}
+
+void Button::SetInteractable(bool interactable) {
+  if (Assign(interactable_, interactable)) ModelChanged();
+}
+void Button::SetPressed(bool pressed) {
+  if (Assign(pressed_, pressed)) ModelChanged();
+}
+
 bool Button::Click() {
-  if (!interactable || !isActiveAndEnabled()) return false;
+  if (!interactable_ || !isActiveAndEnabled()) return false;
   onClick.Invoke(world());
   return true;
 }
@@ -28,24 +79,61 @@ bool EventTrigger::PointerUp() {
   return true;
 }
 
+void Slider::SetRange(float min_value, float max_value) {
+  const bool a = Assign(min_value_, min_value);
+  if (Assign(max_value_, max_value) || a) {
+    ModelChanged();
+    SetValue(value_);
+  }
+}
+
+void Slider::SetFillObject(GameObject* fill) {
+  if (fill_.Get() == fill) return;
+  fill_ = Ref<GameObject>(fill);
+  ModelChanged();
+}
+
+void Slider::SetHandle(GameObject* handle) {
+  if (handle_.Get() == handle) return;
+  handle_ = Ref<GameObject>(handle);
+  ModelChanged();
+}
+
 void Slider::SetValue(float value) {
   if (!std::isfinite(value)) return;
-  value_ = std::clamp(value, std::min(min_value, max_value), std::max(min_value, max_value));
-  if (GameObject* f = fill.Get())
-    if (auto* image = f->GetComponent<Image>()) image->fill_amount = normalized();
+  if (Assign(value_, std::clamp(value, std::min(min_value_, max_value_), std::max(min_value_, max_value_))))
+    ModelChanged();
+  if (GameObject* f = fill_.Get())
+    if (auto* image = f->GetComponent<Image>()) image->SetFillAmount(normalized());
 }
 
 float Slider::normalized() const {
-  const float range = max_value - min_value;
-  return range == 0 ? 0 : (value_ - min_value) / range;
+  const float range = max_value_ - min_value_;
+  return range == 0 ? 0 : (value_ - min_value_) / range;
+}
+
+void ScrollRect::SetContent(GameObject* content) {
+  if (content_.Get() == content) return;
+  content_ = Ref<GameObject>(content);
+  ModelChanged();
+}
+
+void ScrollRect::SetDirections(bool horizontal, bool vertical) {
+  const bool h = Assign(horizontal_, horizontal);
+  if (Assign(vertical_, vertical) || h) ModelChanged();
+}
+
+void ScrollRect::SetNormalizedPosition(Vec2 position) {
+  SetHorizontalNormalizedPosition(position.x);
+  SetVerticalNormalizedPosition(position.y);
 }
 
 void ScrollRect::SetVerticalNormalizedPosition(float v) {
-  if (std::isfinite(v)) normalizedPosition.y = std::clamp(v, 0.0f, 1.0f);
+  if (std::isfinite(v) && Assign(normalized_position_.y, std::clamp(v, 0.0f, 1.0f))) ModelChanged();
 }
 
 void ScrollRect::SetHorizontalNormalizedPosition(float v) {
-  if (std::isfinite(v)) normalizedPosition.x = std::clamp(v, 0.0f, 1.0f);
+  if (std::isfinite(v) && Assign(normalized_position_.x, std::clamp(v, 0.0f, 1.0f))) ModelChanged();
 }
 
 namespace {
@@ -58,94 +146,113 @@ std::size_t CodePoints(std::string_view s) {
 }  // namespace
 
 bool InputField::Type(std::string_view typed) {
-  if (!interactable || !isActiveAndEnabled()) return false;
+  if (!interactable_ || !isActiveAndEnabled()) return false;
   std::string accepted;
-  std::size_t count = CodePoints(text);
+  std::size_t count = CodePoints(text_);
   for (std::size_t i = 0; i < typed.size();) {
     const unsigned char lead = static_cast<unsigned char>(typed[i]);
     std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     len = std::min(len, typed.size() - i);
     const std::string_view cp = typed.substr(i, len);
     i += len;
-    if (!multiline && (cp == "\n" || cp == "\r")) continue;
+    if (!multiline_ && (cp == "\n" || cp == "\r")) continue;
     if (character_limit > 0 && count >= static_cast<std::size_t>(character_limit)) break;
     accepted += cp;
     ++count;
   }
   if (accepted.empty()) return true;
-  text += accepted;
+  text_ += accepted;
+  ModelChanged();
   onValueChanged.Invoke(world());
   return true;
 }
 
 void InputField::SetText(std::string value) {
-  text = std::move(value);
+  if (Assign(text_, std::move(value))) ModelChanged();
   onValueChanged.Invoke(world());
+}
+
+void InputField::SetPlaceholder(std::string placeholder) {
+  if (Assign(placeholder_, std::move(placeholder))) ModelChanged();
+}
+void InputField::SetMultiline(bool multiline) {
+  if (Assign(multiline_, multiline)) ModelChanged();
+}
+void InputField::SetInteractable(bool interactable) {
+  if (Assign(interactable_, interactable)) ModelChanged();
+}
+void InputField::SetFocused(bool focused) {
+  if (Assign(focused_, focused)) ModelChanged();
+}
+
+void LayoutGroup::SetShape(const Shape& shape) {
+  if (Assign(shape_, shape)) ModelChanged();
 }
 
 bool LayoutGroup::Apply() {
   GameObject& self = gameObject();
   bool moved = false;
-  const auto set = [&moved](auto& field, const auto& value) {
-    if (field == value) return;
-    field = value;
-    moved = true;
-  };
+  const auto note = [&moved](bool changed) { moved = changed || moved; };
+  const Shape& g = shape_;
   // The placed size: a stretched object's own size is only what it adds.
   const Vec2 size = ObjectSize(self);
   std::vector<GameObject*> items;
   for (const auto& child : self.children())
     if (child->activeSelf() && !child->IsDestroying()) items.push_back(child.get());
-  auto place = [&set](GameObject* o, float x, float y) {
-    RectTransform& r = o->rect();
-    set(r.anchor_min, Vec2{0, 0});
-    set(r.anchor_max, Vec2{0, 0});
-    set(r.pivot, Vec2{0, 0});
-    set(r.position, Vec2{x, y});
+  auto place = [&note](GameObject* o, float x, float y) {
+    RectTransform r = o->rect();
+    r.anchor_min = r.anchor_max = r.pivot = Vec2{0, 0};
+    r.position = Vec2{x, y};
+    note(r != o->rect());
+    o->SetRect(r);
+  };
+  auto resize = [&note](GameObject* o, Vec2 size) {
+    note(size != o->rect().size);
+    o->SetSize(size);
   };
   float extent = 0;
-  if (kind == Kind::Vertical) {
-    float y = padding_top;
+  if (g.kind == Kind::Vertical) {
+    float y = g.padding_top;
     for (GameObject* o : items) {
       const float w = o->rect().size.x;
-      const float x = center ? (size.x - w) / 2 : padding_left;
+      const float x = g.center ? (size.x - w) / 2 : g.padding_left;
       place(o, x, y);
-      y += o->rect().size.y + spacing;
+      y += o->rect().size.y + g.spacing;
     }
-    extent = items.empty() ? padding_top + padding_bottom : y - spacing + padding_bottom;
-    if (fit_content) set(self.rect().size.y, extent);
-  } else if (kind == Kind::Horizontal) {
-    float x = padding_left;
+    extent = items.empty() ? g.padding_top + g.padding_bottom : y - g.spacing + g.padding_bottom;
+    if (g.fit_content) resize(&self, {self.rect().size.x, extent});
+  } else if (g.kind == Kind::Horizontal) {
+    float x = g.padding_left;
     for (GameObject* o : items) {
       const float h = o->rect().size.y;
-      const float y = center ? (size.y - h) / 2 : padding_top;
+      const float y = g.center ? (size.y - h) / 2 : g.padding_top;
       place(o, x, y);
-      x += o->rect().size.x + spacing;
+      x += o->rect().size.x + g.spacing;
     }
-    extent = items.empty() ? padding_left + padding_right : x - spacing + padding_right;
-    if (fit_content) set(self.rect().size.x, extent);
+    extent = items.empty() ? g.padding_left + g.padding_right : x - g.spacing + g.padding_right;
+    if (g.fit_content) resize(&self, {extent, self.rect().size.y});
   } else {
-    const float inner = size.x - padding_left - padding_right;
-    int cols = columns > 0 ? columns
-                           : std::max(1, static_cast<int>((inner + spacing) / std::max(1.0f, cell_size.x + spacing)));
-    const float row_width = cols * cell_size.x + (cols - 1) * spacing;
-    const float x0 = center ? padding_left + (inner - row_width) / 2 : padding_left;
+    const float inner = size.x - g.padding_left - g.padding_right;
+    int cols = g.columns > 0 ? g.columns
+                           : std::max(1, static_cast<int>((inner + g.spacing) / std::max(1.0f, g.cell_size.x + g.spacing)));
+    const float row_width = cols * g.cell_size.x + (cols - 1) * g.spacing;
+    const float x0 = g.center ? g.padding_left + (inner - row_width) / 2 : g.padding_left;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const int col = static_cast<int>(i) % cols;
       const int row = static_cast<int>(i) / cols;
-      set(items[i]->rect().size, cell_size);
-      place(items[i], x0 + col * (cell_size.x + spacing), padding_top + row * (cell_size.y + spacing));
+      resize(items[i], g.cell_size);
+      place(items[i], x0 + col * (g.cell_size.x + g.spacing), g.padding_top + row * (g.cell_size.y + g.spacing));
     }
     const int rows = items.empty() ? 0 : (static_cast<int>(items.size()) + cols - 1) / cols;
-    extent = padding_top + padding_bottom + rows * cell_size.y + std::max(0, rows - 1) * spacing;
-    if (fit_content) set(self.rect().size.y, extent);
+    extent = g.padding_top + g.padding_bottom + rows * g.cell_size.y + std::max(0, rows - 1) * g.spacing;
+    if (g.fit_content) resize(&self, {self.rect().size.x, extent});
   }
   return moved;
 }
 
 void LayoutPass::Run() {
-  // Nothing counted since a pass that moved nothing: its inputs stand.
-  if (found_ && seen_version_ == world_.structure_version() && settled_at_ == Activity::Count()) return;
+  // Nothing written since a pass that moved nothing: its inputs stand.
+  if (found_ && seen_version_ == world_.structure_version() && settled_at_ == world_.model_version()) return;
   if (!found_ || seen_version_ != world_.structure_version()) {
     found_ = true;
     seen_version_ = world_.structure_version();
@@ -162,12 +269,9 @@ void LayoutPass::Run() {
   for (const Ref<LayoutGroup>& ref : groups_)
     if (LayoutGroup* group = ref.Get())
       if (group->enabled() && group->gameObject().activeInHierarchy()) moved = group->Apply() || moved;
-  // A pass that moved something counts: the next one runs again, since a
-  // group may read what a later one placed.
-  if (moved)
-    Activity::Note();
-  else
-    settled_at_ = Activity::Count();
+  // A pass that moved something moved the version: the next one runs
+  // again, since a group may read what a later one placed.
+  if (!moved) settled_at_ = world_.model_version();
 }
 
 void ApplyLayouts(GameObject& root) {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/base/log.h"
+#include "engine/base/process_state.h"
 #include "sdk/common/dispatcher.h"
 
 namespace sdk::ads {
@@ -17,6 +18,8 @@ State& S() {
   static State state;
   return state;
 }
+
+const engine::ProcessState kAppStateState{"app-state handlers", [] { AppStateEventNotifier::Reset(); }};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "sdk/ads/full_screen_ad.h"
 
+#include "engine/base/process_state.h"
 #include "engine/platform/application.h"
 #include "engine/base/log.h"
 #include "sdk/ads/mobile_ads.h"
@@ -16,6 +17,8 @@ std::shared_ptr<FullScreenAd>& OnScreenSlot() {
   static std::shared_ptr<FullScreenAd> ad;
   return ad;
 }
+
+const engine::ProcessState kOnScreenAdState{"the full-screen ad on screen", [] { FullScreenAd::ForgetOnScreen(); }};
 
 // Revenue of one impression, in micros of a dollar.
 std::int64_t ValueOf(AdKind kind) {

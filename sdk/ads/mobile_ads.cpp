@@ -1,6 +1,7 @@
 #include "sdk/ads/mobile_ads.h"
 
 #include "engine/base/log.h"
+#include "engine/base/process_state.h"
 #include "engine/platform/application.h"
 #include "sdk/ads/full_screen_ad.h"
 #include "sdk/common/dispatcher.h"
@@ -21,6 +22,8 @@ State& S() {
   static State state;
   return state;
 }
+
+const engine::ProcessState kMobileAdsState{"ads SDK", [] { MobileAds::Reset(); }};
 
 }  // namespace
 

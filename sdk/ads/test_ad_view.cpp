@@ -49,16 +49,16 @@ TestAdView::TestAdView(engine::World* world, AdKind kind, const std::string& uni
   // Wide enough for the longest language's words, clear of the close
   // control.
   engine::GameObject* badge = Child(root, "Badge", At(0.5f, 0, 500, 90));
-  badge->rect().position = {0, 120};
+  badge->SetPosition({0, 120});
   Fill(badge, kBadge, false);
   Caption(Child(badge, "Label", Whole()), Local("TEST AD"), 40, kInk, true);
 
   engine::GameObject* card = Child(root, "Creative", At(0.5f, 0.5f, 900, 1180));
   auto* picture = Fill(card, kCard);
   if (creative.image) {
-    picture->sprite = creative.image;
-    picture->color = kWhite;
-    picture->preserve_aspect = true;
+    picture->SetSprite(creative.image);
+    picture->SetColor(kWhite);
+    picture->SetPreserveAspect(true);
     // The ad server's picture says nothing of the kind: the layer does.
     Caption(Child(root, "Kind", Band(210, 80, 60)), Local(TitleOf(kind)), 44, kWhite, true);
   } else {
@@ -80,7 +80,7 @@ TestAdView::TestAdView(engine::World* world, AdKind kind, const std::string& uni
 
   engine::GameObject* close_button =
       ButtonBox(root, "Close", At(1, 0, 220, 110), Color::Rgba(60, 64, 78), Local("Close"), 44, std::move(close));
-  close_button->rect().position = {-150, 120};
+  close_button->SetPosition({-150, 120});
   close_label_ = close_button->GetChild(0);
 }
 
@@ -88,12 +88,12 @@ TestAdView::~TestAdView() { Remove(root_); }
 
 void TestAdView::SetStatus(const std::string& text) {
   if (status_)
-    if (auto* label = status_->GetComponent<engine::Text>()) label->text = text;
+    if (auto* label = status_->GetComponent<engine::Text>()) label->SetText(text);
 }
 
 void TestAdView::SetCloseCaption(const std::string& text) {
   if (close_label_)
-    if (auto* label = close_label_->GetComponent<engine::Text>()) label->text = text;
+    if (auto* label = close_label_->GetComponent<engine::Text>()) label->SetText(text);
 }
 
 TestBannerStrip::TestBannerStrip(engine::World* world, const std::string& unit, AdSize size, AdPosition position,
@@ -106,8 +106,8 @@ TestBannerStrip::TestBannerStrip(engine::World* world, const std::string& unit, 
   root_ = root;
   auto* picture = Fill(root, kCard);
   if (creative.image) {
-    picture->sprite = creative.image;
-    picture->color = kWhite;
+    picture->SetSprite(creative.image);
+    picture->SetColor(kWhite);
   } else {
     engine::GameObject* label = Child(root, "Label", {{0, 0}, {1, 1}, {90, 0}, {-200, 0}});
     Caption(label, Local(TitleOf(AdKind::Banner)) + "  " + unit, 40, kInk, true);

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/activity.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/base/process_state.h"
 
 namespace sdk {
 namespace {
@@ -30,6 +30,8 @@ State& S() {
   return state;
 }
 
+const engine::ProcessState kDispatcherState{"callback queue and the SDKs' world", [] { Dispatcher::Reset(); }};
+
 }  // namespace
 
 void Dispatcher::After(double seconds, Work work) {
@@ -47,13 +49,7 @@ void Dispatcher::Pump(std::int64_t frame, std::int64_t now_ns) {
   std::sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) {
     return a.deadline_ns != b.deadline_ns ? a.deadline_ns < b.deadline_ns : a.seq < b.seq;
   });
-  for (Entry& e : due) {
-    engine::Activity::TakeQuiet();  // a word said outside this callback is not its own
-    e.work();
-    // A callback counts unless the code it reached said it wrote nothing
-    // drawn (Component::ChangedNothing).
-    if (!engine::Activity::TakeQuiet()) engine::Activity::Note();
-  }
+  for (Entry& e : due) e.work();
 }
 
 void Dispatcher::Install(engine::World& world) {

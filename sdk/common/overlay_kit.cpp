@@ -8,12 +8,13 @@ namespace sdk::overlay {
 namespace {
 
 void Placed(engine::GameObject* o, const Place& place) {
-  engine::RectTransform& r = o->rect();
+  engine::RectTransform r = o->rect();
   r.anchor_min = place.anchor_min;
   r.anchor_max = place.anchor_max;
   r.position = place.position;
   r.size = place.size;
   r.pivot = place.pivot;
+  o->SetRect(r);
 }
 }  // namespace
 
@@ -31,7 +32,7 @@ engine::GameObject* Child(engine::GameObject* parent, const std::string& name, c
 
 engine::Image* Fill(engine::GameObject* object, engine::Color color, bool takes_presses) {
   auto* image = object->AddComponent<engine::Image>();
-  image->color = color;
+  image->SetColor(color);
   image->raycast_target = takes_presses;
   return image;
 }
@@ -43,11 +44,11 @@ std::string Local(const char* source) {
 
 engine::Text* Caption(engine::GameObject* object, std::string text, float size, engine::Color color, bool bold) {
   auto* label = object->AddComponent<engine::Text>();
-  label->text = std::move(text);
-  label->font_size = size;
-  label->color = color;
-  label->bold = bold;
-  label->align = engine::Text::Align::Center;
+  label->SetText(std::move(text));
+  label->SetFontSize(size);
+  label->SetColor(color);
+  label->SetBold(bold);
+  label->SetAlign(engine::Text::Align::Center);
   return label;
 }
 

@@ -1,6 +1,7 @@
 #include "sdk/consent/consent_form.h"
 
 #include "engine/base/log.h"
+#include "engine/base/process_state.h"
 #include "sdk/common/dispatcher.h"
 #include "sdk/consent/consent_form_view.h"
 #include "sdk/consent/consent_information.h"
@@ -14,6 +15,8 @@ std::shared_ptr<ConsentForm>& OnScreen() {
   static std::shared_ptr<ConsentForm> form;
   return form;
 }
+
+const engine::ProcessState kConsentFormState{"the consent form on screen", [] { ConsentForm::Reset(); }};
 
 // Runs f after the configured latency unless the app's run ended.
 void Later(std::function<void()> f) {

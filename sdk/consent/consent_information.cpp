@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/base/log.h"
+#include "engine/base/process_state.h"
 #include "sdk/common/dispatcher.h"
 #include "sdk/consent/consent_form.h"
 
@@ -24,6 +25,8 @@ State& S() {
   static State state;
   return state;
 }
+
+const engine::ProcessState kConsentState{"consent SDK", [] { ConsentInformation::Reset(); }};
 
 ConsentStatus StatusFor(const State& s) {
   if (!s.config.required) return ConsentStatus::NotRequired;

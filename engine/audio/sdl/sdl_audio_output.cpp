@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/log.h"
+#include "engine/base/process_state.h"
 
 namespace engine {
 
@@ -117,6 +118,9 @@ void QuietAlsaProbe() {
     set(&IgnoreAlsaMessage);
   });
 }
+
+// Set once for the life of the process.
+const ProcessState kAlsaState{"one-time library set-up", nullptr};
 
 SdlAudioOutput::SdlAudioOutput(AudioMixer& mixer, int block_frames) : shared_(std::make_unique<Shared>()) {
   Begin(&mixer, block_frames);

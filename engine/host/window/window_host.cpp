@@ -8,11 +8,11 @@
 
 #include "engine/audio/sdl/sdl_audio_output.h"
 #include "engine/base/log.h"
-#include "engine/core/activity.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
+#include "engine/host/drawing_check.h"
 #include "engine/host/frame_loop.h"
 #include "engine/host/session_recorder.h"
 #include "engine/host/window/window_host_impl.h"
@@ -93,27 +93,23 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
       wake.type = type;
       SDL_PushEvent(&wake);
     });
-  // Between frames this loop writes nothing of the model; what its input
-  // step delivers counts for itself (events, the caller's per-frame input,
-  // a scenario's lines). Whatever the caller did before this run counts once.
-  loop.SetOutsideWrites(false);
-  Activity::Note();
   // A little under the period, so a clock at exactly the draw rate draws
   // every frame.
   const std::int64_t draw_period =
       options_.max_draw_rate > 0 ? 1'000'000'000 / options_.max_draw_rate - 1'000'000 : 0;
   std::int64_t last_draw = -1;
-  // Events read up to the last draw: none since, and that draw changed
-  // nothing on screen, is a picture at rest; the clock then wakes once per
-  // draw rather than once per frame (see PacedClock). With no activity at
-  // all since the draw before, and a picture that does not change with time
-  // alone (no blinking caret), the world is quiet: the clock sleeps until
-  // the next thing the world has scheduled (FrameLoop::NextWake), unless
-  // input or posted work wakes it first. The frames of a rest come back to
-  // back when it ends; the system's events are read, and the picture
-  // drawn, only in the last of them, the frame at the wall's time.
+  // What the frame on screen was drawn after: the events read and the
+  // model's version (World::model_version). When a draw finds the picture
+  // unchanged and no event came since the one before, the clock need not
+  // wake for every frame (see PacedClock); when the model did not change
+  // either, nothing can until the world's next wake (FrameLoop::NextWake:
+  // a routine's or an SDK callback's deadline, a sound playing, a transfer
+  // running) or the caret's next blink, unless input or posted work comes
+  // first, and both end the wait. The frames of a rest come back to back
+  // when it ends; the system's events are read, and the picture drawn, only
+  // in the last of them, the frame at the wall's time.
   std::int64_t events_at_draw = -1;
-  std::uint64_t activity_at_draw = Activity::Count();
+  std::uint64_t version_at_draw = world.model_version();
   while (!quit_) {
     loop.Step([&] {
       if (recorder_) {
@@ -124,31 +120,20 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
       const bool catching_up = clock.CatchingUp() && !event_source_;
       world.HoldPostedWork(catching_up);
       if (!catching_up) HandleEvents(world);
-      if (per_frame_input) {
-        Activity::Note();
-        per_frame_input();
-      }
+      if (per_frame_input) per_frame_input();
     });
     UpdateTextInput();
     const bool due = (last_draw < 0 || loop.now_ns() - last_draw >= draw_period) && !clock.CatchingUp();
     if (impl_->events != events_at_draw) clock.EndRest();
     if (due) {
       const bool drew = !impl_->minimized && DrawFrame(world, true);
-      const std::uint64_t activity = Activity::Count();
       last_draw = loop.now_ns();
-      if (!drew && impl_->events == events_at_draw && draw_period > 0) {
-        std::int64_t until = last_draw + draw_period;
-        if (activity == activity_at_draw && impl_->ui->stats().timeless) {
-          std::int64_t wake = std::min(loop.NextWake(), last_draw + kLongestRestNs);
-          if (event_source_next_) wake = std::min(wake, event_source_next_());
-          until = std::max(until, wake);
-        }
-        clock.RestUntil(until);
-      } else {
+      if (!drew && impl_->events == events_at_draw && draw_period > 0)
+        clock.RestUntil(RestEnd(loop, last_draw + draw_period, world.model_version() == version_at_draw));
+      else
         clock.EndRest();
-      }
       events_at_draw = impl_->events;
-      activity_at_draw = activity;
+      version_at_draw = world.model_version();
     }
     if (Application::QuitRequested()) quit_ = true;
     if (should_quit && should_quit()) quit_ = true;
@@ -157,6 +142,26 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   world.HoldPostedWork(false);
   SaveState();
   return 0;
+}
+
+void WindowHost::Impl::MakeUi(const std::string& picture_cache) {
+  ui = std::make_unique<SdlUiRenderer>(renderer);
+  ui->SetPictureCache(picture_cache);
+  if (DrawingCheckRequested()) ui->SetStaleHandler(StaleScreenHandler("window"));
+}
+
+std::int64_t WindowHost::RestEnd(const FrameLoop& loop, std::int64_t next_draw, bool model_stood) const {
+  // Events already queued (a caller's per-frame input pushed some) are
+  // read by the next frames, not after a sleep.
+  if (!model_stood || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return next_draw;
+  const SdlUiRenderer::Stats stats = impl_->ui->stats();
+  std::int64_t wake = std::min(loop.NextWake(), loop.now_ns() + kLongestRestNs);
+  if (event_source_next_) wake = std::min(wake, event_source_next_());
+  if (stats.next_blink_ns >= 0)
+    wake = std::min(wake, stats.next_blink_ns);
+  else if (!stats.timeless)
+    wake = next_draw;  // a picture decoded while listing: the next draw lists it anew
+  return std::max(next_draw, wake);
 }
 
 bool WindowHost::IsFullscreen() const {
@@ -258,9 +263,9 @@ bool WindowHost::DrawFrame(World& world, bool present) {
   // with one showing, a change redraws the whole frame rather than its
   // rectangle (the ring would otherwise be blended twice outside it).
   impl_->ui->SetOutputKept(impl_->renderer_name == "software" && !ring);
-  // With no activity since the frame on screen was listed, it stands
-  // (activity.h): the scene is not walked at all.
-  const bool drew = impl_->ui->Draw(world.root(), ow, oh, Time::timeNs(), force, Activity::Count());
+  // While the model's version is the one the frame on screen was listed
+  // at, that frame stands: the scene is not walked at all.
+  const bool drew = impl_->ui->Draw(world.root(), ow, oh, Time::timeNs(), force, world.model_version());
   impl_->redraw = false;
   if (impl_->ui->stats().listed) ++impl_->listed;
   if (!drew) return false;

@@ -35,6 +35,8 @@
 
 namespace engine {
 
+class FrameLoop;
+
 class AudioMixer;
 class Clock;
 class KeyboardFocus;
@@ -121,8 +123,8 @@ public:
   // Frames presented so far (a frame in which nothing visible changed
   // presents nothing).
   std::int64_t presented_frames() const;
-  // Draws that walked the scene so far: a draw with no activity since the
-  // frame on screen was listed (engine/core/activity.h) does not.
+  // Draws that walked the scene so far: a draw while the world's model
+  // version is the one the frame on screen was listed at does not.
   std::int64_t listed_frames() const;
 
   // Draws the world of the current (or last) run as it stands, reads the
@@ -186,6 +188,11 @@ private:
   void HandleEvents(World& world);
   // True when it drew (nothing visible changed and no redraw was due: false).
   bool DrawFrame(World& world, bool present);
+  // The frame a rest after a draw that changed nothing lasts until: the
+  // next draw, or, when the model stood since the draw before, the world's
+  // next wake (at most a second on), the next scripted event or the
+  // caret's next blink, whichever comes first.
+  std::int64_t RestEnd(const FrameLoop& loop, std::int64_t next_draw, bool model_stood) const;
   void UpdateTextInput();
   void RememberWindowed();
   void SaveState();

@@ -50,6 +50,10 @@ struct WindowHost::Impl {
   // The icon is read after the first frame is presented: that frame does
   // not wait for the picture library.
   void SetIconOnce();
+  // A renderer for the window's own (at its opening, after a lost
+  // device), with the picture cache and, under the drawing check, its
+  // stale-screen handler.
+  void MakeUi(const std::string& picture_cache);
 
   void CloseWindow() {
     ui.reset();

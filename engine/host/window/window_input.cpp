@@ -5,7 +5,6 @@
 #include <chrono>
 #include <optional>
 
-#include "engine/core/activity.h"
 #include "engine/core/input.h"
 #include "engine/core/world.h"
 #include "engine/host/session_recorder.h"
@@ -73,7 +72,6 @@ void WindowHost::HandleEvents(World& world) {
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     if (e.type == SDL_POLLSENTINEL || (impl_->wake_event != 0 && e.type == impl_->wake_event)) continue;
     ++impl_->events;
-    Activity::Note();
     switch (e.type) {
       case SDL_QUIT:
       case SDL_APP_TERMINATING:
@@ -205,8 +203,7 @@ void WindowHost::HandleEvents(World& world) {
       case SDL_RENDER_TARGETS_RESET:
         // Every texture (or the pictures scaled on the device) is gone; the
         // caches are refilled.
-        impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
-        impl_->ui->SetPictureCache(options_.picture_cache);
+        impl_->MakeUi(options_.picture_cache);
         impl_->redraw = true;
         break;
       default:

@@ -168,8 +168,7 @@ bool WindowHost::Open(std::string* error) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(impl_->renderer, &info);
   impl_->renderer_name = info.name ? info.name : "";
-  impl_->ui = std::make_unique<SdlUiRenderer>(impl_->renderer);
-  impl_->ui->SetPictureCache(options_.picture_cache);
+  impl_->MakeUi(options_.picture_cache);
   // Desktop SDL starts with text input on; it follows the focused field.
   SDL_StopTextInput();
   impl_->text_input = false;

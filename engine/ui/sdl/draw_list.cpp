@@ -128,6 +128,30 @@ bool DrawList::SameAsLast() const {
   return indices_ == last_indices_;
 }
 
+std::string DrawList::DifferenceFromLast(const DrawList& fresh) const {
+  const auto describe = [](const DrawOp& op) {
+    return "kind " + std::to_string(static_cast<int>(op.kind)) + " at " + std::to_string(op.dst.x) + "," +
+           std::to_string(op.dst.y) + " " + std::to_string(op.dst.w) + "x" + std::to_string(op.dst.h) + " rgba " +
+           std::to_string(op.r) + "," + std::to_string(op.g) + "," + std::to_string(op.b) + "," + std::to_string(op.a) +
+           " texture " + std::to_string(op.texture_id);
+  };
+  const std::size_t n = std::min(fresh.ops_.size(), last_ops_.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const DrawOp& a = last_ops_[i];
+    const DrawOp& b = fresh.ops_[i];
+    bool same = a.Same(b);
+    if (same && a.kind == DrawOp::Kind::Geometry)
+      for (std::uint32_t v = 0; same && v < a.vertices; ++v)
+        same = SameVertex(last_vertices_[a.first_vertex + v], fresh.vertices_[b.first_vertex + v]);
+    if (!same)
+      return "draw " + std::to_string(i + 1) + " of " + std::to_string(last_ops_.size()) + " on screen is " +
+             describe(a) + ", the model draws " + describe(b);
+  }
+  if (fresh.ops_.size() != last_ops_.size())
+    return std::to_string(last_ops_.size()) + " draws on screen, the model draws " + std::to_string(fresh.ops_.size());
+  return "";
+}
+
 bool DrawList::SameDraw(std::size_t now, std::size_t last) const {
   const DrawOp& a = ops_[now];
   const DrawOp& b = last_ops_[last];

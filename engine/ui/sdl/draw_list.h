@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/ui/sdl/render_context.h"
@@ -79,6 +80,10 @@ public:
 
   // Whether this frame's draws are those of the last frame drawn.
   bool SameAsLast() const;
+  // Where `fresh`'s draws (this frame's list of another DrawList) part from
+  // the last frame drawn here: "" when they are the same, else which draw
+  // differs and how.
+  std::string DifferenceFromLast(const DrawList& fresh) const;
 
   // Narrows `area` to what changed: the old and new places of the draws that
   // differ (draw for draw when the lists are as long; else of all draws

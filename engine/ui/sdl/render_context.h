@@ -76,6 +76,10 @@ public:
   // A texture that draws already listed this frame may still use: it is
   // destroyed by DestroyRetired, once the frame is drawn.
   void Retire(SDL_Texture* texture) { retired_.push_back(texture); }
+  // Whether a texture was retired since the last DestroyRetired (a picture
+  // replaced while a frame was listed: draws listed before it still use
+  // the old one).
+  bool HasRetired() const { return !retired_.empty(); }
   void DestroyRetired();
 
 private:

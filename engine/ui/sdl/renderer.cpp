@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/ui/sdl/draw_list.h"
@@ -35,26 +37,38 @@ struct SdlUiRenderer::Impl {
   bool output_kept = false;        // the output holds the last frame drawn
   SDL_Rect damage{};               // what the last frame redrew (all: the output)
   bool listed = false;             // the last Draw walked the scene
-  // The activity count the last frame was listed at, when that frame
+  // The model version the last frame was listed at, when that frame
   // depended on nothing else.
   std::optional<std::uint64_t> listed_at;
+  std::int64_t next_blink_ns = -1;  // when the caret listed last turns next
+  // The check of frames that stand (SetStaleHandler): the model listed
+  // from scratch, by a painter and a list that keep nothing of the frame on
+  // screen (the pictures and texts are shared: they are looked up by what
+  // they show).
+  std::function<void(const std::string&)> on_stale;
+  std::unique_ptr<DrawList> check_list;
+  std::unique_ptr<ScenePainter> check_painter;
 
   explicit Impl(SDL_Renderer* renderer) : context(renderer) {}
 
   bool Draw(GameObject& root, int output_w, int output_h, std::int64_t now_ns, bool force,
-            std::optional<std::uint64_t> activity) {
-    if (!force && activity && listed_at == activity && output_w == drawn_w && output_h == drawn_h) {
+            std::optional<std::uint64_t> version) {
+    if (!force && version && listed_at == version && output_w == drawn_w && output_h == drawn_h) {
       drew = listed = false;
+      if (on_stale) CheckStanding(root, output_w, output_h, now_ns);
       return false;
     }
     listed = true;
     pictures.SetTime(now_ns);
     painter.List(root, output_w, output_h, now_ns);
     // A caret blinks on its own; a picture decoded now is listed otherwise
-    // next time (from the cache). Those left undecoded under a cover stay
-    // so while nothing moves.
-    const bool decoded = DecodeUncovered();
-    listed_at = painter.timed() || decoded ? std::nullopt : activity;
+    // next time (from the cache), and so is one replaced while listing (a
+    // picture kept at its drawn size, now drawn at a second size: the draws
+    // listed before hold the old texture). Those left undecoded under a
+    // cover stay so while nothing moves.
+    const bool decoded = DecodeUncovered() || context.HasRetired();
+    listed_at = painter.timed() || decoded ? std::nullopt : version;
+    next_blink_ns = painter.next_blink_ns();
     ++frame;
     text.SetFrame(frame);
     if (frame % kSweepEveryFrames == 0) {
@@ -75,6 +89,19 @@ struct SdlUiRenderer::Impl {
     drawn_h = output_h;
     list.Keep();
     return true;
+  }
+
+  // A frame that stands by its version: the model, listed afresh, must
+  // draw what is on screen.
+  void CheckStanding(GameObject& root, int output_w, int output_h, std::int64_t now_ns) {
+    if (!check_painter) {
+      check_list = std::make_unique<DrawList>();
+      check_painter = std::make_unique<ScenePainter>(context, pictures, text, *check_list);
+    }
+    check_painter->List(root, output_w, output_h, now_ns);
+    if (std::string difference = list.DifferenceFromLast(*check_list); !difference.empty()) on_stale(difference);
+    // The next check starts from nothing again.
+    check_painter = std::make_unique<ScenePainter>(context, pictures, text, *check_list);
   }
 
   // Decodes the pictures listed before their first decoding, from the top
@@ -146,8 +173,12 @@ void SdlUiRenderer::SetPictureCache(std::string folder) {
 }
 
 bool SdlUiRenderer::Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns, bool force,
-                         std::optional<std::uint64_t> activity) {
-  return impl_->Draw(root, output_w, output_h, time_ns, force, activity);
+                         std::optional<std::uint64_t> model_version) {
+  return impl_->Draw(root, output_w, output_h, time_ns, force, model_version);
+}
+
+void SdlUiRenderer::SetStaleHandler(std::function<void(const std::string&)> on_stale) {
+  impl_->on_stale = std::move(on_stale);
 }
 
 SdlUiRenderer::Stats SdlUiRenderer::stats() const {
@@ -157,6 +188,7 @@ SdlUiRenderer::Stats SdlUiRenderer::stats() const {
   s.drew = impl_->drew;
   s.listed = impl_->listed;
   s.timeless = impl_->listed_at.has_value();
+  s.next_blink_ns = impl_->next_blink_ns;
   s.redrawn_pixels = impl_->drew ? impl_->damage.w * impl_->damage.h : 0;
   s.cached_textures = static_cast<int>(impl_->pictures.size() + impl_->text.size());
   return s;

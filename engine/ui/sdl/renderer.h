@@ -37,6 +37,7 @@
 // drawn for 30 s of frame time are let go and decoded again when next
 // drawn.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,15 +63,20 @@ public:
   // and ages the pictures. Never throws; missing assets are logged once
   // each.
   //
-  // `activity`, when given, is the activity count (engine/core/activity.h)
-  // now. When it is the count the last frame was listed at, the output is
-  // the same size, `force` is false and that frame depended on nothing
-  // else (no caret blinking in it, no picture decoded while listing it),
-  // nothing drawn can have changed: Draw returns false at once, without
-  // walking the scene. The caller vouches that nothing writes the model
-  // outside what that count counts.
+  // `model_version`, when given, is the world's model version
+  // (World::model_version) now. When it is the version the last frame was
+  // listed at, the output is the same size, `force` is false and that frame
+  // depended on nothing else (no caret blinking in it, no picture decoded
+  // while listing it), nothing drawn can have changed: Draw returns false
+  // at once, without walking the scene.
   bool Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns, bool force = false,
-            std::optional<std::uint64_t> activity = std::nullopt);
+            std::optional<std::uint64_t> model_version = std::nullopt);
+
+  // Checks every frame that stands by its version (a test mode): the model
+  // is listed from scratch anyway and compared with the frame on screen;
+  // when they differ (a drawn field was written around the model's setters,
+  // so the screen is stale) `on_stale` hears where. Empty: no check.
+  void SetStaleHandler(std::function<void(const std::string&)> on_stale);
 
   // Whether the output keeps its pixels from one Draw to the next (a
   // software renderer's surface does; a GPU's back buffer does not). Then a
@@ -92,9 +98,12 @@ public:
     bool drew = false;        // whether the last Draw drew
     bool listed = false;      // whether it walked the scene (false: skipped at rest)
     // The frame last listed depends on the model alone (no caret blinking
-    // in it, no picture decoded while listing it): with no activity it
-    // stands however long the window waits.
+    // in it, no picture decoded while listing it): while the model version
+    // stands, so does the frame, however long the window waits.
     bool timeless = false;
+    // When the caret of the frame last listed turns on or off next (-1:
+    // no caret).
+    std::int64_t next_blink_ns = -1;
     int redrawn_pixels = 0;   // the area it drew (0 when it drew nothing)
     int cached_textures = 0;  // sprites, pixels and text
   };

@@ -13,7 +13,6 @@ namespace engine::sdl_draw {
 namespace {
 
 constexpr int kMaxFontPixels = 512;
-constexpr std::int64_t kCaretHalfPeriodNs = 500'000'000;
 constexpr float kFieldPadding = 16;     // canvas units
 constexpr float kFieldFontSize = 40;    // without a Text to take the style from
 constexpr float kCaretWidth = 3;        // canvas units
@@ -247,7 +246,7 @@ void ScenePainter::DrawImageOps(const Image& image, const UiNode& node, Color ti
   bool has_sprite = false;
   AssetTex* asset = nullptr;
   int aspect_w = 0, aspect_h = 0;  // the picture's own proportions
-  if (const SpriteData* sprite = image.sprite.get()) {
+  if (const SpriteData* sprite = image.sprite().get()) {
     if (sprite->pixels) {
       tex = pictures_.PixelTexture(*sprite);
       if (!tex) return;
@@ -262,7 +261,7 @@ void ScenePainter::DrawImageOps(const Image& image, const UiNode& node, Color ti
     has_sprite = true;
   }
   Rect local{0, 0, p.size.x, p.size.y};
-  if (image.preserve_aspect && has_sprite && aspect_w > 0 && aspect_h > 0 && local.w > 0 && local.h > 0) {
+  if (image.preserve_aspect() && has_sprite && aspect_w > 0 && aspect_h > 0 && local.w > 0 && local.h > 0) {
     const float aspect = static_cast<float>(aspect_w) / static_cast<float>(aspect_h);
     if (local.w / local.h > aspect) {
       const float w = local.h * aspect;
@@ -290,16 +289,16 @@ void ScenePainter::DrawImageOps(const Image& image, const UiNode& node, Color ti
       pending_tex_ = {nullptr, own ? asset->full_w : px_w, own ? asset->full_h : px_h, 0, false};
       tex = &pending_tex_;
       pending_from_ = list_.size();
-      pending_asset_ = {asset, &image.sprite->path, px_w, px_h};
+      pending_asset_ = {asset, &image.sprite()->path, px_w, px_h};
     } else {
-      tex = pictures_.SizedTexture(image.sprite->path, *asset, px_w, px_h);
+      tex = pictures_.SizedTexture(image.sprite()->path, *asset, px_w, px_h);
       if (!tex) return;
     }
   }
-  const Color color = Multiply(image.color, tint);
-  Image::Fill fill = image.fill;
+  const Color color = Multiply(image.color(), tint);
+  Image::Fill fill = image.fill();
   if (fill == Image::Fill::None && node.slider_fill) fill = Image::Fill::Horizontal;
-  const float amount = std::isfinite(image.fill_amount) ? std::clamp(image.fill_amount, 0.0f, 1.0f) : 0.0f;
+  const float amount = std::isfinite(image.fill_amount()) ? std::clamp(image.fill_amount(), 0.0f, 1.0f) : 0.0f;
   if (fill == Image::Fill::None || amount >= 1) {
     Quad(*tex, nullptr, local, p, color);
     return;
@@ -331,24 +330,24 @@ int ScenePainter::FontPixels(float font_size) const {
 }
 
 ScenePainter::TextKey ScenePainter::KeyOf(const Text& text, const UiNode& node) const {
-  const int px = FontPixels(text.font_size);
-  const int wrap_px = text.wrap ? std::max(1, static_cast<int>(std::lround(node.placement.size.x * fit_.scale))) : 0;
-  return {px, wrap_px, text.bold, text.align};
+  const int px = FontPixels(text.font_size());
+  const int wrap_px = text.wrap() ? std::max(1, static_cast<int>(std::lround(node.placement.size.x * fit_.scale))) : 0;
+  return {px, wrap_px, text.bold(), text.align()};
 }
 
 Rect ScenePainter::TextRect(const Text& text, const UiNode& node, int tex_w, int tex_h) const {
   const Placement& p = node.placement;
   const float w = static_cast<float>(tex_w) / fit_.scale, h = static_cast<float>(tex_h) / fit_.scale;
-  const int column = static_cast<int>(text.align) % 3;  // left, centre, right
-  const int row = static_cast<int>(text.align) / 3;     // top, middle, bottom
+  const int column = static_cast<int>(text.align()) % 3;  // left, centre, right
+  const int row = static_cast<int>(text.align()) / 3;     // top, middle, bottom
   const float x = column == 0 ? 0 : column == 1 ? (p.size.x - w) / 2 : p.size.x - w;
   const float y = row == 0 ? 0 : row == 1 ? (p.size.y - h) / 2 : p.size.y - h;
   return {x, y, w, h};
 }
 
 bool ScenePainter::TextOutside(const Text& text, const UiNode& node, const TextSize& size) const {
-  if (text.text.empty()) return true;
-  if (!size.known || !(size.key == KeyOf(text, node)) || size.text != text.text) return false;
+  if (text.text().empty()) return true;
+  if (!size.known || !(size.key == KeyOf(text, node)) || size.text != text.text()) return false;
   if (!size.drawn) return true;
   int flip = SDL_FLIP_NONE;
   const SDL_FRect d = Destination(TextRect(text, node, size.w, size.h), node.placement, &flip);
@@ -356,32 +355,32 @@ bool ScenePainter::TextOutside(const Text& text, const UiNode& node, const TextS
 }
 
 void ScenePainter::DrawText(const Text& text, const UiNode& node, Color tint, TextSize& size) {
-  if (text.text.empty()) return;
+  if (text.text().empty()) return;
   const TextKey key = KeyOf(text, node);
   if (key.px <= 0) return;
-  const Tex* tex = text_.TextTexture(text.text, key.bold, key.px, key.wrap_px, key.align);
+  const Tex* tex = text_.TextTexture(text.text(), key.bold, key.px, key.wrap_px, key.align);
   // Its size, so that it need not be asked for while out of view.
   size.known = true;
   size.key = key;
-  if (size.text != text.text) size.text = text.text;
+  if (size.text != text.text()) size.text = text.text();
   size.drawn = tex != nullptr;
   size.w = tex ? tex->w : 0;
   size.h = tex ? tex->h : 0;
   if (!tex) return;
-  Quad(*tex, nullptr, TextRect(text, node, tex->w, tex->h), node.placement, Multiply(text.color, tint));
+  Quad(*tex, nullptr, TextRect(text, node, tex->w, tex->h), node.placement, Multiply(text.color(), tint));
 }
 
 void ScenePainter::DrawField(const InputField& field, const Text* style_text, const UiNode& node, Color tint) {
   const Placement& p = node.placement;
   TextStyle style;
-  if (style_text) style = {style_text->font_size, style_text->color, style_text->bold};
+  if (style_text) style = {style_text->font_size(), style_text->color(), style_text->bold()};
   const int px = FontPixels(style.font_size);
   if (px <= 0) return;
   const float pad = std::min({kFieldPadding, p.size.x / 4, p.size.y / 4});
   const Rect inner{pad, pad, p.size.x - 2 * pad, p.size.y - 2 * pad};
   if (inner.w <= 0 || inner.h <= 0) return;
-  const bool empty = field.text.empty();
-  const std::string& content = empty ? field.placeholder : field.text;
+  const bool empty = field.text().empty();
+  const std::string& content = empty ? field.placeholder() : field.text();
   Color color = Multiply(style.color, tint);
   if (empty) color.a *= 0.5f;
 
@@ -396,23 +395,23 @@ void ScenePainter::DrawField(const InputField& field, const Text* style_text, co
 
   TTF_Font* font = text_.Font(style.bold, px);
   const float line_h = font ? static_cast<float>(TextCache::LineHeight(font)) / fit_.scale : style.font_size;
-  const int wrap_px = field.multiline ? std::max(1, static_cast<int>(std::lround(inner.w * fit_.scale))) : 0;
-  float text_x = inner.x, text_y = field.multiline ? inner.y : inner.y + (inner.h - line_h) / 2;
+  const int wrap_px = field.multiline() ? std::max(1, static_cast<int>(std::lround(inner.w * fit_.scale))) : 0;
+  float text_x = inner.x, text_y = field.multiline() ? inner.y : inner.y + (inner.h - line_h) / 2;
   float text_w = 0;
   if (!content.empty())
     if (const Tex* tex = text_.TextTexture(content, style.bold, px, wrap_px, Text::Align::TopLeft)) {
       const float w = static_cast<float>(tex->w) / fit_.scale, h = static_cast<float>(tex->h) / fit_.scale;
       text_w = w;
-      if (!field.multiline && w > inner.w) text_x = inner.x + inner.w - w;  // keep the end in view
-      if (field.multiline && field.focused && h > inner.h) text_y = inner.y + inner.h - h;
+      if (!field.multiline() && w > inner.w) text_x = inner.x + inner.w - w;  // keep the end in view
+      if (field.multiline() && field.focused() && h > inner.h) text_y = inner.y + inner.h - h;
       Quad(*tex, nullptr, {text_x, text_y, w, h}, p, color);
     }
   const bool caret_on = (time_ns_ / kCaretHalfPeriodNs) % 2 == 0;
-  if (field.focused && field.interactable && font) timed_ = true;
-  if (field.focused && field.interactable && caret_on && font) {
+  if (field.focused() && field.interactable() && font) timed_ = true;
+  if (field.focused() && field.interactable() && caret_on && font) {
     float cx = text_x + (empty ? 0 : text_w), cy = text_y;
-    if (field.multiline && !empty) {
-      const auto [lines, last_w] = TextCache::LastLine(font, field.text, wrap_px);
+    if (field.multiline() && !empty) {
+      const auto [lines, last_w] = TextCache::LastLine(font, field.text(), wrap_px);
       const float skip = static_cast<float>(TextCache::LineSkip(font)) / fit_.scale;
       cx = text_x + static_cast<float>(last_w) / fit_.scale;
       cy = text_y + static_cast<float>(lines - 1) * skip;
@@ -443,10 +442,10 @@ void ScenePainter::DrawNode(const UiNode& node, bool outside, NodeParts& slot) {
   // the faded button could hardly be read.
   Color text_tint = text_tints_[depth - 1];
   if (button) {
-    if (!button->interactable) {
+    if (!button->interactable()) {
       tint = Multiply(tint, {kDisabledShade, kDisabledShade, kDisabledShade, kDisabledAlpha});
       text_tint = Multiply(text_tint, {kDisabledShade, kDisabledShade, kDisabledShade, 1});
-    } else if (button->pressed) {
+    } else if (button->pressed()) {
       tint = Multiply(tint, {kPressedShade, kPressedShade, kPressedShade, 1});
       text_tint = Multiply(text_tint, {kPressedShade, kPressedShade, kPressedShade, 1});
     }
@@ -458,7 +457,7 @@ void ScenePainter::DrawNode(const UiNode& node, bool outside, NodeParts& slot) {
     // Nothing of it can show but a label's text, which may run past the
     // rectangle. An asset picture is still asked for, as decoding and the
     // size it is kept at follow every draw of it.
-    if (image && image->sprite && !image->sprite->pixels && !image->sprite->path.empty())
+    if (image && image->sprite() && !image->sprite()->pixels && !image->sprite()->path.empty())
       DrawImage(*image, node, tint);
     if (text && !field && !TextOutside(*text, node, slot.label)) DrawText(*text, node, text_tint, slot.label);
     return;

@@ -55,6 +55,9 @@ public:
   // Whether the last List drew a focused field, whose caret blinks with
   // time alone.
   bool timed() const { return timed_; }
+  // When that caret turns on or off next (-1: none was drawn).
+  std::int64_t next_blink_ns() const { return timed_ ? (time_ns_ / kCaretHalfPeriodNs + 1) * kCaretHalfPeriodNs : -1; }
+  static constexpr std::int64_t kCaretHalfPeriodNs = 500'000'000;
 
 private:
   SDL_FRect Destination(const Rect& local, const Placement& p, int* flip) const;

@@ -145,7 +145,7 @@ TEST(ConsentStartupTest, TheFormSpeaksTheDisplayLanguage) {
     engine::GameObject* o = app.world().FindPath(path);
     EXPECT_NE(o, nullptr) << path;
     auto* label = o ? o->GetComponentInChildren<engine::Text>(true) : nullptr;
-    return label ? label->text : std::string();
+    return label ? label->text() : std::string();
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);

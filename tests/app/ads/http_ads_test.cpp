@@ -190,7 +190,7 @@ TEST(HttpAdsTest, AFilledRewardedAdShowsTheServersCreativeAndPaysItsReward) {
   app.At(11, "call BellwickManager.ShowRewardVideo Hungry");
   engine::GameObject* creative = app.world().FindPath("TestAd/Creative");
   ASSERT_NE(creative, nullptr);
-  const engine::Sprite& sprite = creative->GetComponent<engine::Image>()->sprite;
+  const engine::Sprite& sprite = creative->GetComponent<engine::Image>()->sprite();
   ASSERT_TRUE(sprite && sprite->pixels);
   EXPECT_EQ(sprite->pixels->width, 300);
   EXPECT_EQ(sprite->pixels->height, 400);

@@ -33,25 +33,25 @@ TEST(RewardOfferTest, TheBarDrainsFromGreenToRedAndThePanelClosesItselfAfter200S
   app::RewardVideo& offer = Offer(app);
   ASSERT_TRUE(offer.gameObject().activeSelf());
   // Full at once, coloured like 199 of 200.
-  EXPECT_FLOAT_EQ(Bar(app).fill_amount, 1);
-  EXPECT_NEAR(Bar(app).color.r, 0.005f, 1e-6);
-  EXPECT_NEAR(Bar(app).color.g, 0.995f, 1e-6);
-  EXPECT_EQ(Bar(app).color.b, 0);
+  EXPECT_FLOAT_EQ(Bar(app).fill_amount(), 1);
+  EXPECT_NEAR(Bar(app).color().r, 0.005f, 1e-6);
+  EXPECT_NEAR(Bar(app).color().g, 0.995f, 1e-6);
+  EXPECT_EQ(Bar(app).color().b, 0);
   EXPECT_FALSE(offer.nothanks->activeSelf());
   EXPECT_EQ(app.Traces("tween restart Canvas/RewardPanel/Panel/continueBT").size(), 1u);
 
   // Half-way: 100 steps done.
   app.RunUntil(12 + 99 * kStep);
   EXPECT_EQ(offer.steps_left(), 100);
-  EXPECT_FLOAT_EQ(Bar(app).fill_amount, 0.5f);
-  EXPECT_FLOAT_EQ(Bar(app).color.r, 0.5f);
-  EXPECT_FLOAT_EQ(Bar(app).color.g, 0.5f);
+  EXPECT_FLOAT_EQ(Bar(app).fill_amount(), 0.5f);
+  EXPECT_FLOAT_EQ(Bar(app).color().r, 0.5f);
+  EXPECT_FLOAT_EQ(Bar(app).color().g, 0.5f);
 
   // Empty at the 200th step, 199 waits after the opening; closed one wait
   // later.
   app.RunUntil(12 + 199 * kStep);
-  EXPECT_EQ(Bar(app).fill_amount, 0);
-  EXPECT_EQ(Bar(app).color, (engine::Color{1, 0, 0, 1}));
+  EXPECT_EQ(Bar(app).fill_amount(), 0);
+  EXPECT_EQ(Bar(app).color(), (engine::Color{1, 0, 0, 1}));
   EXPECT_TRUE(offer.gameObject().activeSelf());
   app.RunUntil(12 + 200 * kStep);
   EXPECT_FALSE(offer.gameObject().activeSelf());

@@ -12,7 +12,7 @@ using testing_app::AppHarness;
 using testing_app::HarnessOptions;
 
 std::string IconOf(const engine::Ref<engine::GameObject>& icon) {
-  return engine::SpriteName(icon->GetComponent<engine::Image>()->sprite);
+  return engine::SpriteName(icon->GetComponent<engine::Image>()->sprite());
 }
 
 HarnessOptions InLanguage(const char* language) {

@@ -137,7 +137,7 @@ TEST_F(CrossPromoFaults, BadEntriesAreHandledOneByOne) {
   // The buttons still open each app's own link, also for the hostile names.
   crosspromo_test::ShowWithAncestors(crosspromo_test::Builder().panelCrossPromo.Get());
   for (const auto& child : crosspromo_test::Builder().panelCrossPromo->children()) {
-    const std::string name = crosspromo_test::FirstLabel(*child)->text;
+    const std::string name = crosspromo_test::FirstLabel(*child)->text();
     child->GetComponent<engine::Button>()->Click();
     std::string link;
     for (const auto& entry : Promo().data)
@@ -303,7 +303,7 @@ TEST_F(CrossPromoFaults, AnIconThatWillNotDecodeShowsThePlaceholderAndTheLoadCom
   for (const auto& button : crosspromo_test::Builder().panelCrossPromo->children()) {
     const engine::GameObject* picture = button->GetChild(0) ? button->GetChild(0)->GetChild(0) : nullptr;
     const auto* image = picture ? picture->GetComponent<engine::Image>() : nullptr;
-    placeholders += image && image->sprite && image->sprite->pixels == engine::MissingPicture() ? 1 : 0;
+    placeholders += image && image->sprite() && image->sprite()->pixels == engine::MissingPicture() ? 1 : 0;
   }
   EXPECT_EQ(placeholders, 3);
 

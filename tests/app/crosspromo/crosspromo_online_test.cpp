@@ -125,7 +125,7 @@ TEST_P(CrossPromoOnline, FirstStartDownloadsCachesAndBuildsThePanelOnce) {
   crosspromo_test::ShowWithAncestors(crosspromo_test::Builder().panelCrossPromo.Get());
   for (engine::GameObject* list : {crosspromo_test::Builder().panelCrossPromo.Get(), crosspromo_test::Builder().panelCrossButton.Get()}) {
     for (const auto& child : list->children()) {
-      const std::string name = crosspromo_test::FirstLabel(*child)->text;
+      const std::string name = crosspromo_test::FirstLabel(*child)->text();
       const auto before = app->Traces("open URL ").size();
       ASSERT_TRUE(child->GetComponent<engine::Button>()->Click());
       const auto opened = app->Traces("open URL ");

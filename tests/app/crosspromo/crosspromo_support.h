@@ -42,7 +42,7 @@ inline std::vector<std::string> ButtonNames(const engine::GameObject* list) {
   if (!list) return out;
   for (const auto& child : list->children()) {
     const engine::Text* label = FirstLabel(*child);
-    out.push_back(label ? label->text : "?");
+    out.push_back(label ? label->text() : "?");
   }
   return out;
 }

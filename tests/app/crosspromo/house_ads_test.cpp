@@ -39,7 +39,7 @@ void LoadCatalogue(int n, const std::string& missing = "") {
 }
 
 std::string ShownName(const engine::GameObject& ad) {
-  return ad.GetChild(1)->GetComponent<engine::Text>()->text;
+  return ad.GetChild(1)->GetComponent<engine::Text>()->text();
 }
 
 class HouseAdsTest : public ::testing::Test {
@@ -77,7 +77,7 @@ TEST_F(HouseAdsTest, ABannerShowsOneAppAndATapOpensIt) {
   Promo().ShowBanner();
   Promo().ShowBanner();  // the second show replaces picture, name and tap target
   const std::string name = ShownName(*Promo().banner);
-  EXPECT_EQ(Promo().banner->GetChild(0)->GetComponent<engine::Image>()->sprite->name, name);
+  EXPECT_EQ(Promo().banner->GetChild(0)->GetComponent<engine::Image>()->sprite()->name, name);
   Promo().banner->GetComponent<engine::Button>()->Click();
   EXPECT_EQ(app.Traces("open URL "), std::vector<std::string>{"open URL https://go.example/" + name});
   EXPECT_TRUE(Promo().banner->activeSelf()) << "a banner stays up until hidden";
@@ -96,7 +96,7 @@ TEST_F(HouseAdsTest, AnInterstitialTapOpensTheLastPickAndClosesIt) {
   for (const auto& [name, count] : picks) EXPECT_GT(count, 20) << name;
   // An app whose icon did not load shows its name over an empty image.
   while (ShownName(*Promo().interstitial) != "C") Promo().ShowInterstitial();
-  EXPECT_EQ(Promo().interstitial->GetChild(0)->GetComponent<engine::Image>()->sprite, nullptr);
+  EXPECT_EQ(Promo().interstitial->GetChild(0)->GetComponent<engine::Image>()->sprite(), nullptr);
   Promo().ShowInterstitial();
   const std::string second = ShownName(*Promo().interstitial);
   Promo().interstitial->GetComponent<engine::Button>()->Click();
@@ -142,9 +142,9 @@ TEST_F(MoreAppsPanelTest, BuildsBothListsInOneShuffledOrderAndScrolls) {
   EXPECT_TRUE(cp->children().empty());
   EXPECT_EQ(CountInfo(app, Channel::Info, "CrossPromo Complete"), 1);
   EXPECT_EQ(CountInfo(app, Channel::Warning, "RETRY CROSSPROMO"), 0);
-  EXPECT_FLOAT_EQ(scroll->normalizedPosition.x, 0);
+  EXPECT_FLOAT_EQ(scroll->normalizedPosition().x, 0);
   app.RunUntil(app.now() + 0.25);
-  EXPECT_FLOAT_EQ(scroll->normalizedPosition.x, 1) << "scrolled to the right end 0.2 s later";
+  EXPECT_FLOAT_EQ(scroll->normalizedPosition().x, 1) << "scrolled to the right end 0.2 s later";
   // There every tile in view is whole: none cut at the strip's left edge.
   crosspromo_test::ShowWithAncestors(Builder().buttonScrollRect.Get());
   app.RunUntil(app.now() + 0.05);
@@ -164,8 +164,8 @@ TEST_F(MoreAppsPanelTest, BuildsBothListsInOneShuffledOrderAndScrolls) {
   for (engine::GameObject* list : {Builder().panelCrossPromo.Get(), Builder().panelCrossButton.Get()}) {
     for (const auto& child : list->children()) {
       child->GetComponent<engine::Button>()->Click();
-      EXPECT_EQ(app.Traces("open URL ").back(), "open URL https://go.example/" + crosspromo_test::FirstLabel(*child)->text);
-      EXPECT_NE(child->GetChild(0)->GetChild(0)->GetComponent<engine::Image>()->sprite, nullptr);
+      EXPECT_EQ(app.Traces("open URL ").back(), "open URL https://go.example/" + crosspromo_test::FirstLabel(*child)->text());
+      EXPECT_NE(child->GetChild(0)->GetChild(0)->GetComponent<engine::Image>()->sprite(), nullptr);
     }
   }
 }
@@ -198,9 +198,9 @@ TEST_F(MoreAppsPanelTest, AMissingIconAsksForAReloadAndTheFirstEntryWithoutIconF
   EXPECT_EQ(Promo().data.size(), 4u);
   // The template's picture stays on the app without icon.
   for (const auto& child : Builder().panelCrossPromo->children()) {
-    if (crosspromo_test::FirstLabel(*child)->text != "B") continue;
-    EXPECT_EQ(engine::SpriteName(child->GetChild(0)->GetChild(0)->GetComponent<engine::Image>()->sprite),
-              engine::SpriteName(Builder().appbutton->GetChild(0)->GetChild(0)->GetComponent<engine::Image>()->sprite));
+    if (crosspromo_test::FirstLabel(*child)->text() != "B") continue;
+    EXPECT_EQ(engine::SpriteName(child->GetChild(0)->GetChild(0)->GetComponent<engine::Image>()->sprite()),
+              engine::SpriteName(Builder().appbutton->GetChild(0)->GetChild(0)->GetComponent<engine::Image>()->sprite()));
   }
 
   LoadCatalogue(3);

@@ -214,13 +214,13 @@ TEST_F(RateUsTest, StarsShowTheChoiceAndTheConfirmButtonWakesUp) {
   auto app = Start(server);
   Tap(*app, kList + "RateButton");
   auto* accept = app->Find(kRate + "acceptButton")->GetComponent<engine::Button>();
-  EXPECT_FALSE(accept->interactable);
+  EXPECT_FALSE(accept->interactable());
   Tap(*app, kRate + "Stars/starButton4");
   Tap(*app, kRate + "Stars/starButton2");
   for (int star = 1; star <= 5; ++star)
     EXPECT_EQ(Shown(*app, kRate + "Stars/starButton" + std::to_string(star) + "/Full"), star <= 2) << star;
-  EXPECT_TRUE(accept->interactable);
-  const engine::Color label = app->Find(kRate + "acceptButton/Label")->GetComponent<engine::Text>()->color;
+  EXPECT_TRUE(accept->interactable());
+  const engine::Color label = app->Find(kRate + "acceptButton/Label")->GetComponent<engine::Text>()->color();
   EXPECT_EQ(label, (engine::Color{0, 210.0f / 255.0f, 1, 1}));
   Tap(*app, kRate + "acceptButton");
   EXPECT_TRUE(Shown(*app, kFeedback));
@@ -236,7 +236,7 @@ TEST_F(RateUsTest, ZeroStarsAfterARealChoiceStillConfirmsAndTheMailSaysZero) {
   app->At(app->now() + 0.1, "call RateUs.StarsButton 0");
   for (int star = 1; star <= 5; ++star)
     EXPECT_FALSE(Shown(*app, kRate + "Stars/starButton" + std::to_string(star) + "/Full")) << star;
-  EXPECT_TRUE(app->Find(kRate + "acceptButton")->GetComponent<engine::Button>()->interactable);
+  EXPECT_TRUE(app->Find(kRate + "acceptButton")->GetComponent<engine::Button>()->interactable());
   Tap(*app, kRate + "acceptButton");
   EXPECT_TRUE(Shown(*app, kFeedback));
   Send(*app);

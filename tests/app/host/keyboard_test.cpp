@@ -189,7 +189,7 @@ TEST(KeyboardTest, TypingGoesToTheFocusedFeedbackField) {
   ASSERT_EQ(Focus(app).back(), field_path);
   for (const char* key : {"H", "i", "Space", "c", "a", "t", "Backspace", "Enter", "!"}) t = Stroke(app, t, key);
   auto* field = app.Find("Canvas/RateUsPanel/PanelFeedback/userMessage")->GetComponent<engine::InputField>();
-  EXPECT_EQ(field->text, "Hi ca\n!") << "a multi-line field takes Enter as a new line";
+  EXPECT_EQ(field->text(), "Hi ca\n!") << "a multi-line field takes Enter as a new line";
   EXPECT_EQ(State(), "RATEUS");
 }
 

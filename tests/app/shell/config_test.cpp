@@ -105,8 +105,8 @@ TEST(PanelSettingsTest, TheHeaderShowsTheBuildsProductNameAndTheRecordsIcon) {
   app.RunUntil(0.2);
   auto* header = app.world().FindObjectOfType<app::PanelSettings>();
   ASSERT_NE(header, nullptr);
-  EXPECT_EQ(header->title->GetComponent<engine::Text>()->text, CT_PRODUCT_NAME);
-  EXPECT_EQ(header->icon->GetComponent<engine::Image>()->sprite,
+  EXPECT_EQ(header->title->GetComponent<engine::Text>()->text(), CT_PRODUCT_NAME);
+  EXPECT_EQ(header->icon->GetComponent<engine::Image>()->sprite(),
             app::BellwickManager::Instance->bellwickConfig->app_icon);
 }
 

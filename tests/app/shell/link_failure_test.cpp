@@ -25,7 +25,7 @@ std::vector<std::string> Toasts() {
   engine::GameObject& host = app::PopMessage::Instance->gameObject();
   for (std::size_t i = 1; i < host.childCount(); ++i)
     if (engine::GameObject* copy = host.GetChild(i); copy->activeInHierarchy())
-      texts.push_back(copy->GetComponentInChildren<engine::Text>(true)->text);
+      texts.push_back(copy->GetComponentInChildren<engine::Text>(true)->text());
   return texts;
 }
 

@@ -22,7 +22,7 @@ std::vector<engine::GameObject*> Copies() {
 
 std::vector<std::string> Toasts() {
   std::vector<std::string> texts;
-  for (engine::GameObject* copy : Copies()) texts.push_back(copy->GetComponentInChildren<engine::Text>(true)->text);
+  for (engine::GameObject* copy : Copies()) texts.push_back(copy->GetComponentInChildren<engine::Text>(true)->text());
   return texts;
 }
 

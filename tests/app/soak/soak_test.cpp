@@ -234,7 +234,7 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
       engine::GameObject* o = stack.back();
       stack.pop_back();
       if (o->name() == "ExitButton")
-        if (auto* b = o->GetComponent<engine::Button>()) b->interactable = false;
+        if (auto* b = o->GetComponent<engine::Button>()) b->SetInteractable(false);
       for (std::size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->GetChild(i));
     }
 

@@ -26,7 +26,7 @@ protected:
     for (const auto& bar : Viz().bars) out.push_back(bar->rect().size.y);
     return out;
   }
-  engine::Color Colour(std::size_t i) { return Viz().bars.at(i)->GetComponent<engine::Image>()->color; }
+  engine::Color Colour(std::size_t i) { return Viz().bars.at(i)->GetComponent<engine::Image>()->color(); }
 
   // A looping sine on bin `bin` of the output spectrum, played through an
   // audio source like every sound of the app. A full-scale sine centred on
@@ -126,7 +126,7 @@ TEST_F(VisualizerTest, BarsBeyondTheSixtyFourSpectrumValuesAreLeftAlone) {
   for (int i = 0; i < 40; ++i) {
     engine::GameObject* bar = app_.world().CreateObject("Extra" + std::to_string(i));
     bar->AddComponent<engine::Image>();
-    bar->rect().size = {20, 999};
+    bar->SetSize({20, 999});
     Viz().bars.emplace_back(bar);
     extra.push_back(bar);
   }

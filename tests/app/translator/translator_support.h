@@ -56,15 +56,15 @@ inline bool Usable() {
   engine::GameObject* rec = Translator().recbutton.Get();
   auto* button = rec->GetComponent<engine::Button>();
   auto* trigger = rec->GetComponent<engine::EventTrigger>();
-  return button->interactable && trigger->enabled();
+  return button->interactable() && trigger->enabled();
 }
 inline bool Blocked() {
   engine::GameObject* rec = Translator().recbutton.Get();
-  return !rec->GetComponent<engine::Button>()->interactable && !rec->GetComponent<engine::EventTrigger>()->enabled();
+  return !rec->GetComponent<engine::Button>()->interactable() && !rec->GetComponent<engine::EventTrigger>()->enabled();
 }
 
 inline std::string AnswerText() {
-  return Translator().answer->GetComponentInChildren<engine::Text>(true)->text;
+  return Translator().answer->GetComponentInChildren<engine::Text>(true)->text();
 }
 
 // The index of the latest "index: N" line, or -1.

@@ -210,7 +210,7 @@ TEST_F(AppWindowTest, AHeldPressInCatToHumanJumpsTheBarsAndShowsTheAnswer5Point2
   script.input[press] = {[&] { Push(rec, true); }};
   script.drawn[press + FramesOf(1)] = {[&] { held = Frame(); }};
   script.input[release] = {[&] { Push(rec, false); }};
-  script.drawn[release + 1] = {[&] { blocked = !button->interactable; }};
+  script.drawn[release + 1] = {[&] { blocked = !button->interactable(); }};
   script.every_frame = [&](int frame) { shown_early |= frame < answer && popup->activeSelf(); };
   script.drawn[answer - 1] = {[&] { just_before = Frame(); }};
   script.drawn[answer] = {[&] { with = Frame(); }};
@@ -226,7 +226,7 @@ TEST_F(AppWindowTest, AHeldPressInCatToHumanJumpsTheBarsAndShowsTheAnswer5Point2
   ASSERT_TRUE(popup->activeSelf()) << "no answer 5.2 s after the release";
   EXPECT_TRUE(Near(PixelAt(*with, body), kCream, 6)) << "the bubble is not at its place";
   EXPECT_GT(CountNear(*with, text, kInk, 40), 200) << "the answer's text is not drawn";
-  EXPECT_TRUE(button->interactable);
+  EXPECT_TRUE(button->interactable());
 }
 
 // Nothing moves on the translator screen at rest: no frame is presented for
@@ -261,10 +261,11 @@ TEST_F(AppWindowTest, AnIdleWindowPresentsNothingNewWhileAHeldRecordButtonRedraw
 }
 
 // On the window's own clock (a fake wall clock here, moved only by the
-// clock's waits) the world steps 300 times a second throughout; at rest the
-// process wakes once per drawn frame, and a held record button, which moves
-// the picture, brings back a wake for every frame.
-TEST_F(AppWindowTest, AtRestTheWindowWakesOncePerDrawWhileTheWorldKeepsItsRate) {
+// clock's waits) the world steps 300 times a second throughout; at rest,
+// with nothing drawn changing, the process sleeps until the world's next
+// deadline (the interstitial timer's second), and a held record button,
+// which moves the picture, brings back a wake for every frame.
+TEST_F(AppWindowTest, AtRestTheWindowSleepsWhileTheWorldKeepsItsRate) {
   std::int64_t wall = 0, wakes = 0;
   engine::PacedClock::Source source;
   source.now = [&] { return wall; };
@@ -309,8 +310,7 @@ TEST_F(AppWindowTest, AtRestTheWindowWakesOncePerDrawWhileTheWorldKeepsItsRate) 
       });
 
   EXPECT_EQ(rest_to.frames - rest_from.frames, 300) << "the world does not keep its rate at rest";
-  EXPECT_LE(rest_to.wakes - rest_from.wakes, 61) << "at rest the process still wakes for every frame";
-  EXPECT_GE(rest_to.wakes - rest_from.wakes, 59) << "at rest the picture is no longer drawn 60 times a second";
+  EXPECT_LE(rest_to.wakes - rest_from.wakes, 3) << "at rest the process still wakes for drawn frames";
   EXPECT_EQ(held_to.frames - held_from.frames, 300);
   EXPECT_EQ(held_to.wakes - held_from.wakes, 300) << "a moving picture does not wake for every frame";
 }

@@ -193,10 +193,10 @@ TEST_F(DesktopWindowTest, SpaceHeldDownHoldsTheRecordButtonAndItsAutoRepeatIsNoN
   for (int f = down + 5; f < up; f += 3) script.input[f] = {[&] { host_->PushKeyDown("Space", false, true); }};
   script.drawn[down + FramesOf(1)] = {[&] {
     held = Frame();
-    pressed_while_held = button->pressed;
+    pressed_while_held = button->pressed();
   }};
   script.input[up] = {[&] { host_->PushKeyUp("Space"); }};
-  script.drawn[up + 1] = {[&] { blocked_after = !button->interactable; }};
+  script.drawn[up + 1] = {[&] { blocked_after = !button->interactable(); }};
   Run(script);
 
   ASSERT_TRUE(idle && held);
@@ -399,9 +399,9 @@ TEST_F(DesktopWindowTest, OnlyTheLeftButtonPressesAndTheWheelScrollsTheViewUnder
   Script wheel;
   // Events pushed in a frame's input step are handled in the next frame.
   wheel.input[1] = {[&] { wheel_over(grid); }};
-  wheel.drawn[2] = {[&] { over_grid = row->normalizedPosition.x; }};
+  wheel.drawn[2] = {[&] { over_grid = row->normalizedPosition().x; }};
   wheel.input[3] = {[&] { wheel_over(&row->gameObject()); }};
-  wheel.drawn[4] = {[&] { over_row = row->normalizedPosition.x; }};
+  wheel.drawn[4] = {[&] { over_row = row->normalizedPosition().x; }};
   Run(wheel);
   EXPECT_EQ(over_grid, 0) << "the wheel over the grid moved the row";
   EXPECT_GT(over_row, 0) << "the wheel over the row did not scroll it";

@@ -72,13 +72,13 @@ bool IsControl(const GameObject& o) {
 }
 const engine::Text* LabelOf(const GameObject& o) {
   const auto* text = o.GetComponent<engine::Text>();
-  if (!text || !text->enabled() || text->text.empty() || o.GetComponent<engine::InputField>()) return nullptr;
+  if (!text || !text->enabled() || text->text().empty() || o.GetComponent<engine::InputField>()) return nullptr;
   return text;
 }
 bool Draws(const GameObject& o) {
   if (LabelOf(o)) return true;
   const auto* image = o.GetComponent<engine::Image>();
-  return image && image->enabled() && image->color.a > 0.01f;
+  return image && image->enabled() && image->color().a > 0.01f;
 }
 
 // Measures labels with the real renderer and font: each is drawn alone, in
@@ -89,13 +89,13 @@ class TextProbe {
 public:
   TextProbe() : view_(540, 960) {
     GameObject* black = world_.CreateObject("Black");
-    black->rect().anchor_min = {0, 0};
-    black->rect().anchor_max = {1, 1};
-    black->rect().size = {0, 0};
-    black->AddComponent<engine::Image>()->color = engine::Color::Rgba(0, 0, 0);
+    black->SetAnchors({0, 0}, black->rect().anchor_max);
+    black->SetAnchors(black->rect().anchor_min, {1, 1});
+    black->SetSize({0, 0});
+    black->AddComponent<engine::Image>()->SetColor(engine::Color::Rgba(0, 0, 0));
     label_ = world_.CreateObject("Label");
-    label_->rect().anchor_min = label_->rect().anchor_max = {0, 0};
-    label_->rect().pivot = {0, 0};
+    label_->SetAnchors({0, 0}, {0, 0});
+    label_->SetPivot({0, 0});
     text_ = label_->AddComponent<engine::Text>();
   }
 
@@ -105,18 +105,18 @@ public:
   // The drawn extent relative to the label's own rectangle, in canvas
   // units; nullopt when nothing is drawn.
   std::optional<Rect> Extent(const engine::Text& text, Vec2 size) {
-    const auto key = std::make_tuple(text.text, text.font_size, text.bold, static_cast<int>(text.align), text.wrap,
+    const auto key = std::make_tuple(text.text(), text.font_size(), text.bold(), static_cast<int>(text.align()), text.wrap(),
                                      size.x, size.y);
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     const Vec2 at{(engine::kCanvasWidth - size.x) / 2, (engine::kCanvasHeight - size.y) / 2};
-    label_->rect().position = at;
-    label_->rect().size = size;
-    text_->text = text.text;
-    text_->font_size = text.font_size;
-    text_->bold = text.bold;
-    text_->align = text.align;
-    text_->wrap = text.wrap;
-    text_->color = engine::Color::Rgba(255, 255, 255);
+    label_->SetPosition(at);
+    label_->SetSize(size);
+    text_->SetText(text.text());
+    text_->SetFontSize(text.font_size());
+    text_->SetBold(text.bold());
+    text_->SetAlign(text.align());
+    text_->SetWrap(text.wrap());
+    text_->SetColor(engine::Color::Rgba(255, 255, 255));
     view_.Draw(world_);
     const engine::PixelImage pixels = view_.Pixels();
     int x0 = pixels.width, y0 = pixels.height, x1 = -1, y1 = -1;
@@ -201,13 +201,13 @@ void CheckScreen(AppHarness& app, TextProbe& probe, const std::string& screen, c
     }
     if (const engine::Text* text = LabelOf(o)) {
       items.push_back(n);
-      EXPECT_GE(text->font_size, kSmallestFont) << o.Path() << " \"" << text->text << "\"";
+      EXPECT_GE(text->font_size(), kSmallestFont) << o.Path() << " \"" << text->text() << "\"";
       const std::optional<Rect> extent = probe.Extent(*text, engine::ObjectSize(o));
       const Rect own{0, 0, n->bounds.w, n->bounds.h};
       if (extent) {
         texts.push_back({n, Rect{n->bounds.x + extent->x, n->bounds.y + extent->y, extent->w, extent->h}});
         EXPECT_TRUE(Inside(*extent, own, kTextSlack))
-            << o.Path() << " \"" << text->text << "\" is drawn at " << Show(*extent) << ", past its place "
+            << o.Path() << " \"" << text->text() << "\" is drawn at " << Show(*extent) << ", past its place "
             << Show(own);
       }
     }
@@ -225,7 +225,7 @@ void CheckScreen(AppHarness& app, TextProbe& probe, const std::string& screen, c
       const bool closes = item->object->name().find("Close") != std::string::npos;
       if (!closes || !IsControl(*item->object) || Related(label->object, item->object)) continue;
       const Rect near = engine::Intersect(around, item->bounds);
-      EXPECT_LE(Area(near), 1) << label->object->Path() << " \"" << LabelOf(*label->object)->text << "\" is drawn within "
+      EXPECT_LE(Area(near), 1) << label->object->Path() << " \"" << LabelOf(*label->object)->text() << "\" is drawn within "
                                << kClearance << " of " << item->object->Path() << " (text at " << Show(drawn) << ")";
     }
   }
@@ -366,13 +366,13 @@ TEST(SceneLabels, LabelsShowTheDisplayLanguageFromTheirFirstFrameAlsoOnPanelsSho
   options.settings = {{"language", "Spanish"}, {"system_language", "English"}};
   AppHarness app(options);
   app.RunUntil(0);
-  auto text = [&](const std::string& path) { return app.Find(path)->GetComponentInChildren<engine::Text>(true)->text; };
+  auto text = [&](const std::string& path) { return app.Find(path)->GetComponentInChildren<engine::Text>(true)->text(); };
   EXPECT_EQ(text("Canvas/MainScreen/Translator/TabBar/TabTranslator/Label"), "Traductor");
   EXPECT_EQ(text("Canvas/MainScreen/Translator/TranslatorPanel/RecHint"), "Mantén pulsado para grabar");
   app.At(11, "tap Canvas/MainScreen/SettingsButton");
   EXPECT_EQ(text("Canvas/SettingsMenu/Panel/Scroll/Content/ExitButton/Label"), "Salir");
   app.At(11.5, "tap Canvas/SettingsMenu/Panel/Scroll/Content/FeedbackButton");
-  EXPECT_EQ(app.Find("Canvas/RateUsPanel/PanelFeedback/userMessage")->GetComponent<engine::InputField>()->placeholder,
+  EXPECT_EQ(app.Find("Canvas/RateUsPanel/PanelFeedback/userMessage")->GetComponent<engine::InputField>()->placeholder(),
             "Escribe tu mensaje aquí...");
   EXPECT_EQ(app.log().Count(engine::Channel::Warning, "localization: no entry"), 0);
 }

@@ -72,7 +72,7 @@ TEST(ScreenPixels, TheConfirmLabelReadsOnItsGreyedButtonBeforeAStarIsChosen) {
   app.RunUntil(11.5);
   engine::GameObject* accept = app.Find("Canvas/RateUsPanel/PanelRate/acceptButton");
   ASSERT_NE(accept, nullptr);
-  ASSERT_FALSE(accept->GetComponent<engine::Button>()->interactable);
+  ASSERT_FALSE(accept->GetComponent<engine::Button>()->interactable());
   const PixelImage frame = Draw(app);
   ASSERT_EQ(frame.width, kW);
 

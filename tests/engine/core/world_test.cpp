@@ -157,10 +157,10 @@ TEST_F(WorldTest, ACopyOfATemplateBecomesTheLastChildWithItsOwnComponents) {
   engine::GameObject* host = world_.CreateObject("host");
   world_.CreateObject("first", host);
   engine::GameObject* tmpl = world_.CreateObject("tmpl");
-  tmpl->rect().position = {12, 34};
-  tmpl->AddComponent<engine::Image>()->color = engine::Color::Rgba(1, 2, 3);
+  tmpl->SetPosition({12, 34});
+  tmpl->AddComponent<engine::Image>()->SetColor(engine::Color::Rgba(1, 2, 3));
   engine::GameObject* label = world_.CreateObject("label", tmpl);
-  label->AddComponent<engine::Text>()->text = "hello";
+  label->AddComponent<engine::Text>()->SetText("hello");
   tmpl->SetActive(false);
 
   engine::GameObject* copy = world_.Instantiate(*tmpl, host);
@@ -168,9 +168,9 @@ TEST_F(WorldTest, ACopyOfATemplateBecomesTheLastChildWithItsOwnComponents) {
   EXPECT_EQ(host->GetChild(1), copy);
   EXPECT_EQ(copy->rect().position, tmpl->rect().position);
   EXPECT_FALSE(copy->activeSelf());
-  copy->GetComponentInChildren<engine::Text>(true)->text = "changed";
-  EXPECT_EQ(label->GetComponent<engine::Text>()->text, "hello");
-  EXPECT_EQ(copy->GetComponent<engine::Image>()->color, engine::Color::Rgba(1, 2, 3));
+  copy->GetComponentInChildren<engine::Text>(true)->SetText("changed");
+  EXPECT_EQ(label->GetComponent<engine::Text>()->text(), "hello");
+  EXPECT_EQ(copy->GetComponent<engine::Image>()->color(), engine::Color::Rgba(1, 2, 3));
 }
 
 TEST_F(WorldTest, CopiedComponentsWakeAsTheyArriveInTheTree) {
@@ -243,7 +243,7 @@ TEST_F(WorldTest, AButtonCallsItsTypedOperationsAndReportsAMissingTarget) {
   EXPECT_EQ(target->value, 5);
   EXPECT_EQ(second->value, 5);
 
-  button->interactable = false;
+  button->SetInteractable(false);
   EXPECT_FALSE(button->Click());
   EXPECT_EQ(second->value, 5);
 }

@@ -22,10 +22,10 @@ class ScenarioPlayerTest : public ::testing::Test {
 protected:
   GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
     GameObject* o = world_.CreateObject(name, parent);
-    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
-    o->rect().pivot = {0, 0};
-    o->rect().position = {r.x, r.y};
-    o->rect().size = {r.w, r.h};
+    o->SetAnchors({0, 0}, {0, 0});
+    o->SetPivot({0, 0});
+    o->SetPosition({r.x, r.y});
+    o->SetSize({r.w, r.h});
     o->AddComponent<engine::Image>();
     return o;
   }
@@ -72,10 +72,10 @@ TEST_F(ScenarioPlayerTest, OnlyATargetUnderItsOwnCentreIsReachedAndTheTraceSaysW
   // A scroll view shows 0..300 of its content: Below sits outside it.
   GameObject* view = Box("View", {0, 800, 1080, 300});
   GameObject* content = Box("Content", {0, 0, 1080, 1000}, view);
-  view->AddComponent<engine::ScrollRect>()->content.Reset(content);
+  view->AddComponent<engine::ScrollRect>()->SetContent(content);
   Counts& below = Control("Below", {100, 600, 200, 100}, content);
   Counts& off = Control("Off", {100, 1300, 200, 100});
-  world_.FindPath("Off")->GetComponent<engine::Button>()->interactable = false;
+  world_.FindPath("Off")->GetComponent<engine::Button>()->SetInteractable(false);
   world_.FindPath("Off")->GetComponent<engine::EventTrigger>()->SetEnabled(false);
   GameObject* label = Box("Label", {50, 25, 100, 50}, world_.FindPath("Open"));
   label->GetComponent<engine::Image>()->raycast_target = false;
@@ -136,14 +136,14 @@ TEST_F(ScenarioPlayerTest, TypingFocusesTheFieldWithATapFirst) {
   auto* field = field_object->AddComponent<engine::InputField>();
   GameObject* shut_object = Box("Shut", {100, 400, 600, 100});
   auto* shut = shut_object->AddComponent<engine::InputField>();
-  shut->interactable = false;
+  shut->SetInteractable(false);
 
   EXPECT_EQ(Play("at 0.1 type Field \"purr purr\"\n"
                  "at 0.2 type Shut meow\n"),
             (std::vector<std::string>{"input type Field", "input type Shut (blocked)"}));
-  EXPECT_EQ(field->text, "purr purr");
-  EXPECT_EQ(shut->text, "");
-  EXPECT_FALSE(shut->focused);
+  EXPECT_EQ(field->text(), "purr purr");
+  EXPECT_EQ(shut->text(), "");
+  EXPECT_FALSE(shut->focused());
 }
 
 }  // namespace

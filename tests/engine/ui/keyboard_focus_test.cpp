@@ -55,9 +55,9 @@ TEST_F(KeyboardFocusTest, ControlsAreInReadingOrderWhateverOrderTheSceneMadeThem
 
 TEST_F(KeyboardFocusTest, OnlyControlsThatCanTakeInputAreStops) {
   MakeButton("plain", {0, 0, 100, 100});
-  MakeButton("blocked", {0, 200, 100, 100}).button->interactable = false;
+  MakeButton("blocked", {0, 200, 100, 100}).button->SetInteractable(false);
   Control& blocked_hold = MakeButton("blocked-hold", {0, 300, 100, 100}, nullptr, true);
-  blocked_hold.button->interactable = false;
+  blocked_hold.button->SetInteractable(false);
   blocked_hold.trigger->SetEnabled(false);
   MakeButton("hidden", {0, 400, 100, 100}).object->SetActive(false);
   MakeButton("off-canvas", {2000, 500, 100, 100});
@@ -65,7 +65,7 @@ TEST_F(KeyboardFocusTest, OnlyControlsThatCanTakeInputAreStops) {
   slider->AddComponent<engine::Slider>()->interactable = true;
   Box("display-slider", {0, 700, 400, 40})->AddComponent<engine::Slider>();  // not interactable
   Box("field", {0, 800, 400, 100})->AddComponent<engine::InputField>();
-  Box("locked-field", {0, 900, 400, 100})->AddComponent<engine::InputField>()->interactable = false;
+  Box("locked-field", {0, 900, 400, 100})->AddComponent<engine::InputField>()->SetInteractable(false);
   // An icon button on a row button does what the row does: one stop.
   Control& row = MakeButton("row", {0, 1000, 800, 140});
   MakeButton("row-icon", {10, 10, 100, 100}, row.object);
@@ -121,13 +121,13 @@ TEST_F(KeyboardFocusTest, SpaceAndEnterPressOnTheWayDownAndClickOnTheWayUp) {
 
   // No focus: the default button takes Space.
   EXPECT_TRUE(keys.KeyDown(NavKey::Space, false));
-  EXPECT_TRUE(hold.button->pressed);
+  EXPECT_TRUE(hold.button->pressed());
   EXPECT_TRUE(keys.KeyDown(NavKey::Enter, false)) << "a second key while one holds is swallowed";
   keys.KeyUp(NavKey::Enter);
   EXPECT_EQ(hold.events, (std::vector<std::string>{"down"}));
   keys.KeyUp(NavKey::Space);
   EXPECT_EQ(hold.events, (std::vector<std::string>{"down", "up", "click"}));
-  EXPECT_FALSE(hold.button->pressed);
+  EXPECT_FALSE(hold.button->pressed());
 
   // A focused control takes them instead.
   Tab();
@@ -165,8 +165,7 @@ TEST_F(KeyboardFocusTest, ArrowsMoveAFocusedSliderByATenthWithinItsRange) {
   GameObject* o = Box("slider", {100, 100, 600, 40});
   auto* slider = o->AddComponent<engine::Slider>();
   slider->interactable = true;
-  slider->min_value = 0;
-  slider->max_value = 10;
+  slider->SetRange(0, 10);
   slider->SetValue(5);
   Tab();
   struct Step {
@@ -186,7 +185,7 @@ TEST_F(KeyboardFocusTest, ArrowsScrollTheViewOfTheFocusAndTabScrollsAStopIntoVie
   GameObject* view = Box("view", {0, 200, 1080, 1000});
   auto* scroll = view->AddComponent<engine::ScrollRect>();
   GameObject* content = Box("content", {0, 0, 1080, 3000}, view);
-  scroll->content = content;
+  scroll->SetContent(content);
   MakeButton("first", {40, 40, 1000, 160}, content);
   MakeButton("last", {40, 2800, 1000, 160}, content);
 
@@ -228,7 +227,7 @@ TEST_F(KeyboardFocusTest, AFocusedFieldTakesTypedTextAndEnterEndsASingleLine) {
   keys.TypeText("Mia ");
   keys.TypeText("Gato");
   EXPECT_TRUE(keys.KeyDown(NavKey::Backspace, false));
-  EXPECT_EQ(field->text, "Mia Gat");
+  EXPECT_EQ(field->text(), "Mia Gat");
   EXPECT_TRUE(keys.KeyDown(NavKey::Enter, false));
   EXPECT_EQ(Focused(), "none");
   EXPECT_EQ(pointer.focused(), nullptr);
@@ -242,7 +241,7 @@ TEST_F(KeyboardFocusTest, AFocusedFieldTakesTypedTextAndEnterEndsASingleLine) {
   EXPECT_EQ(Focused(), "send");
   EXPECT_EQ(pointer.focused(), nullptr);
   EXPECT_FALSE(keys.TypeText("x"));
-  EXPECT_EQ(field->text, "Mia Gat");
+  EXPECT_EQ(field->text(), "Mia Gat");
 }
 
 TEST_F(KeyboardFocusTest, UsingThePointerTakesTheRingAway) {

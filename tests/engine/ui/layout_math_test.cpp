@@ -62,7 +62,7 @@ TEST(LayoutMath, RootChildrenArePlacedInTheWholeReferenceCanvas) {
   engine::World world;
   for (const Case& c : cases) {
     GameObject* o = world.CreateObject(c.what);
-    o->rect() = c.rect;
+    o->SetRect(c.rect);
     ExpectRect(engine::WorldRect(*o), c.expected, c.what);
   }
 }
@@ -70,14 +70,14 @@ TEST(LayoutMath, RootChildrenArePlacedInTheWholeReferenceCanvas) {
 TEST(LayoutMath, ChildrenArePlacedInTheirParentsRectangleAndScaledWithIt) {
   engine::World world;
   GameObject* parent = world.CreateObject("Parent");
-  parent->rect() = Anchored({0, 0}, {0, 0}, {0, 0}, {100, 200}, {400, 300});
+  parent->SetRect(Anchored({0, 0}, {0, 0}, {0, 0}, {100, 200}, {400, 300}));
   GameObject* child = world.CreateObject("Child", parent);
-  child->rect() = Anchored({1, 1}, {1, 1}, {1, 1}, {-10, -10}, {50, 40});
+  child->SetRect(Anchored({1, 1}, {1, 1}, {1, 1}, {-10, -10}, {50, 40}));
   ExpectRect(engine::WorldRect(*child), {440, 450, 50, 40}, "inside the parent's bottom-right corner");
 
   // Doubling the parent about its top-left pivot doubles the child's offset
   // and size within it.
-  parent->rect().scale = {2, 2};
+  parent->SetScale({2, 2});
   ExpectRect(engine::WorldRect(*child), {100 + 2 * 340, 200 + 2 * 250, 100, 80}, "scaled with the parent");
   EXPECT_FLOAT_EQ(engine::ObjectSize(*child).x, 50);
 }
@@ -85,10 +85,10 @@ TEST(LayoutMath, ChildrenArePlacedInTheirParentsRectangleAndScaledWithIt) {
 TEST(LayoutMath, RotationMovesChildrenWhenDrawingButNotTheirRectangle) {
   engine::World world;
   GameObject* parent = world.CreateObject("Spinner");
-  parent->rect() = Anchored({0, 0}, {0, 0}, {0.5f, 0.5f}, {500, 500}, {200, 200});
-  parent->rect().rotation = 90;
+  parent->SetRect(Anchored({0, 0}, {0, 0}, {0.5f, 0.5f}, {500, 500}, {200, 200}));
+  parent->SetRotation(90);
   GameObject* arm = world.CreateObject("Arm", parent);
-  arm->rect() = Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 0}, {10, 10});
+  arm->SetRect(Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 0}, {10, 10}));
 
   ExpectRect(engine::WorldRect(*arm), {595, 495, 10, 10}, "hit testing ignores rotation");
   Vec2 drawn{};
@@ -108,12 +108,12 @@ TEST(LayoutMath, RotationMovesChildrenWhenDrawingButNotTheirRectangle) {
 TEST(LayoutMath, ScrollPositionMovesTheContentWithinTheViewport) {
   engine::World world;
   GameObject* view = world.CreateObject("View");
-  view->rect() = Anchored({0, 0}, {0, 0}, {0, 0}, {100, 100}, {400, 500});
+  view->SetRect(Anchored({0, 0}, {0, 0}, {0, 0}, {100, 100}, {400, 500}));
   GameObject* content = world.CreateObject("Content", view);
-  content->rect() = Anchored({0, 0}, {0, 0}, {0, 0}, {0, 0}, {1000, 1500});
+  content->SetRect(Anchored({0, 0}, {0, 0}, {0, 0}, {0, 0}, {1000, 1500}));
   auto* scroll = view->AddComponent<engine::ScrollRect>();
-  scroll->content = content;
-  scroll->horizontal = true;
+  scroll->SetContent(content);
+  scroll->SetDirections(true, true);
 
   struct Case {
     Vec2 position;
@@ -125,18 +125,18 @@ TEST(LayoutMath, ScrollPositionMovesTheContentWithinTheViewport) {
       {{1, 0.5f}, {100 - 600, 100 - 500}},  // right edge, half way
   };
   for (const Case& c : cases) {
-    scroll->normalizedPosition = c.position;
+    scroll->SetNormalizedPosition(c.position);
     const Rect r = engine::WorldRect(*content);
     EXPECT_NEAR(r.x, c.top_left.x, 1e-3) << c.position.x << "," << c.position.y;
     EXPECT_NEAR(r.y, c.top_left.y, 1e-3) << c.position.x << "," << c.position.y;
   }
 
-  scroll->horizontal = false;  // an axis that does not scroll stays put
-  scroll->normalizedPosition = {1, 1};
+  scroll->SetDirections(false, true);  // an axis that does not scroll stays put
+  scroll->SetNormalizedPosition({1, 1});
   EXPECT_NEAR(engine::WorldRect(*content).x, 100, 1e-3);
 
-  content->rect().size = {100, 100};  // content smaller than the view
-  scroll->normalizedPosition = {0, 0};
+  content->SetSize({100, 100});  // content smaller than the view
+  scroll->SetNormalizedPosition({0, 0});
   EXPECT_NEAR(engine::WorldRect(*content).y, 100, 1e-3);
 }
 
@@ -148,7 +148,7 @@ TEST(LayoutMath, WalkVisitsActiveObjectsInDrawingOrderWithScrollClipping) {
   world.CreateObject("UnderHidden", hidden);
   hidden->SetActive(false);
   GameObject* view = world.CreateObject("View");
-  view->rect() = Anchored({0, 0}, {0, 0}, {0, 0}, {10, 20}, {300, 400});
+  view->SetRect(Anchored({0, 0}, {0, 0}, {0, 0}, {10, 20}, {300, 400}));
   view->AddComponent<engine::ScrollRect>();
   world.CreateObject("Item", view);
   GameObject* doomed = world.CreateObject("Doomed");
@@ -173,12 +173,12 @@ TEST(LayoutMath, WalkVisitsActiveObjectsInDrawingOrderWithScrollClipping) {
 TEST(LayoutMath, SliderHandleSitsAtTheValueAlongTheTrack) {
   engine::World world;
   GameObject* bar = world.CreateObject("Bar");
-  bar->rect() = Anchored({0, 0}, {0, 0}, {0, 0}, {100, 100}, {800, 40});
+  bar->SetRect(Anchored({0, 0}, {0, 0}, {0, 0}, {100, 100}, {800, 40}));
   GameObject* knob = world.CreateObject("Knob", bar);
-  knob->rect().size = {60, 60};
+  knob->SetSize({60, 60});
   auto* slider = bar->AddComponent<engine::Slider>();
-  slider->handle = knob;
-  slider->max_value = 10;
+  slider->SetHandle(knob);
+  slider->SetRange(0, 10);
   slider->SetValue(2.5f);
   ExpectRect(engine::WorldRect(*knob), {100 + 200 - 30, 120 - 30, 60, 60}, "a quarter along");
   slider->SetValue(99);

@@ -80,16 +80,16 @@ TEST_F(OffscreenTest, FillAmountCutsTheImageByItsFillMethod) {
       {engine::Image::Fill::None, {{{250, 250}, true}, {{550, 550}, true}}},
   };
   engine::Image* image = Panel("Bar", {200, 200, 400, 400}, Color::Rgba(255, 255, 255));
-  image->fill_amount = 0.25f;
+  image->SetFillAmount(0.25f);
   for (const Case& c : cases) {
-    image->fill = c.fill;
+    image->SetFill(c.fill);
     Draw();
     for (const auto& [p, drawn] : c.points)
       EXPECT_TRUE(Near(Canvas(p.x, p.y), drawn ? kWhite : kBlack))
           << "fill " << static_cast<int>(c.fill) << " at " << p.x << "," << p.y;
   }
-  image->fill = engine::Image::Fill::Horizontal;
-  image->fill_amount = 0;
+  image->SetFill(engine::Image::Fill::Horizontal);
+  image->SetFillAmount(0);
   Draw();
   EXPECT_TRUE(Near(Canvas(205, 400), kBlack));
 }
@@ -110,8 +110,8 @@ TEST_F(OffscreenTest, ButtonsLookDarkerWhilePressedAndGreyedWhenNotInteractable)
   label->AddComponent<engine::Image>();
   auto* button = image->gameObject().AddComponent<engine::Button>();
   for (const Case& c : cases) {
-    button->interactable = c.interactable;
-    button->pressed = c.pressed;
+    button->SetInteractable(c.interactable);
+    button->SetPressed(c.pressed);
     Draw();
     EXPECT_TRUE(Near(Canvas(50, 50), c.expected)) << c.interactable << c.pressed;
     EXPECT_TRUE(Near(Canvas(200, 200), c.child)) << "its children share the look";
@@ -136,7 +136,7 @@ TEST_F(OffscreenTest, ScrollViewsClipAndMoveTheirContent) {
   Panel("Top", {0, 0, 400, 300}, Color::Rgba(255, 0, 0), content);
   Panel("Bottom", {0, 900, 400, 300}, Color::Rgba(0, 255, 0), content);
   auto* scroll = viewport->gameObject().AddComponent<engine::ScrollRect>();
-  scroll->content = content;
+  scroll->SetContent(content);
   Draw();
   EXPECT_TRUE(Near(Canvas(300, 200), kRed));
   EXPECT_TRUE(Near(Canvas(300, 450), {0, 0, 255}));
@@ -155,24 +155,24 @@ TEST_F(OffscreenTest, DecodedPixelsAreDrawnScaledAndKeepTheirAspectWhenAsked) {
   pixels->height = 1;
   pixels->rgba = {255, 0, 0, 255, 0, 255, 0, 255};  // red | green
   engine::Image* image = Panel("Icon", {0, 0, 400, 400}, Color{});
-  image->sprite = engine::SpriteFromPixels("icon", pixels);
+  image->SetSprite(engine::SpriteFromPixels("icon", pixels));
   Draw();
   EXPECT_TRUE(Near(Canvas(100, 300), kRed));
   EXPECT_TRUE(Near(Canvas(300, 300), {0, 255, 0}));
 
-  image->preserve_aspect = true;  // 2:1 in a square: a band through the middle
+  image->SetPreserveAspect(true);  // 2:1 in a square: a band through the middle
   Draw();
   EXPECT_TRUE(Near(Canvas(100, 50), kBlack));
   EXPECT_TRUE(Near(Canvas(100, 200), kRed));
 
   // A new picture, possibly at the freed one's address, is not mistaken for it.
-  image->sprite.reset();
+  image->SetSprite(nullptr);
   pixels.reset();
   auto blue = std::make_shared<PixelImage>();
   blue->width = 2;
   blue->height = 1;
   blue->rgba = {0, 0, 255, 255, 0, 0, 255, 255};
-  image->sprite = engine::SpriteFromPixels("icon", blue);
+  image->SetSprite(engine::SpriteFromPixels("icon", blue));
   Draw();
   EXPECT_TRUE(Near(Canvas(100, 200), {0, 0, 255}));
 }
@@ -183,8 +183,8 @@ TEST_F(OffscreenTest, MalformedPixelsAndMissingAssetsDrawNothingAndWarnOnce) {
   bad->width = 100;
   bad->height = 100;
   bad->rgba.resize(10);
-  Panel("Bad", {0, 0, 400, 400}, Color{})->sprite = engine::SpriteFromPixels("broken_icon", bad);
-  Panel("Missing", {400, 0, 400, 400}, Color{})->sprite = engine::SpriteFromAsset("art/not_there.png");
+  Panel("Bad", {0, 0, 400, 400}, Color{})->SetSprite(engine::SpriteFromPixels("broken_icon", bad));
+  Panel("Missing", {400, 0, 400, 400}, Color{})->SetSprite(engine::SpriteFromAsset("art/not_there.png"));
   Draw();
   Draw();
   EXPECT_TRUE(Near(Canvas(200, 200), kBlack));
@@ -198,13 +198,13 @@ TEST_F(OffscreenTest, MalformedPixelsAndMissingAssetsDrawNothingAndWarnOnce) {
 
 TEST_F(OffscreenTest, TextIsDrawnInItsColourAndAlignedInItsRectangle) {
   auto* left = Box("Left", {0, 0, 1080, 200})->AddComponent<engine::Text>();
-  left->text = "Olá";
-  left->align = engine::Text::Align::Left;
-  left->color = Color::Rgba(255, 255, 255);
+  left->SetText("Olá");
+  left->SetAlign(engine::Text::Align::Left);
+  left->SetColor(Color::Rgba(255, 255, 255));
   auto* right = Box("Right", {0, 300, 1080, 200})->AddComponent<engine::Text>();
-  right->text = "Olá";
-  right->align = engine::Text::Align::Right;
-  right->color = Color::Rgba(255, 0, 0);
+  right->SetText("Olá");
+  right->SetAlign(engine::Text::Align::Right);
+  right->SetColor(Color::Rgba(255, 0, 0));
   Draw();
   EXPECT_GT(Ink({0, 0, 300, 200}, kBlack), 50);
   EXPECT_EQ(Ink({780, 0, 300, 200}, kBlack), 0);
@@ -245,15 +245,15 @@ TEST_F(OffscreenTest, CorruptBundledFontsFallBackToAnotherFontAndTextStaysVisibl
       engine::OffscreenView fresh{540, 960};
       for (const bool bold : {false, true}) {
         GameObject* o = texts.CreateObject(bold ? "Bold" : "Regular");
-        o->rect().anchor_min = o->rect().anchor_max = {0, 0};
-        o->rect().pivot = {0, 0};
-        o->rect().position = {0, bold ? 300.0f : 0.0f};
-        o->rect().size = {1080, 200};
+        o->SetAnchors({0, 0}, {0, 0});
+        o->SetPivot({0, 0});
+        o->SetPosition({0, bold ? 300.0f : 0.0f});
+        o->SetSize({1080, 200});
         auto* text = o->AddComponent<engine::Text>();
-        text->text = "Olá";
-        text->bold = bold;
-        text->align = engine::Text::Align::Left;
-        text->color = Color::Rgba(255, 255, 255);
+        text->SetText("Olá");
+        text->SetBold(bold);
+        text->SetAlign(engine::Text::Align::Left);
+        text->SetColor(Color::Rgba(255, 255, 255));
       }
       fresh.Draw(texts, 0);
       frame = fresh.Pixels();
@@ -272,23 +272,23 @@ TEST_F(OffscreenTest, CorruptBundledFontsFallBackToAnotherFontAndTextStaysVisibl
 
 TEST_F(OffscreenTest, WrappedTextBreaksIntoLinesWithinItsWidth) {
   auto* text = Box("Para", {0, 0, 300, 1000})->AddComponent<engine::Text>();
-  text->text = "uma frase longa que não cabe numa linha";
-  text->align = engine::Text::Align::TopLeft;
-  text->color = Color::Rgba(255, 255, 255);
+  text->SetText("uma frase longa que não cabe numa linha");
+  text->SetAlign(engine::Text::Align::TopLeft);
+  text->SetColor(Color::Rgba(255, 255, 255));
   Draw();
   EXPECT_GT(Ink({0, 150, 300, 200}, kBlack), 20) << "a second line";
   EXPECT_EQ(Ink({300, 0, 780, 1000}, kBlack), 0) << "nothing beyond the width";
-  text->wrap = false;
+  text->SetWrap(false);
   Draw();
   EXPECT_GT(Ink({300, 0, 780, 100}, kBlack), 20) << "one long line";
 }
 
 TEST_F(OffscreenTest, InputFieldsShowThePlaceholderAndABlinkingCaretWhileFocused) {
   auto* field = Box("Field", {0, 0, 1080, 120})->AddComponent<engine::InputField>();
-  field->placeholder = "Your message";
+  field->SetPlaceholder("Your message");
   auto* style = field->gameObject().AddComponent<engine::Text>();
-  style->color = Color::Rgba(255, 255, 255);
-  style->text = "ignored";
+  style->SetColor(Color::Rgba(255, 255, 255));
+  style->SetText("ignored");
   Draw();
   const int placeholder = Ink({0, 0, 1080, 120}, kBlack);
   EXPECT_GT(placeholder, 50);
@@ -297,8 +297,8 @@ TEST_F(OffscreenTest, InputFieldsShowThePlaceholderAndABlinkingCaretWhileFocused
     for (int x = 0; x < 540; ++x) bright += At(frame, x, y).r > 200;
   EXPECT_EQ(bright, 0) << "the placeholder is half-transparent";
 
-  field->placeholder.clear();
-  field->focused = true;
+  field->SetPlaceholder("");
+  field->SetFocused(true);
   Draw(0);  // caret on
   EXPECT_GT(Ink({0, 0, 60, 120}, kBlack), 10);
   Draw(600'000'000);  // caret off
@@ -313,11 +313,11 @@ TEST_F(OffscreenTest, ASliderShowsItsValueWithTheFillAndAKnob) {
   GameObject* bar = Box("Bar", {100, 900, 800, 40});
   engine::Image* fill = Panel("Fill", {0, 0, 800, 40}, Color::Rgba(0, 255, 0), bar);
   GameObject* knob = Box("Knob", {0, 0, 80, 80}, bar);
-  knob->rect().pivot = {0.5f, 0.5f};  // centred on the value
+  knob->SetPivot({0.5f, 0.5f});  // centred on the value
   auto* slider = bar->AddComponent<engine::Slider>();
-  slider->fill = &fill->gameObject();
-  slider->handle = knob;
-  slider->max_value = 10;
+  slider->SetFillObject(&fill->gameObject());
+  slider->SetHandle(knob);
+  slider->SetRange(0, 10);
   slider->SetValue(5);
   Draw();
   EXPECT_TRUE(Near(Canvas(200, 920), {0, 255, 0}));
@@ -329,8 +329,8 @@ TEST_F(OffscreenTest, ASliderShowsItsValueWithTheFillAndAKnob) {
 
 TEST_F(OffscreenTest, RotationTurnsAnImageAboutItsPivot) {
   engine::Image* bar = Panel("Needle", {540, 960, 40, 400}, Color::Rgba(255, 255, 255));
-  bar->gameObject().rect().pivot = {0.5f, 0.5f};
-  bar->gameObject().rect().rotation = 90;
+  bar->gameObject().SetPivot({0.5f, 0.5f});
+  bar->gameObject().SetRotation(90);
   Draw();
   EXPECT_TRUE(Near(Canvas(540 + 150, 960), kWhite));
   EXPECT_TRUE(Near(Canvas(540, 960 + 150), kBlack));
@@ -364,10 +364,10 @@ TEST_F(OffscreenTest, RenderToPngWritesAPictureThatReadsBackAsTheSameFrame) {
   engine::World shown;
   engine::Application::SetAssetsDir(dir.path());
   GameObject* o = shown.CreateObject("Shot");
-  o->rect().anchor_min = {0, 0};
-  o->rect().anchor_max = {1, 1};
-  o->rect().size = {0, 0};
-  o->AddComponent<engine::Image>()->sprite = engine::SpriteFromAsset("shot.png");
+  o->SetAnchors({0, 0}, o->rect().anchor_max);
+  o->SetAnchors(o->rect().anchor_min, {1, 1});
+  o->SetSize({0, 0});
+  o->AddComponent<engine::Image>()->SetSprite(engine::SpriteFromAsset("shot.png"));
   view.Draw(shown, 0);
   const PixelImage back = view.Pixels();
   EXPECT_TRUE(Near(At(back, 100, 480), kRed));

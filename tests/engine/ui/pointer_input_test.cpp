@@ -71,7 +71,7 @@ TEST_F(PointerTest, ScrollViewsClipTheirContentToTheViewport) {
   Picture("Item0", {0, 0, 400, 300}, content);
   Picture("Item2", {0, 600, 400, 300}, content);  // below the viewport at first
   auto* scroll = view->AddComponent<engine::ScrollRect>();
-  scroll->content = content;
+  scroll->SetContent(content);
 
   EXPECT_EQ(HitName({300, 150}), "Item0");
   EXPECT_EQ(HitName({300, 450}), "View");        // the gap between items
@@ -86,13 +86,13 @@ TEST_F(PointerTest, APressAndAReleaseOverTheButtonClickIt) {
   Control& c = MakeControl("Record", {100, 100, 200, 200});
   router.Down({150, 150});
   EXPECT_EQ(c.Count("down"), 1);
-  EXPECT_TRUE(c.button->pressed);
+  EXPECT_TRUE(c.button->pressed());
   EXPECT_EQ(c.Count("click"), 0);
   router.Move({160, 160});
   router.Up({160, 160});
   EXPECT_EQ(c.Count("up"), 1);
   EXPECT_EQ(c.Count("click"), 1);
-  EXPECT_FALSE(c.button->pressed);
+  EXPECT_FALSE(c.button->pressed());
   EXPECT_FALSE(router.IsPressing());
 }
 
@@ -101,9 +101,9 @@ TEST_F(PointerTest, AReleaseOutsideTheButtonIsNoClickButStillAReleaseOfIt) {
   Control& c = MakeControl("Record", {100, 100, 200, 200});
   router.Down({150, 150});
   router.Move({500, 500});
-  EXPECT_FALSE(c.button->pressed) << "the pressed look follows the pointer";
+  EXPECT_FALSE(c.button->pressed()) << "the pressed look follows the pointer";
   router.Move({150, 150});
-  EXPECT_TRUE(c.button->pressed);
+  EXPECT_TRUE(c.button->pressed());
   router.Up({500, 500});
   EXPECT_EQ(c.Count("down"), 1);
   EXPECT_EQ(c.Count("up"), 1);
@@ -132,10 +132,10 @@ TEST_F(PointerTest, ABlockedControlDeliversNothingAndHidesWhatLiesBelow) {
   };
   for (const Case& k : cases) {
     Control& c = MakeControl("Record", {100, 100, 200, 200});
-    c.button->interactable = k.interactable;
+    c.button->SetInteractable(k.interactable);
     c.trigger->SetEnabled(k.trigger_enabled);
     router.Down({150, 150});
-    EXPECT_EQ(c.button->pressed, k.interactable);
+    EXPECT_EQ(c.button->pressed(), k.interactable);
     router.Up({150, 150});
     EXPECT_EQ(c.Count("down"), k.downs);
     EXPECT_EQ(c.Count("up"), k.ups);
@@ -158,14 +158,14 @@ TEST_F(PointerTest, DraggingAScrollViewScrollsItAndCancelsTheClick) {
   GameObject* content = Box("Content", {0, 0, 1080, 3000}, view);
   Control& item = MakeControl("Item", {0, 0, 1080, 400}, content);
   auto* scroll = view->AddComponent<engine::ScrollRect>();
-  scroll->content = content;
+  scroll->SetContent(content);
 
   router.Down({500, 300});
   router.Move({500, 290});  // below the threshold: still a press
-  EXPECT_TRUE(item.button->pressed);
+  EXPECT_TRUE(item.button->pressed());
   EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1);
   router.Move({500, 100});  // 200 up of a 2000 range
-  EXPECT_FALSE(item.button->pressed);
+  EXPECT_FALSE(item.button->pressed());
   EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0.9, 1e-5);
   router.Move({500, -5000});
   EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 0);
@@ -179,7 +179,7 @@ TEST_F(PointerTest, TheWheelScrollsTheViewUnderThePointerWithinItsRange) {
   GameObject* view = Picture("View", {0, 0, 1080, 1000});
   GameObject* content = Box("Content", {0, 0, 1080, 2000}, view);
   auto* scroll = view->AddComponent<engine::ScrollRect>();
-  scroll->content = content;
+  scroll->SetContent(content);
   scroll->SetVerticalNormalizedPosition(0.5f);
   router.Wheel({500, 500}, -1);  // towards the bottom
   EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0.4, 1e-5);
@@ -188,12 +188,11 @@ TEST_F(PointerTest, TheWheelScrollsTheViewUnderThePointerWithinItsRange) {
   router.Wheel({500, 1500}, -1);  // not over the view
   EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1);
 
-  scroll->vertical = false;
-  scroll->horizontal = true;
-  content->rect().size = {2080, 1000};
+  scroll->SetDirections(true, false);
+  content->SetSize({2080, 1000});
   scroll->SetHorizontalNormalizedPosition(1);
   router.Wheel({500, 500}, 2);  // towards the left edge
-  EXPECT_NEAR(scroll->normalizedPosition.x, 0.8, 1e-5);
+  EXPECT_NEAR(scroll->normalizedPosition().x, 0.8, 1e-5);
 }
 
 TEST_F(PointerTest, ATapFocusesAnInputFieldAndUnfocusesTheOthers) {
@@ -202,30 +201,30 @@ TEST_F(PointerTest, ATapFocusesAnInputFieldAndUnfocusesTheOthers) {
   auto* name = a->AddComponent<engine::InputField>();
   GameObject* b = Picture("Message", {0, 300, 1080, 600});
   auto* message = b->AddComponent<engine::InputField>();
-  message->multiline = true;
+  message->SetMultiline(true);
   GameObject* c = Picture("Locked", {0, 1000, 1080, 200});
   auto* locked = c->AddComponent<engine::InputField>();
-  locked->interactable = false;
+  locked->SetInteractable(false);
 
   router.Tap({10, 10});
-  EXPECT_TRUE(name->focused);
+  EXPECT_TRUE(name->focused());
   EXPECT_EQ(router.focused(), name);
   EXPECT_TRUE(router.TypeText("olá"));
   router.Tap({10, 400});
-  EXPECT_FALSE(name->focused);
-  EXPECT_TRUE(message->focused);
+  EXPECT_FALSE(name->focused());
+  EXPECT_TRUE(message->focused());
   EXPECT_TRUE(router.TypeText("a\nb"));
   router.Tap({10, 1100});
-  EXPECT_FALSE(locked->focused);
+  EXPECT_FALSE(locked->focused());
   EXPECT_EQ(router.focused(), nullptr);
   EXPECT_FALSE(router.TypeText("lost"));
 
   router.Tap({10, 10});
   EXPECT_TRUE(router.Backspace());  // "á" is two bytes, one code point
-  EXPECT_EQ(name->text, "ol");
+  EXPECT_EQ(name->text(), "ol");
   router.Tap({10, 1500});
-  EXPECT_FALSE(name->focused);
-  EXPECT_EQ(message->text, "a\nb");
+  EXPECT_FALSE(name->focused());
+  EXPECT_EQ(message->text(), "a\nb");
 }
 
 TEST_F(PointerTest, CancellingAPressReleasesItWithoutAClick) {
@@ -236,7 +235,7 @@ TEST_F(PointerTest, CancellingAPressReleasesItWithoutAClick) {
   EXPECT_EQ(c.Count("down"), 1);
   EXPECT_EQ(c.Count("up"), 1);
   EXPECT_EQ(c.Count("click"), 0);
-  EXPECT_FALSE(c.button->pressed);
+  EXPECT_FALSE(c.button->pressed());
 }
 
 TEST_F(PointerTest, AControlDestroyedWhileHeldIsForgotten) {

@@ -46,7 +46,7 @@ TEST_F(RedrawTest, AnyVisibleChangeIsDrawnAndAnUnchangedSceneIsNot) {
   engine::Image* box = Panel("Box", {100, 100, 200, 200}, Color::Rgba(255, 0, 0));
   GameObject* label = Box("Label", {100, 400, 600, 120});
   auto* text = label->AddComponent<engine::Text>();
-  text->text = "Hello";
+  text->SetText("Hello");
   auto pixels = std::make_shared<PixelImage>();
   pixels->width = pixels->height = 1;
   pixels->rgba = {0, 255, 0, 255};
@@ -64,29 +64,29 @@ TEST_F(RedrawTest, AnyVisibleChangeIsDrawnAndAnUnchangedSceneIsNot) {
     std::function<void()> make;
   };
   const std::vector<Change> changes{
-      {"colour", [&] { box->color = Color::Rgba(0, 0, 255); }},
-      {"position", [&] { box->gameObject().rect().position.x = 300; }},
-      {"size", [&] { box->gameObject().rect().size.y = 300; }},
+      {"colour", [&] { box->SetColor(Color::Rgba(0, 0, 255)); }},
+      {"position", [&] { box->gameObject().SetPosition({300, box->gameObject().rect().position.y}); }},
+      {"size", [&] { box->gameObject().SetSize({box->gameObject().rect().size.x, 300}); }},
       {"hidden", [&] { box->gameObject().SetActive(false); }},
       {"shown", [&] { box->gameObject().SetActive(true); }},
-      {"text", [&] { text->text = "World"; }},
-      {"text colour", [&] { text->color = Color::Rgba(255, 255, 0); }},
-      {"picture", [&] { box->sprite = engine::SpriteFromPixels("green", pixels); }},
+      {"text", [&] { text->SetText("World"); }},
+      {"text colour", [&] { text->SetColor(Color::Rgba(255, 255, 0)); }},
+      {"picture", [&] { box->SetSprite(engine::SpriteFromPixels("green", pixels)); }},
       {"fill", [&] {
-         box->fill = engine::Image::Fill::Horizontal;
-         box->fill_amount = 0.5f;
+         box->SetFill(engine::Image::Fill::Horizontal);
+         box->SetFillAmount(0.5f);
        }},
       {"a picture added behind the text", [&] {
          backing = label->AddComponent<engine::Image>();
-         backing->color = Color::Rgba(0, 128, 255);
+         backing->SetColor(Color::Rgba(0, 128, 255));
        }},
       {"that picture taken away", [&] { take_away(backing); }},
       {"the text taken away and a picture made in its place", [&] {
          take_away(text);
-         label->AddComponent<engine::Image>()->color = Color::Rgba(255, 128, 0);
+         label->AddComponent<engine::Image>()->SetColor(Color::Rgba(255, 128, 0));
        }},
-      {"scale", [&] { box->gameObject().rect().scale = {2, 2}; }},
-      {"rotation", [&] { box->gameObject().rect().rotation = 30; }},
+      {"scale", [&] { box->gameObject().SetScale({2, 2}); }},
+      {"rotation", [&] { box->gameObject().SetRotation(30); }},
   };
   Draw();
   ASSERT_TRUE(view.LastDrew());
@@ -118,11 +118,11 @@ TEST_F(RedrawTest, DrawsCoveredByAnOpaqueOneAreSkippedAndThePictureIsTheSame) {
     engine::World scene;
     auto panel = [&](const char* name, Rect r, Color color) {
       GameObject* o = scene.CreateObject(name);
-      o->rect().anchor_min = o->rect().anchor_max = {0, 0};
-      o->rect().pivot = {0, 0};
-      o->rect().position = {r.x, r.y};
-      o->rect().size = {r.w, r.h};
-      o->AddComponent<engine::Image>()->color = color;
+      o->SetAnchors({0, 0}, {0, 0});
+      o->SetPivot({0, 0});
+      o->SetPosition({r.x, r.y});
+      o->SetSize({r.w, r.h});
+      o->AddComponent<engine::Image>()->SetColor(color);
     };
     panel("Red", {100, 100, 200, 200}, Color::Rgba(255, 0, 0));
     panel("Green", {100, 600, 200, 200}, Color::Rgba(0, 255, 0));
@@ -166,11 +166,11 @@ void WriteQuarters(const std::string& path) {
   engine::World art;
   auto quarter = [&](const char* name, Rect r, Color color) {
     GameObject* o = art.CreateObject(name);
-    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
-    o->rect().pivot = {0, 0};
-    o->rect().position = {r.x, r.y};
-    o->rect().size = {r.w, r.h};
-    o->AddComponent<engine::Image>()->color = color;
+    o->SetAnchors({0, 0}, {0, 0});
+    o->SetPivot({0, 0});
+    o->SetPosition({r.x, r.y});
+    o->SetSize({r.w, r.h});
+    o->AddComponent<engine::Image>()->SetColor(color);
   };
   quarter("TopLeft", {0, 0, 540, 960}, Color::Rgba(255, 0, 0));
   quarter("TopRight", {540, 0, 540, 960}, Color::Rgba(0, 255, 0));
@@ -186,9 +186,9 @@ TEST_F(RedrawTest, PicturesDrawnSmallerLookTheSameAndComeBackAfterBeingLetGo) {
   WriteQuarters(dir.path() + "/quarters.png");
   engine::Application::SetAssetsDir(dir.path());
   engine::Image* small = Panel("Small", {0, 0, 400, 400}, Color{});
-  small->sprite = engine::SpriteFromAsset("quarters.png");
+  small->SetSprite(engine::SpriteFromAsset("quarters.png"));
   engine::Image* large = Panel("Large", {400, 800, 600, 600}, Color{});
-  large->sprite = small->sprite;
+  large->SetSprite(small->sprite());
   auto check = [&](const char* when) {
     // Quarter centres of each copy: 100 and 300 of the small one's 400.
     EXPECT_TRUE(Near(Canvas(100, 100), {255, 0, 0})) << when;
@@ -230,7 +230,7 @@ TEST_F(RedrawTest, APictureCacheGivesTheSamePixelsAndNeverAStaleOrBrokenPicture)
   WriteQuarters(png);
   engine::Application::SetAssetsDir(dir.path());
   engine::Image* picture = Panel("Picture", {0, 0, 400, 400}, Color{});
-  picture->sprite = engine::SpriteFromAsset("quarters.png");
+  picture->SetSprite(engine::SpriteFromAsset("quarters.png"));
   view.SetPictureCache(cache);
   Draw();
   const PixelImage decoded = frame;
@@ -278,9 +278,9 @@ TEST_F(RedrawTest, APictureCacheGivesTheSamePixelsAndNeverAStaleOrBrokenPicture)
   {
     engine::World art;
     auto* o = art.CreateObject("All", nullptr);
-    o->rect().anchor_min = {0, 0};
-    o->rect().anchor_max = {1, 1};
-    o->AddComponent<engine::Image>()->color = Color::Rgba(0, 0, 255);
+    o->SetAnchors({0, 0}, o->rect().anchor_max);
+    o->SetAnchors(o->rect().anchor_min, {1, 1});
+    o->AddComponent<engine::Image>()->SetColor(Color::Rgba(0, 0, 255));
     std::string error;
     ASSERT_TRUE(engine::RenderToPng(art, 540, 960, png, &error)) << error;
   }
@@ -304,8 +304,8 @@ TEST_F(RedrawTest, TheFirstFramesTextsComeFromTheCacheAndNeverAStaleOrBrokenEntr
   engine::Application::SetAssetsDir(dir.path());
   Panel("Back", {0, 0, 1080, 1920}, Color::Rgba(20, 20, 20));
   auto* label = Box("Label", {100, 100, 800, 300})->AddComponent<engine::Text>();
-  label->text = "Hello";
-  label->font_size = 80;
+  label->SetText("Hello");
+  label->SetFontSize(80);
   const auto uncached = [&] {
     engine::OffscreenView plain{540, 960};
     plain.Draw(world, 0);
@@ -345,7 +345,7 @@ TEST_F(RedrawTest, TheFirstFramesTextsComeFromTheCacheAndNeverAStaleOrBrokenEntr
   }
 
   // A text first drawn in a later frame is not written.
-  label->text = "World";
+  label->SetText("World");
   Draw();
   std::size_t count = 0;
   for (const auto& e : fs::directory_iterator(cache)) count += e.is_regular_file() ? 1 : 0;
@@ -353,7 +353,7 @@ TEST_F(RedrawTest, TheFirstFramesTextsComeFromTheCacheAndNeverAStaleOrBrokenEntr
 
   // The font file changed (here a byte longer): the blank entry for the old
   // one is never drawn.
-  label->text = "Hello";
+  label->SetText("Hello");
   std::ofstream(entries[0], std::ios::binary | std::ios::trunc) << blank;
   std::ofstream(font, std::ios::binary | std::ios::app) << '\0';
   EXPECT_TRUE(cached().rgba == uncached().rgba) << "a stale entry was drawn";
@@ -367,9 +367,9 @@ TEST_F(RedrawTest, APictureUnderAnOpaqueOneIsDecodedOnlyOnceUncovered) {
   WriteQuarters(dir.path() + "/hidden.png");
   engine::Application::SetAssetsDir(dir.path());
   engine::Image* shown = Panel("Shown", {0, 0, 400, 400}, Color{});
-  shown->sprite = engine::SpriteFromAsset("quarters.png");
+  shown->SetSprite(engine::SpriteFromAsset("quarters.png"));
   engine::Image* under = Panel("Under", {0, 800, 400, 400}, Color{});
-  under->sprite = engine::SpriteFromAsset("hidden.png");
+  under->SetSprite(engine::SpriteFromAsset("hidden.png"));
   engine::Image* cover = Panel("Cover", {0, 700, 1080, 600}, Color::Rgba(0, 128, 0));
   Draw();
   EXPECT_TRUE(Near(Canvas(100, 900), {0, 128, 0}));
@@ -382,7 +382,7 @@ TEST_F(RedrawTest, APictureUnderAnOpaqueOneIsDecodedOnlyOnceUncovered) {
   // Covered again with a new picture under it; its file goes before it is
   // uncovered, so only a read while covered would draw it.
   engine::LogCapture log;
-  under->sprite = engine::SpriteFromAsset("gone.png");
+  under->SetSprite(engine::SpriteFromAsset("gone.png"));
   WriteQuarters(dir.path() + "/gone.png");
   cover->gameObject().SetActive(true);
   Draw();
@@ -410,24 +410,24 @@ TEST_F(RedrawTest, TilesOutsideAScrollViewAreLeftOutWithoutChangingThePicture) {
   for (int i = 0; i < 60; ++i) {
     engine::Image* tile = Panel("Tile", {0, i * 100.0f, 1080, 100}, Color::Rgba(4 * i, 100, 200), list);
     auto* label = Box("Label", {0, 0, 1080, 100}, &tile->gameObject())->AddComponent<engine::Text>();
-    label->text = "Tile " + std::to_string(i);
+    label->SetText("Tile " + std::to_string(i));
   }
   // A disabled button below the view whose child lies inside it.
   GameObject* button = Box("Button", {0, 900, 200, 100}, view_box);
-  button->AddComponent<engine::Image>()->color = Color::Rgba(255, 255, 255);
-  button->AddComponent<engine::Button>()->interactable = false;
+  button->AddComponent<engine::Image>()->SetColor(Color::Rgba(255, 255, 255));
+  button->AddComponent<engine::Button>()->SetInteractable(false);
   engine::Image* reach = Panel("Reach", {0, -800, 100, 100}, Color::Rgba(255, 255, 255), button);  // canvas y 100
   Draw();
   const Rgb reach_outside = Canvas(50, 150);
   EXPECT_FALSE(Near(reach_outside, {255, 255, 255})) << "a disabled button's child is shaded";
   EXPECT_TRUE(Near(Canvas(800, 350), {12, 100, 200}));
   // The button inside the view, its child at the same place.
-  button->rect().position.y = 400;
-  reach->gameObject().rect().position.y = -300;
+  button->SetPosition({button->rect().position.x, 400});
+  reach->gameObject().SetPosition({reach->gameObject().rect().position.x, -300});
   Draw();
   EXPECT_TRUE(Near(Canvas(50, 150), reach_outside, 0)) << "the child of a left-out tile lost its tint";
   // Scrolled by 5,000 units: tiles 50 to 55 show.
-  list->rect().position.y = -5000;
+  list->SetPosition({list->rect().position.x, -5000});
   Draw();
   EXPECT_TRUE(Near(Canvas(800, 250), {4 * 52, 100, 200}));
   EXPECT_EQ(Redrawn().rgba, frame.rgba) << "the kept frame is not the scene";
@@ -443,13 +443,13 @@ TEST_F(RedrawTest, RowsOutOfAScrollViewAreLeftOutYetEveryScrollIsDrawnRight) {
   GameObject* view_box = Box("List", {100, 200, 600, 400});
   auto* scroll = view_box->AddComponent<engine::ScrollRect>();
   GameObject* content = Box("Content", {0, 0, 600, 200 * 100}, view_box);
-  scroll->content = content;
+  scroll->SetContent(content);
   std::vector<engine::Image*> rows;
   std::vector<engine::Text*> labels;
   for (int i = 0; i < 100; ++i) {
     engine::Image* row = Panel("Row", {0, 200.0f * i, 600, 180}, Color::Rgba(40 + i, 120, 200 - i), content);
     auto* label = Box("Label", {20, 20, 560, 140}, &row->gameObject())->AddComponent<engine::Text>();
-    label->text = "Row " + std::to_string(i);
+    label->SetText("Row " + std::to_string(i));
     rows.push_back(row);
     labels.push_back(label);
   }
@@ -458,8 +458,8 @@ TEST_F(RedrawTest, RowsOutOfAScrollViewAreLeftOutYetEveryScrollIsDrawnRight) {
   const int listed = view.DrawCalls();
   EXPECT_LT(listed, 20) << "rows out of view were drawn";
 
-  rows[50]->color = Color::Rgba(255, 0, 0);
-  labels[60]->text = "Changed";
+  rows[50]->SetColor(Color::Rgba(255, 0, 0));
+  labels[60]->SetText("Changed");
   Draw();
   EXPECT_FALSE(view.LastDrew()) << "a change out of view drew a frame";
 

@@ -56,15 +56,15 @@ protected:
   // An object at r (canvas units, relative to its parent's top-left corner).
   GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
     GameObject* o = world.CreateObject(name, parent);
-    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
-    o->rect().pivot = {0, 0};
-    o->rect().position = {r.x, r.y};
-    o->rect().size = {r.w, r.h};
+    o->SetAnchors({0, 0}, {0, 0});
+    o->SetPivot({0, 0});
+    o->SetPosition({r.x, r.y});
+    o->SetSize({r.w, r.h});
     return o;
   }
   engine::Image* Panel(const char* name, Rect r, Color color = Color{}, GameObject* parent = nullptr) {
     auto* image = Box(name, r, parent)->AddComponent<engine::Image>();
-    image->color = color;
+    image->SetColor(color);
     return image;
   }
   // A plain picture: what takes the pointer.

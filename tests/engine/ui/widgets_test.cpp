@@ -27,16 +27,15 @@ TEST(WidgetsTest, ASliderClampsAndDrivesItsFill) {
   engine::GameObject* fill = world.CreateObject("fill");
   auto* image = fill->AddComponent<engine::Image>();
   auto* slider = world.CreateObject("s")->AddComponent<engine::Slider>();
-  slider->min_value = 0;
-  slider->max_value = 10;
-  slider->fill = fill;
+  slider->SetRange(0, 10);
+  slider->SetFillObject(fill);
   struct Case {
     float set, value, fill;
   } cases[] = {{5, 5, 0.5f}, {-3, 0, 0}, {42, 10, 1}, {2.5f, 2.5f, 0.25f}};
   for (const Case& c : cases) {
     slider->SetValue(c.set);
     EXPECT_FLOAT_EQ(slider->value(), c.value) << c.set;
-    EXPECT_FLOAT_EQ(image->fill_amount, c.fill) << c.set;
+    EXPECT_FLOAT_EQ(image->fill_amount(), c.fill) << c.set;
   }
 }
 
@@ -47,35 +46,37 @@ TEST(WidgetsTest, AnInputFieldKeepsItsLimitAndLineRule) {
   int changes = 0;
   field->onValueChanged.AddListener([&] { ++changes; });
   EXPECT_TRUE(field->Type("ação\nmais"));
-  EXPECT_EQ(field->text, "açãom");  // counted in code points; no newline on one line
-  field->multiline = true;
+  EXPECT_EQ(field->text(), "açãom");  // counted in code points; no newline on one line
+  field->SetMultiline(true);
   field->character_limit = 0;
   field->Type("\nok");
-  EXPECT_EQ(field->text, "açãom\nok");
+  EXPECT_EQ(field->text(), "açãom\nok");
   EXPECT_EQ(changes, 2);
-  field->interactable = false;
+  field->SetInteractable(false);
   EXPECT_FALSE(field->Type("x"));
 }
 
 TEST(WidgetsTest, LayoutGroupsSkipHiddenChildrenAndFitTheirContent) {
   engine::World world;
   engine::GameObject* list = world.CreateObject("list");
-  list->rect().size = {500, 0};
+  list->SetSize({500, 0});
   auto* group = list->AddComponent<engine::LayoutGroup>();
-  group->spacing = 10;
-  group->padding_top = 5;
-  group->padding_bottom = 5;
-  group->fit_content = true;
-  for (int i = 0; i < 3; ++i) world.CreateObject("row", list)->rect().size = {300, 100};
+  engine::LayoutGroup::Shape shape;
+  shape.spacing = 10;
+  shape.padding_top = shape.padding_bottom = 5;
+  shape.fit_content = true;
+  group->SetShape(shape);
+  for (int i = 0; i < 3; ++i) world.CreateObject("row", list)->SetSize({300, 100});
   list->GetChild(1)->SetActive(false);
   engine::ApplyLayouts(world.root());
   EXPECT_EQ(list->GetChild(0)->rect().position, (engine::Vec2{100, 5}));
   EXPECT_EQ(list->GetChild(2)->rect().position, (engine::Vec2{100, 115}));
   EXPECT_FLOAT_EQ(list->rect().size.y, 220);
 
-  group->kind = engine::LayoutGroup::Kind::Grid;
-  group->cell_size = {200, 150};
-  group->columns = 2;
+  shape.kind = engine::LayoutGroup::Kind::Grid;
+  shape.cell_size = {200, 150};
+  shape.columns = 2;
+  group->SetShape(shape);
   list->GetChild(1)->SetActive(true);
   engine::ApplyLayouts(world.root());
   EXPECT_EQ(list->GetChild(2)->rect().position.y, 5 + 150 + 10);

@@ -102,7 +102,7 @@ TEST_F(FullScreenAdTest, ARewardedAdDestroyedAndDroppedOnScreenStillDeliversItsR
   ad->OnAdFullScreenContentClosed += [&] { events.push_back("closed"); };
   ad->OnAdPaid += [&](AdValue v) { events.push_back("paid " + std::to_string(v.Value)); };
   ad->Show([&](Reward r) { events.push_back("reward " + r.Type); });
-  const auto status = [&] { return world_.FindPath("TestAd/Status")->GetComponent<engine::Text>()->text; };
+  const auto status = [&] { return world_.FindPath("TestAd/Status")->GetComponent<engine::Text>()->text(); };
   EXPECT_EQ(status(), "Reward in 2 s");
   Frames(1);
   // The app replaces it from its paid handler.
@@ -125,7 +125,7 @@ TEST_F(FullScreenAdTest, SkippingARewardedAdBeforeTheCountdownEndsGivesNoReward)
   ad->OnAdFullScreenContentClosed += [&] { ++closes; };
   ad->Show([&](Reward) { ++rewards; });
   RunFor(1);
-  EXPECT_EQ(world_.FindPath("TestAd/Close/Label")->GetComponent<engine::Text>()->text, "Skip");
+  EXPECT_EQ(world_.FindPath("TestAd/Close/Label")->GetComponent<engine::Text>()->text(), "Skip");
   TapClose();
   RunFor(10);
   EXPECT_EQ(rewards, 0);

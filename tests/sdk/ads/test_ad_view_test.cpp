@@ -20,7 +20,7 @@ protected:
     engine::GameObject* badge = world_.FindPath(root + "/Badge/Label");
     if (!badge || !badge->activeInHierarchy()) return "";
     auto* text = badge->GetComponent<engine::Text>();
-    return text ? text->text : "";
+    return text ? text->text() : "";
   }
 };
 
@@ -38,7 +38,7 @@ TEST_F(TestAdViewTest, EveryTestAdIsLabelledWithOrWithoutACreativePicture) {
       // Which kind it is, over the ad server's picture or on the card.
       engine::GameObject* kind = world_.FindPath(picture ? "TestAd/Kind" : "TestAd/Creative/Title");
       ASSERT_NE(kind, nullptr);
-      EXPECT_EQ(kind->GetComponent<engine::Text>()->text, "Test interstitial ad");
+      EXPECT_EQ(kind->GetComponent<engine::Text>()->text(), "Test interstitial ad");
     }
     sdk::ads::TestBannerStrip banner(&world_, "unit", sdk::ads::AdSize{320, 50}, sdk::ads::AdPosition::Bottom, creative, [] {});
     banner.SetVisible(true);
@@ -74,7 +74,7 @@ TEST_F(TestAdViewTest, ThePlainCardIsLabelledInTheUsersLanguage) {
   };
   auto text = [this](const std::string& path) {
     engine::GameObject* o = world_.FindPath(path);
-    return o ? o->GetComponent<engine::Text>()->text : std::string("(none)");
+    return o ? o->GetComponent<engine::Text>()->text() : std::string("(none)");
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);

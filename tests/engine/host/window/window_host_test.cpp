@@ -87,11 +87,11 @@ protected:
 
   GameObject* Box(const char* name, Rect r, Color color) {
     GameObject* o = world.CreateObject(name);
-    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
-    o->rect().pivot = {0, 0};
-    o->rect().position = {r.x, r.y};
-    o->rect().size = {r.w, r.h};
-    o->AddComponent<engine::Image>()->color = color;
+    o->SetAnchors({0, 0}, {0, 0});
+    o->SetPivot({0, 0});
+    o->SetPosition({r.x, r.y});
+    o->SetSize({r.w, r.h});
+    o->AddComponent<engine::Image>()->SetColor(color);
     return o;
   }
   static Vec2 Centre(Rect r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
@@ -217,7 +217,7 @@ TEST_P(WindowHostTest, BackKeysFocusChangesAndTypedTextReachTheApp) {
     if (frame == 7) host->PushText("um texto bem mais longo que trinta e um bytes, olá");
     if (frame == 8) host->PushKey("Backspace");
     if (frame == 9) {
-      text_seen = field->focused;
+      text_seen = field->focused();
       host->PushKey("Return");  // a single-line field ends editing
     }
   });
@@ -225,8 +225,8 @@ TEST_P(WindowHostTest, BackKeysFocusChangesAndTypedTextReachTheApp) {
   EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
   EXPECT_FALSE(host->IsPaused());
   EXPECT_TRUE(text_seen);
-  EXPECT_EQ(field->text, "um texto bem mais longo que trinta e um bytes, ol");
-  EXPECT_FALSE(field->focused);
+  EXPECT_EQ(field->text(), "um texto bem mais longo que trinta e um bytes, ol");
+  EXPECT_FALSE(field->focused());
 }
 
 TEST_P(WindowHostTest, TheRealClockLoopEndsOnAQuitEvent) {
@@ -278,10 +278,10 @@ TEST(WindowHostRenderers, TheAcceleratedRendererDrawsTheSameFrameUnderXvfb) {
   x.UseForSdl();
   engine::World world;
   GameObject* o = world.CreateObject("Half");
-  o->rect().anchor_min = {0, 0};
-  o->rect().anchor_max = {1, 0.5f};
-  o->rect().size = {0, 0};
-  o->AddComponent<engine::Image>()->color = Color::Rgba(0, 255, 0);
+  o->SetAnchors({0, 0}, o->rect().anchor_max);
+  o->SetAnchors(o->rect().anchor_min, {1, 0.5f});
+  o->SetSize({0, 0});
+  o->AddComponent<engine::Image>()->SetColor(Color::Rgba(0, 255, 0));
 
   std::vector<std::string> names;
   for (engine::RendererChoice choice :

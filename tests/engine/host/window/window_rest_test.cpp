@@ -52,15 +52,15 @@ public:
   }
 };
 
-// Turns its image green in one frame and says it changed nothing in the
-// others.
+// Turns its image green in one frame; in the others its Update writes
+// nothing.
 class GreenAt : public engine::Component {
 public:
   CT_COMPONENT(GreenAt)
   Image* image = nullptr;
   void Update() override {
-    if (engine::Time::frameCount() != kActFrame) return ChangedNothing();
-    image->color = kGreen;
+    if (engine::Time::frameCount() != kActFrame) return;
+    image->SetColor(kGreen);
   }
 };
 
@@ -93,11 +93,11 @@ protected:
 
   GameObject* Box(const char* name, Rect r, Color color, GameObject* parent = nullptr) {
     GameObject* o = world.CreateObject(name, parent);
-    o->rect().anchor_min = o->rect().anchor_max = {0, 0};
-    o->rect().pivot = {0, 0};
-    o->rect().position = {r.x, r.y};
-    o->rect().size = {r.w, r.h};
-    o->AddComponent<Image>()->color = color;
+    o->SetAnchors({0, 0}, {0, 0});
+    o->SetPivot({0, 0});
+    o->SetPosition({r.x, r.y});
+    o->SetSize({r.w, r.h});
+    o->AddComponent<Image>()->SetColor(color);
     return o;
   }
   Image& image() { return *target->GetComponent<Image>(); }
@@ -116,10 +116,10 @@ protected:
     engine::VirtualClock clock(1, 60);
     std::vector<Frame> frames;
     std::int64_t listed = host->listed_frames(), presented = host->presented_frames();
-    auto seen = std::make_tuple(image().color, target->rect().position, image().sprite.get());
+    auto seen = std::make_tuple(image().color(), target->rect().position, image().sprite().get());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     host->RunWithClock(world, clock, {}, [&] {
-      const auto now = std::make_tuple(image().color, target->rect().position, image().sprite.get());
+      const auto now = std::make_tuple(image().color(), target->rect().position, image().sprite().get());
       frames.push_back({host->listed_frames() > listed, host->presented_frames() > presented, now != seen});
       listed = host->listed_frames();
       presented = host->presented_frames();
@@ -164,7 +164,7 @@ TEST_F(WindowRestTest, EachKindOfActivityIsDrawnInItsFrameAndTheRestListsNothing
     std::function<void(int frame)> between = {};
   };
   const std::vector<Row> rows = {
-      {"a routine writes a colour", [&] { run_routine([&] { return After(act_s, [&] { image().color = kGreen; }); }); }},
+      {"a routine writes a colour", [&] { run_routine([&] { return After(act_s, [&] { image().SetColor(kGreen); }); }); }},
       {"an Update writes a colour", [&] { world.CreateObject("Green", helpers)->AddComponent<GreenAt>()->image = &image(); }},
       {"a tween moves it",
        [&] {
@@ -179,14 +179,16 @@ TEST_F(WindowRestTest, EachKindOfActivityIsDrawnInItsFrameAndTheRestListsNothing
        [&] {
          GameObject* row = Box("Row", {0, 800, 1080, 200}, Color::Rgba(0, 0, 0), helpers);
          auto* group = row->AddComponent<engine::LayoutGroup>();
-         group->kind = engine::LayoutGroup::Kind::Horizontal;
-         group->center = false;
+         engine::LayoutGroup::Shape shape;
+         shape.kind = engine::LayoutGroup::Kind::Horizontal;
+         shape.center = false;
+         group->SetShape(shape);
          GameObject* first = Box("First", {0, 0, 100, 100}, kBlue, row);
          target->SetParent(row);
-         run_routine([first, act_s] { return After(act_s, [first] { first->rect().size.x = 300; }); });
+         run_routine([first, act_s] { return After(act_s, [first] { first->SetSize({300, first->rect().size.y}); }); });
        }},
       {"a click on a button",
-       [&] { target->AddComponent<engine::Button>()->onClick.AddListener([&] { image().color = kGreen; }); },
+       [&] { target->AddComponent<engine::Button>()->onClick.AddListener([&] { image().SetColor(kGreen); }); },
        [&](int frame) {
          const auto p = host->CanvasToWindow({300, 200});
          if (frame == kActFrame) host->PushMouseButton(static_cast<int>(p.x), static_cast<int>(p.y), true);
@@ -199,7 +201,7 @@ TEST_F(WindowRestTest, EachKindOfActivityIsDrawnInItsFrameAndTheRestListsNothing
              co_await engine::WaitForSeconds(wait);
              auto www = engine::WebRequest::Get(url);
              co_await www->Send();
-             if (www->text() == "go") image->color = kGreen;
+             if (www->text() == "go") image->SetColor(kGreen);
            }(&image(), server.Url("/go"), act_s);
          });
        }},
@@ -207,7 +209,7 @@ TEST_F(WindowRestTest, EachKindOfActivityIsDrawnInItsFrameAndTheRestListsNothing
        [&] {},
        [&](int frame) {
          if (frame != kActFrame) return;
-         poster = std::thread([this] { engine::MainThread::Post([this] { image().color = kGreen; }); });
+         poster = std::thread([this] { engine::MainThread::Post([this] { image().SetColor(kGreen); }); });
        }},
       {"a picture decoded on a worker lands",
        [&] {
@@ -216,7 +218,7 @@ TEST_F(WindowRestTest, EachKindOfActivityIsDrawnInItsFrameAndTheRestListsNothing
              co_await engine::WaitForSeconds(wait);
              auto decode = engine::PictureDecode::Start(testing_support::EncodePng(8, 8));
              while (!decode->Poll()) co_await engine::NextFrame();
-             if (decode->image()) image->sprite = engine::SpriteFromPixels("decoded", decode->image());
+             if (decode->image()) image->SetSprite(engine::SpriteFromPixels("decoded", decode->image()));
            }(&image(), act_s);
          });
        }},
@@ -241,10 +243,10 @@ TEST_F(WindowRestTest, EachKindOfActivityIsDrawnInItsFrameAndTheRestListsNothing
     for (std::size_t i = frames.size() - 10; i < frames.size(); ++i)
       EXPECT_FALSE(frames[i].listed || frames[i].presented) << "frame " << i;
     // The next row starts from the same picture.
-    image().color = kBlue;
-    image().sprite = {};
+    image().SetColor(kBlue);
+    image().SetSprite({});
     target->SetParent(nullptr);
-    target->rect().position = {100, 100};
+    target->SetPosition({100, 100});
     if (auto* tween = target->GetComponent<engine::Tween>()) world.Destroy(tween);
     world.Destroy(helpers);
   }
@@ -302,13 +304,13 @@ TEST_F(WindowRestTest, AQuietWindowSleepsUntilItsNextDeadlineAndInputEndsTheSlee
       {"a routine's deadline", 2 * kS,
        [&](TestWall&) {
          world.CreateObject("Runner", target)->AddComponent<Runner>()->make = [&] {
-           return After(2.0, [&] { image().color = kGreen; });
+           return After(2.0, [&] { image().SetColor(kGreen); });
          };
        }},
       {"a click", kAt,
        [&](TestWall& wall) {
          auto* button = target->AddComponent<engine::Button>();
-         button->onClick.AddListener([&] { image().color = kGreen; });
+         button->onClick.AddListener([&] { image().SetColor(kGreen); });
          wall.event_at = kAt;
          wall.event = [&] {
            const auto p = host->CanvasToWindow({300, 200});
@@ -320,14 +322,14 @@ TEST_F(WindowRestTest, AQuietWindowSleepsUntilItsNextDeadlineAndInputEndsTheSlee
        [&](TestWall& wall) {
          wall.event_at = kAt;
          wall.event = [&] {
-           poster = std::thread([this] { engine::MainThread::Post([this] { image().color = kGreen; }); });
+           poster = std::thread([this] { engine::MainThread::Post([this] { image().SetColor(kGreen); }); });
            poster.join();
          };
        }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    image().color = kBlue;
+    image().SetColor(kBlue);
     TestWall wall;
     row.arrange(wall);
     engine::PacedClock clock([] { return 300; }, wall.Source());
@@ -337,11 +339,11 @@ TEST_F(WindowRestTest, AQuietWindowSleepsUntilItsNextDeadlineAndInputEndsTheSlee
     };
     std::vector<Seen> frames;
     std::int64_t presented = host->presented_frames();
-    Color seen = image().color;
+    Color seen = image().color();
     int waits_at_rest = -1;
     host->RunWithClock(world, clock, {}, [&] {
-      frames.push_back({engine::Time::timeNs(), wall.now, image().color != seen, host->presented_frames() > presented});
-      seen = image().color;
+      frames.push_back({engine::Time::timeNs(), wall.now, image().color() != seen, host->presented_frames() > presented});
+      seen = image().color();
       presented = host->presented_frames();
       if (waits_at_rest < 0 && wall.now >= kS / 2) waits_at_rest = wall.waits;
       return wall.now >= 3 * kS;
@@ -369,8 +371,8 @@ TEST_F(WindowRestTest, AQuietWindowSleepsUntilItsNextDeadlineAndInputEndsTheSlee
 // a blink, though nothing counts as activity.
 TEST_F(WindowRestTest, ABlinkingCaretIsDrawnOnTimeByAWindowOnItsOwnClock) {
   GameObject* field_object = Box("Field", {100, 1500, 880, 150}, Color::Rgba(255, 255, 255));
-  field_object->AddComponent<engine::Text>()->font_size = 60;
-  field_object->AddComponent<engine::InputField>()->focused = true;
+  field_object->AddComponent<engine::Text>()->SetFontSize(60);
+  field_object->AddComponent<engine::InputField>()->SetFocused(true);
   TestWall wall;
   engine::PacedClock clock([] { return 300; }, wall.Source());
   std::vector<std::int64_t> presents;  // wall times
@@ -391,9 +393,9 @@ TEST_F(WindowRestTest, ABlinkingCaretAndWindowEventsDrawWithNoActivity) {
   // the blink is presented.
   GameObject* field_object = Box("Field", {100, 1500, 880, 150}, Color::Rgba(255, 255, 255));
   auto* text = field_object->AddComponent<engine::Text>();
-  text->font_size = 60;
+  text->SetFontSize(60);
   auto* field = field_object->AddComponent<engine::InputField>();
-  field->focused = true;
+  field->SetFocused(true);
   std::vector<Frame> frames = Run([](const auto& f) { return f.size() >= 90; });
   int listed = 0, presented = 0;
   for (std::size_t i = 5; i < frames.size(); ++i) {
@@ -405,7 +407,7 @@ TEST_F(WindowRestTest, ABlinkingCaretAndWindowEventsDrawWithNoActivity) {
 
   // Unfocused, the same window rests; then an expose and a resize each draw
   // though nothing in the world changed.
-  field->focused = false;
+  field->SetFocused(false);
   const engine::WindowBox box = host->Geometry();
   // Done 15 frames after a draw that followed the resize (which reaches the
   // window as an event from the X server, in its own time).
