@@ -50,8 +50,13 @@ struct AppRuntime::Impl {
   std::chrono::milliseconds mail_grace{0};
   std::string ignored_settings;
   bool data_folder_in_use = false;
+  bool stopped = false;
 
-  ~Impl() {
+  ~Impl() { Stop(); }
+
+  void Stop() {
+    if (stopped) return;
+    stopped = true;
     world.reset();  // components first: they hold voices and preferences
     if (mail) {
       // A feedback the user confirmed gets its chance to reach the server.
@@ -74,6 +79,8 @@ struct AppRuntime::Impl {
 
 AppRuntime::AppRuntime() : impl_(std::make_unique<Impl>()) {}
 AppRuntime::~AppRuntime() = default;
+
+void AppRuntime::Stop() { impl_->Stop(); }
 
 engine::World& AppRuntime::world() { return *impl_->world; }
 engine::AudioMixer* AppRuntime::mixer() { return impl_->mixer.get(); }
@@ -239,7 +246,7 @@ bool AppRuntime::Init(const AppOptions& options, std::string* error) {
   if (!engine::CreateDirectories(s.data_dir, error)) return false;
   // One instance per data folder: a second would meet a store that is
   // locked and remove the first one's temporary files as stale.
-  const std::string lock_file = s.data_dir + "/instance.lock";
+  const std::string lock_file = s.data_dir + "/" + engine::kInstanceLockName;
   std::string lock_error;
   switch (engine::FolderLock::Acquire(lock_file, &s.instance_lock, &lock_error)) {
     case engine::FolderLock::Outcome::Held: break;

@@ -67,6 +67,12 @@ public:
   bool Init(const AppOptions& options, std::string* error);
   // Builds the main scene and wakes it.
   void BuildScene();
+  // Takes the app down, as the destructor would: the world, a mail still
+  // sending (given its grace), the SDKs (what they have under way is
+  // cancelled), the audio, the preference store. A host calls it while
+  // its log sinks still listen, so that those lines are written; nothing
+  // of the runtime is used after it.
+  void Stop();
 
   engine::World& world();
   // nullptr until there is one (deferred audio).

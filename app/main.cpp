@@ -194,14 +194,34 @@ int RunScriptInWindow(const CommandLine& cl) {
   return status;
 }
 
+// The log file, its folder made first (a log_file setting may name one
+// that does not exist yet); one that still cannot be written is said on
+// standard error, the one place left to say it.
+class LogFile {
+public:
+  explicit LogFile(const std::string& path) : sink_(WithFolder(path)) {
+    if (!sink_.IsOpen())
+      std::fprintf(stderr, "cattranslator: cannot write the log file %s: %s\n", path.c_str(), sink_.error().c_str());
+  }
+  engine::FileSink& sink() { return sink_; }
+
+private:
+  static const std::string& WithFolder(const std::string& path) {
+    if (const std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0)
+      engine::CreateDirectories(path.substr(0, slash));
+    return path;
+  }
+  engine::FileSink sink_;
+};
+
 // A failure before the window's app could run: one line on standard error,
 // an error line in the log file and, when there is a display, a message box
 // (started from the desktop menu, nobody reads standard error).
 int StartupFailure(const std::string& message, const std::string& log_path, bool display) {
   std::fprintf(stderr, "cattranslator: %s\n", message.c_str());
   {
-    engine::FileSink file(log_path);
-    file.Write(0, engine::Channel::Error, message);
+    LogFile file(log_path);
+    file.sink().Write(0, engine::Channel::Error, message);
   }
   if (display) engine::ShowErrorBox(std::string(CT_PRODUCT_NAME) + " cannot start", message);
   return app::kExitCannotStart;
@@ -220,6 +240,8 @@ int RunInWindow(const CommandLine& cl) {
   // The network, sound and picture libraries are opened after the first
   // frame is presented; web requests sent before then wait for it.
   engine::HoldUntilFirstFrame();
+  // Declared before the runtime: the recording hears the app's teardown.
+  std::unique_ptr<engine::SessionRecorder> recorder;
   app::AppRuntime runtime;
   std::string error;
   app::AppOptions options = Options(cl, nullptr);
@@ -235,14 +257,13 @@ int RunInWindow(const CommandLine& cl) {
     engine::ShowMessageBox(engine::BoxKind::Information, app::kAlreadyOpen, app::kAlreadyOpenAdvice);
     return app::kExitCannotStart;
   }
-  engine::FileSink file(log_path());
-  engine::ScopedSink file_sink(file);
+  LogFile file(log_path());
+  engine::ScopedSink file_sink(file.sink());
   if (const std::string& ignored = runtime.ignored_settings(); !ignored.empty()) {
     // Said once on each channel: standard error had it from Init.
-    file.Write(0, engine::Channel::Warning, ignored);
+    file.sink().Write(0, engine::Channel::Warning, ignored);
     engine::ShowMessageBox(engine::BoxKind::Warning, std::string(CT_PRODUCT_NAME) + ": settings ignored", ignored);
   }
-  std::unique_ptr<engine::SessionRecorder> recorder;
   if (cl.record) {
     const std::string path = cl.record_file.empty() ? engine::DefaultRecordingPath() : cl.record_file;
     recorder = engine::SessionRecorder::Open(path, &error);
@@ -306,11 +327,14 @@ int RunInWindow(const CommandLine& cl) {
   });
   door.reset();
   *shown_window = nullptr;
-  if (recorder) recorder->Quit();
+  if (recorder) recorder->Quit(window.ended_by());
   if (runtime.lost_writes()) status = app::kExitNotSaved;
   audio.Finish();  // nothing waits on the audio device from here on
   runtime.world().Clear();
   engine::FinishBackgroundLoad();
+  // What is still under way (a web request, a mail) ends now, as in a
+  // headless run's teardown, while the log file and the recording listen.
+  runtime.Stop();
   return status;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -148,6 +149,7 @@ void Catalogue(const std::uint8_t* data, std::size_t size) {
   }
   if (again.size() != apps.size()) Broken("the cache document keeps every app");
   const std::string root = "/data";
+  std::map<std::string, std::string> name_of_file;  // one file per name
   for (std::size_t i = 0; i < apps.size(); ++i) {
     const auto& a = apps[i];
     const auto& b = again[i];
@@ -157,9 +159,13 @@ void Catalogue(const std::uint8_t* data, std::size_t size) {
     // A name and an address from outside make cache files that stay in
     // their folders.
     const std::string name = a.name.value_or("");
-    const std::string file = app::SafeFileName(name);
+    const std::string file = app::CacheFileName(name, "");
     if (file.empty() || file == "." || file == ".." || file.find('/') != std::string::npos)
       Broken("a cache file name stays in its folder");
+    if (file.size() > app::kMaxCacheFileName || file.find('\0') != std::string::npos)
+      Broken("a cache file name is one the file system takes");
+    if (const auto [it, added] = name_of_file.emplace(file, name); !added && it->second != name)
+      Broken("two names never share a cache file");
     const std::string icon = app::IconPath(root, name, a.icon.value_or(""));
     if (!icon.starts_with(root + "/images/") || icon.find('/', root.size() + 8) != std::string::npos)
       Broken("an icon stays in the images folder");

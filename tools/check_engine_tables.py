@@ -29,11 +29,6 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DOC = "docs/engine.md"
 CODE = ("engine", "sdk", "app")
 
-# Being removed on another branch (engine/core/activity.h and its one
-# include from engine/routine): the check says when they are gone, and these
-# two lines go then.
-INCLUDES_BEING_REMOVED = {("engine/routine/scheduler.cpp", "engine/core/activity.h")}
-STATICS_BEING_REMOVED = {"engine/core/activity.h"}
 # The list of the states is itself a static, the one that needs no row.
 STATICS_LIST = "engine/base/process_state.cpp"
 
@@ -137,16 +132,12 @@ def check_layers(root, sections):
             problems.append(f"{DOC}:{line_of[layer]}: the row of {layer} names no folder of engine/")
 
     used = {layer: set() for layer in listed}
-    excused = set()
     include = re.compile(r'^\s*#\s*include\s*"((engine|sdk|app)/(?:([^/"]+)/)?[^"]*)"')
     for path in source_files(root):
         top, folder = path.split("/")[0], path.split("/")[1]
         for number, line in enumerate(code_lines(root, path), 1):
             m = include.match(line)
             if not m:
-                continue
-            if (path, m.group(1)) in INCLUDES_BEING_REMOVED:
-                excused.add((path, m.group(1)))
                 continue
             target_top, target = m.group(2), m.group(3)
             if CODE.index(target_top) > CODE.index(top):
@@ -161,9 +152,6 @@ def check_layers(root, sections):
                     problems.append(f"{path}:{number}: includes {m.group(1)}, but {where} does not list {target} "
                                     f"among what {folder} includes: include something below instead, or move "
                                     f"the code, or (when {target} is below {folder}) add it to the row")
-    for path, header in sorted(INCLUDES_BEING_REMOVED - excused):
-        problems.append(f"tools/check_engine_tables.py: {path} no longer includes {header}: "
-                        "take it off INCLUDES_BEING_REMOVED")
     for layer, below in listed.items():
         for unused in sorted(below - used[layer]):
             problems.append(f"{DOC}:{line_of[layer]}: the row of {layer} lists {unused}, but no file of "
@@ -283,11 +271,8 @@ def check_statics(root, rows, statics):
     """Every file that holds a static with state is named by a row."""
     problems = []
     named = [f for _, _, files in rows for f in files]
-    for path in sorted(STATICS_BEING_REMOVED):
-        if not os.path.exists(os.path.join(root, path)):
-            problems.append(f"tools/check_engine_tables.py: {path} is gone: take it off STATICS_BEING_REMOVED")
     for path, number, symbol in statics:
-        if path in STATICS_BEING_REMOVED or path == STATICS_LIST or names(path, named):
+        if path == STATICS_LIST or names(path, named):
             continue
         if path == "?":
             problems.append(f"{symbol} is a static nm cannot place in a source file: build the libraries "

@@ -89,11 +89,30 @@ void AdmobManager::StartUMP() {
   });
 }
 
+bool AdmobManager::IsAdRequestAllowed() const { return ConsentInformation::CanRequestAds(); }
+
+void AdmobManager::WhenAdsMayBeRequested(std::function<void()> then) {
+  if (IsAdRequestAllowed()) {
+    then();
+    return;
+  }
+  waiting_for_consent_.push_back(std::move(then));
+}
+
+void AdmobManager::RunWhenAllowed() {
+  if (waiting_for_consent_.empty() || !IsAdRequestAllowed()) return;
+  std::vector<std::function<void()>> waiting = std::move(waiting_for_consent_);
+  waiting_for_consent_.clear();
+  for (auto& then : waiting) then();
+}
+
 void AdmobManager::OnConsentInfoUpdated(const std::optional<FormError>& consentError) {
   if (consentError) {
     Log::Error(consentError->Message);
     return;
   }
+  // Consent not required here: requests are allowed from this frame on.
+  RunWhenAllowed();
   engine::Ref<AdmobManager> self(this);
   ConsentForm::LoadAndShowConsentFormIfRequired([self](std::optional<FormError> error) {
     if (self) self->OnConsentCompleted(error);
@@ -107,6 +126,7 @@ void AdmobManager::OnConsentCompleted(const std::optional<FormError>& error) {
     return;
   }
   if (!ConsentInformation::CanRequestAds()) return;
+  RunWhenAllowed();
   Log::Info("Initializing Admob...");
   sdk::ads::MobileAds::Initialize([](const sdk::ads::InitializationStatus&) { Log::Info("Admob Initialized"); });
   sdk::ads::MobileAds::SetRaiseAdEventsOnMainThread(true);
@@ -152,6 +172,8 @@ void AdmobManager::OnShowForm(const std::optional<FormError>& error) {
     Log::Error(error->Message);
     return;
   }
+  // A form shown later may be the one that was answered with a yes.
+  RunWhenAllowed();
   LoadConsentForm();
 }
 
@@ -164,6 +186,7 @@ sdk::ads::AdRequest AdmobManager::NewRequest() const {
 // --- banner -------------------------------------------------------------------
 
 void AdmobManager::RequestBanner() {
+  if (!IsAdRequestAllowed()) return;
   const BellwickConfig* config = Config();
   ad_unit_banner = config ? PlatformAdUnits(*config).banner : std::string();
   if (bannerView) bannerView->Destroy();
@@ -201,6 +224,7 @@ void AdmobManager::HideBanner() {
 // --- interstitial ----------------------------------------------------------------
 
 void AdmobManager::RequestInterstitial() {
+  if (!IsAdRequestAllowed()) return;
   const BellwickConfig* config = Config();
   ad_unit_interstitial = config ? PlatformAdUnits(*config).interstitial : std::string();
   if (interstitial) {
@@ -258,6 +282,7 @@ void AdmobManager::RegisterEventHandlers(sdk::ads::InterstitialAd& ad) {
 // --- app-open ---------------------------------------------------------------------
 
 void AdmobManager::RequestOpenAd() {
+  if (!IsAdRequestAllowed()) return;
   const BellwickConfig* config = Config();
   ad_unit_open = config ? PlatformAdUnits(*config).app_open : std::string();
   if (_appOpenAd) {
@@ -323,6 +348,7 @@ void AdmobManager::OnAppStateChanged(sdk::ads::AppState state) {
 // --- rewarded -------------------------------------------------------------------
 
 void AdmobManager::RequestRewardBasedVideo() {
+  if (!IsAdRequestAllowed()) return;
   if (rewardedAd) {
     rewardedAd->Destroy();
     rewardedAd.reset();

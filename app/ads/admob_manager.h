@@ -8,7 +8,14 @@
 // requested 0, 1 and 3 seconds later. Each request destroys the ad of its
 // kind that is held first. SDK completions and events arrive on the main
 // thread; handlers reach this component through a checked reference.
+//
+// Consent comes first: no ad of any kind is requested while the consent
+// SDK does not allow requests (IsAdRequestAllowed); such a request is
+// dropped without a word, so every show finds nothing ready and takes its
+// own fallback. Callers that must ask as soon as they may wait with
+// WhenAdsMayBeRequested.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +72,12 @@ public:
                          const std::optional<sdk::consent::FormError>& error);
   void ShowConsentForm();
   void OnShowForm(const std::optional<sdk::consent::FormError>& error);
+  // Whether the consent SDK allows ad requests as the consent state stands.
+  bool IsAdRequestAllowed() const;
+  // Runs `then` now if ads may be requested, otherwise in the frame in which
+  // the consent SDK's news first allows them (the information update's or a
+  // form's completion); never, in a run in which it does not.
+  void WhenAdsMayBeRequested(std::function<void()> then);
 
   // Banner.
   void RequestBanner();
@@ -98,6 +111,8 @@ private:
   engine::Routine InterOpen();
   engine::Routine RewardUser();
   void OnConsentCompleted(const std::optional<sdk::consent::FormError>& error);
+  // Runs the waiting callers once the consent SDK allows requests.
+  void RunWhenAllowed();
   void ListenToAdEvents();
   void RegisterEventHandlers(sdk::ads::InterstitialAd& ad);
   void RegisterEventHandlers(sdk::ads::AppOpenAd& ad);
@@ -106,6 +121,7 @@ private:
   bool registered() const { return Instance.Get() == this; }
 
   int app_state_token_ = 0;
+  std::vector<std::function<void()>> waiting_for_consent_;
 };
 
 }  // namespace app

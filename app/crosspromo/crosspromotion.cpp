@@ -64,6 +64,8 @@ bool Crosspromotion::CatalogueIsRecent() {
 
 void Crosspromotion::Start() {
   const std::string& dir = engine::Application::PersistentDataPath();
+  ReplaceLinkedFolder(dir + "/images");
+  ReplaceLinkedFolder(dir + "/videos");
   // Temporary files of writes that a kill interrupted.
   engine::CleanStaleTemporaries(dir);
   engine::CleanStaleTemporaries(dir + "/images");
@@ -76,7 +78,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
   const std::string dir = engine::Application::PersistentDataPath();
   if (local) {
     std::string text, error;
-    if (engine::ReadFile(CacheDocumentPath(dir), text, &error)) {
+    if (engine::ReadFileNoFollow(CacheDocumentPath(dir), text, &error)) {
       json = std::move(text);
     } else {
       Log::Warning("Error: " + error);
@@ -117,8 +119,10 @@ engine::Routine Crosspromotion::GetFile(bool local) {
   AssignLocalPaths(dir, data);
   media_budget_.ForgetRefusals();
   for (const AppData& app : data) {
-    if (HasText(app.icon) && !engine::FileExists(*app.iconLocal)) downloadImage(*app.icon, *app.iconLocal);
-    if (HasText(app.video) && !engine::FileExists(*app.videoLocal)) downloadImage(*app.video, *app.videoLocal);
+    // A link in a file's place is no cached file: fetched again, and the
+    // save replaces the link.
+    if (HasText(app.icon) && !engine::FileExistsNoFollow(*app.iconLocal)) downloadImage(*app.icon, *app.iconLocal);
+    if (HasText(app.video) && !engine::FileExistsNoFollow(*app.videoLocal)) downloadImage(*app.video, *app.videoLocal);
   }
   json = JsonHelper::ToJson(data, true);
   // Replaced atomically: a torn document would leave the catalogue empty
@@ -214,8 +218,8 @@ void Crosspromotion::downloadImage(std::string url, std::string pathToSaveImage)
 }
 
 engine::Routine Crosspromotion::_downloadImage(std::string url, std::string savePath) {
-  if (const std::string refusal = media_budget_.RefuseFetch(); !refusal.empty()) {
-    Log::Warning("Not fetching " + EscapeForLog(url) + ": " + refusal);
+  if (const std::string refusal = media_budget_.RefuseFetch(FolderOf(savePath)); !refusal.empty()) {
+    if (media_budget_.FirstTimeSaid(refusal)) Log::Warning("Not fetching " + EscapeForLog(url) + ": " + refusal);
     media_budget_.Refused(savePath);
     co_return;
   }
@@ -226,7 +230,8 @@ engine::Routine Crosspromotion::_downloadImage(std::string url, std::string save
   co_await request->Send();
   media_budget_.FetchEnded();
   if (request->result() == engine::WebResult::ConnectionError || request->result() == engine::WebResult::ProtocolError) {
-    Log::Error(request->error() + "URL: " + EscapeForLog(url));
+    // Two sentences, apart: "... disabled in libcurl; URL: http://...".
+    Log::Error(request->error() + "; URL: " + EscapeForLog(url));
   } else {
     saveImage(savePath, request->bytes());
   }
@@ -236,14 +241,21 @@ void Crosspromotion::saveImage(const std::string& path, const std::string& image
   std::string error;
   const std::string folder = FolderOf(path);
   error = media_budget_.RefuseSave(folder.empty() ? "." : folder, imageBytes.size());
-  if (!error.empty()) media_budget_.Refused(path);
   bool ok = error.empty();
-  if (ok) ok = folder.empty() || engine::CreateDirectories(folder, &error);
+  if (ok && !folder.empty()) {
+    const std::string& dir = engine::Application::PersistentDataPath();
+    if (folder == dir + "/images" || folder == dir + "/videos") ReplaceLinkedFolder(folder);
+    ok = engine::CreateDirectories(folder, &error);
+  }
   // Replaced atomically too: a kill mid-write leaves no torn icon that
   // would be taken as cached at the next start.
   if (ok) ok = SaveCacheFile(path, imageBytes, false, &error);
   if (ok) media_budget_.Saved(imageBytes.size());
   if (!ok) {
+    // A file this disk will not take (refused by the budget, or a write
+    // that failed) would fail again all run: its entry is shown without
+    // its picture instead of reloading the catalogue for it.
+    media_budget_.Refused(path);
     Log::Warning("Failed To Save Data to: " + EscapeForLog(Backslashed(path)));
     Log::Warning("Error: " + EscapeForLog(error));
   }
@@ -260,7 +272,7 @@ std::optional<std::string> Crosspromotion::loadImage(const std::string& path) {
     return std::nullopt;
   }
   std::string bytes, error;
-  if (!engine::ReadFile(path, bytes, &error, ByteLimit("icon_max_bytes"))) {
+  if (!engine::ReadFileNoFollow(path, bytes, &error, ByteLimit("icon_max_bytes"))) {
     Log::Warning("Failed To Load Data from: " + EscapeForLog(Backslashed(path)));
     Log::Warning("Error: " + EscapeForLog(error));
     return std::nullopt;

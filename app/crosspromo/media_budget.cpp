@@ -31,9 +31,32 @@ void MediaBudget::Measure(const std::string& data_dir, Limits limits) {
   in_flight_ = 0;
 }
 
-std::string MediaBudget::RefuseFetch() const {
-  if (files_ + in_flight_ >= limits_.max_files)
+namespace {
+
+// Whether the disk under folder (which may not exist yet: its parent is on
+// the same disk) has fewer than bytes + reserve free.
+bool LeavesTooLittle(const std::string& folder, std::uint64_t bytes, std::uint64_t reserve) {
+  std::string probe = folder;
+  while (!engine::DirectoryExists(probe) && probe.find('/') != std::string::npos) probe.erase(probe.rfind('/'));
+  const auto free = engine::FreeDiskBytes(probe.empty() ? "/" : probe);
+  return free && *free < bytes + reserve;
+}
+
+}  // namespace
+
+std::string MediaBudget::DiskReserveReason() const {
+  return "it would leave less than " + std::to_string(limits_.disk_reserve) +
+         " bytes free on the disk, which are kept for the preferences";
+}
+
+std::string MediaBudget::RefuseFetch(const std::string& folder) const {
+  // The disk first: a download that could not be kept is not made at all.
+  if (LeavesTooLittle(folder, 1, limits_.disk_reserve)) return DiskReserveReason();
+  if (files_ >= limits_.max_files)
     return "the media cache holds its limit of " + std::to_string(limits_.max_files) + " files";
+  if (files_ + in_flight_ >= limits_.max_files)
+    return "the media cache will hold its limit of " + std::to_string(limits_.max_files) +
+           " files once the fetches under way are saved";
   return {};
 }
 
@@ -42,12 +65,7 @@ std::string MediaBudget::RefuseSave(const std::string& folder, std::uint64_t byt
     return "the media cache holds its limit of " + std::to_string(limits_.max_files) + " files";
   if (bytes_ + bytes > limits_.max_bytes)
     return "the media cache would pass its limit of " + std::to_string(limits_.max_bytes) + " bytes";
-  // The folder may not exist yet: its parent is on the same disk.
-  std::string probe = folder;
-  while (!engine::DirectoryExists(probe) && probe.find('/') != std::string::npos) probe.erase(probe.rfind('/'));
-  if (const auto free = engine::FreeDiskBytes(probe.empty() ? "/" : probe); free && *free < bytes + limits_.disk_reserve)
-    return "it would leave less than " + std::to_string(limits_.disk_reserve) +
-           " bytes free on the disk, which are kept for the preferences";
+  if (LeavesTooLittle(folder, bytes, limits_.disk_reserve)) return DiskReserveReason();
   return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Where the catalogue and its media live below the persistent data folder
 // D, and the rule that decides whether the cached catalogue is recent.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,10 +40,19 @@ void AssignLocalPaths(const std::string& data_dir, std::vector<AppData>& apps);
 // address (http, https) or the store's (market), any case.
 bool IsOpenableLink(std::string_view link);
 
-// name as a file name that stays inside its folder: path separators, control
-// characters and a name of only dots become '_'; an empty name becomes "_".
-// Ordinary names come back unchanged.
-std::string SafeFileName(std::string_view name);
+// The longest cache file name, in bytes: far inside what any file system
+// takes (255 on most, 143 on an encrypted home folder).
+inline constexpr std::size_t kMaxCacheFileName = 120;
+
+// The file name of a catalogue entry's name with extension (empty, ".png",
+// ".mp4", ...): a name the file system takes, inside its folder, one per
+// name. An ordinary name (valid UTF-8 without path separators or control
+// characters, not only dots, not ending like a changed name, at most
+// kMaxCacheFileName bytes with its extension) comes back unchanged; any
+// other is made safe and cut to fit, and ends with "~" and 16 hexadecimal
+// digits of a hash of the whole name: "a/b" is "a_b~3b4e...", never the
+// file of an entry named "a_b".
+std::string CacheFileName(std::string_view name, std::string_view extension);
 
 // Writes a cache file whole, by atomic replacement, so that a kill at any
 // moment leaves the old content or the new, never a torn file; traces
@@ -50,6 +60,14 @@ std::string SafeFileName(std::string_view name);
 // a power loss too (durable true); media files, which a later start fetches
 // again when they are missing, are not synced.
 bool SaveCacheFile(const std::string& path, std::string_view bytes, bool durable, std::string* error);
+
+// The cache's folders and files are the app's own, never a symbolic link
+// to somewhere else: a folder of the media cache (D/images, D/videos) that
+// is a link is removed, with a warning, before anything reads or writes
+// below it, and made again as a folder when a file is saved. (A link in
+// place of a cached file is not followed when read, and the save replaces
+// the link itself.)
+void ReplaceLinkedFolder(const std::string& folder);
 
 // path with every "/" replaced by a backslash (for two warnings' texts).
 std::string Backslashed(std::string_view path);

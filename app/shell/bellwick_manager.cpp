@@ -37,7 +37,14 @@ void BellwickManager::SetState(std::string state) {
 }
 
 engine::Routine BellwickManager::Timer() {
-  if (ads) ads->RequestInterstitial();
+  // The first interstitial is asked for as soon as consent allows it: at
+  // once with a stored yes, else when the consent SDK's answer comes.
+  if (ads) {
+    engine::Ref<BellwickManager> self(this);
+    ads->WhenAdsMayBeRequested([self] {
+      if (self && self->ads) self->ads->RequestInterstitial();
+    });
+  }
   for (;;) {
     co_await engine::WaitForSeconds(1);
     ++timer;

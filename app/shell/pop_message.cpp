@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "app/shell/singleton.h"
 #include "engine/core/world.h"
@@ -20,81 +19,113 @@ void PopMessage::Reflect(engine::Reflector& r) {
   r.Operation("Show", "message", [this](const engine::Args& a) { Show(a.size() > 0 ? a.String(0) : ""); });
 }
 
+std::size_t PopMessage::TakePlace() {
+  if (!free_places_.empty()) {
+    const std::size_t place = free_places_.top();
+    free_places_.pop();
+    return place;
+  }
+  return next_place_++;
+}
+
+void PopMessage::Put(const Up& toast, std::size_t count) const {
+  engine::GameObject* copy = toast.copy.Get();
+  const engine::GameObject* prefab = popup_prefab.Get();
+  if (!copy || !prefab) return;
+  // Up to kRows toasts: full rows. More: as many rows as toasts, up to
+  // kMaxRows, in the height of kRows.
+  const std::size_t rows = count <= kRows ? kRows : std::min(count, kMaxRows);
+  const float scale = count <= kRows ? 1.0f : static_cast<float>(kRows) / static_cast<float>(rows);
+  const float row = static_cast<float>(toast.place % rows);
+  const float layer = static_cast<float>((toast.place / rows) % kLayers);
+  // The copy keeps the template's local placement under the host, one row
+  // up for each row below it, its layer's shift over the rows.
+  engine::RectTransform rect = copy->rect();
+  rect.position = prefab->rect().position;
+  rect.scale = {prefab->rect().scale.x * scale, prefab->rect().scale.y * scale};
+  rect.position.y -= row * (prefab->rect().size.y + kRowGap) * scale;
+  rect.position.x += layer * kLayerShift;
+  rect.position.y += layer * kLayerShift;
+  copy->SetRect(rect);
+}
+
+void PopMessage::Restack() {
+  std::vector<Up*> stack;
+  stack.reserve(up_.size());
+  for (Up& toast : up_) stack.push_back(&toast);
+  std::stable_sort(stack.begin(), stack.end(), [](const Up* a, const Up* b) { return a->place < b->place; });
+  for (std::size_t i = 0; i < stack.size(); ++i) stack[i]->place = i;
+  free_places_ = {};
+  next_place_ = stack.size();
+  for (const Up* toast : stack) Put(*toast, stack.size());
+}
+
 void PopMessage::Show(std::string message) {
   engine::Log::Trace("toast " + message);
-  if (!popup_prefab) return;
+  engine::GameObject* prefab = popup_prefab.Get();
+  if (!prefab) return;
   if (!gameObject().activeInHierarchy()) {
     // As with any routine on an inactive object, the start is refused (and
     // logged), and no toast shows.
     StartCoroutine(Expire());
     return;
   }
-  const std::int64_t now = world().scheduler().now_ns();
-  waiting_.push_back({std::move(message), now + std::llround(kLifeSeconds * 1e9)});
-  FillRows(now);
+  engine::GameObject* copy = world().Instantiate(*prefab, &gameObject());
+  copy->SetActive(true);
+  if (auto* label = copy->GetComponentInChildren<engine::Text>(true)) label->SetText(std::move(message));
+  const std::size_t count = up_.size() + 1;
+  up_.push_back({copy, world().scheduler().now_ns() + std::llround(kLifeSeconds * 1e9), TakePlace()});
+  if (count > kRows && count <= kMaxRows)
+    Restack();  // the rows get smaller to make room
+  else
+    Put(up_.back(), count);
   if (!expiring_) {
     expiring_ = true;
     StartCoroutine(Expire());
   }
 }
 
-void PopMessage::FillRows(std::int64_t now_ns) {
-  engine::GameObject* prefab = popup_prefab.Get();
-  if (!prefab) {
-    waiting_.clear();
-    return;
-  }
-  if (rows_.size() < kRows) rows_.resize(kRows);
-  while (!waiting_.empty() && waiting_.front().ends_ns <= now_ns) waiting_.pop_front();
-  for (std::size_t i = 0; i < rows_.size() && !waiting_.empty(); ++i) {
-    Row& row = rows_[i];
-    if (row.copy) continue;
-    Waiting toast = std::move(waiting_.front());
-    waiting_.pop_front();
-    // The copy keeps its own local placement under the host, one row up
-    // for each row below it.
-    engine::GameObject* copy = world().Instantiate(*prefab, &gameObject());
-    const engine::Vec2 at = copy->rect().position;
-    copy->SetPosition({at.x, at.y - static_cast<float>(i) * (prefab->rect().size.y + kRowGap)});
-    copy->SetActive(true);
-    if (auto* label = copy->GetComponentInChildren<engine::Text>(true)) label->SetText(std::move(toast.text));
-    row.copy = copy;
-    row.ends_ns = toast.ends_ns;
-  }
-}
-
 engine::Routine PopMessage::Expire() {
   if (!expiring_) co_return;  // started on an inactive host: never runs
-  for (;;) {
-    std::int64_t next = std::numeric_limits<std::int64_t>::max();
-    for (const Row& row : rows_)
-      if (row.copy) next = std::min(next, row.ends_ns);
-    if (!waiting_.empty()) next = std::min(next, waiting_.front().ends_ns);
-    if (next == std::numeric_limits<std::int64_t>::max()) break;
+  while (!up_.empty()) {
     const std::int64_t now = world().scheduler().now_ns();
-    co_await engine::WaitForSeconds(static_cast<double>(next - now) / 1e9);
+    co_await engine::WaitForSeconds(static_cast<double>(up_.front().ends_ns - now) / 1e9);
     const std::int64_t after = world().scheduler().now_ns();
-    for (Row& row : rows_) {
-      if (!row.copy || row.ends_ns > after) continue;
-      // Hidden at once so a toast moving into the row is not drawn over it.
-      row.copy->SetActive(false);
-      world().Destroy(row.copy.Get());
-      row.copy = nullptr;
+    while (!up_.empty() && up_.front().ends_ns <= after) {
+      Up& toast = up_.front();
+      if (engine::GameObject* copy = toast.copy.Get()) {
+        // Hidden at once, so a toast taking its place in this frame is not
+        // drawn over it.
+        copy->SetActive(false);
+        world().Destroy(copy);
+      }
+      free_places_.push(toast.place);
+      up_.pop_front();
     }
-    FillRows(after);
+    if (up_.empty()) {
+      // Nothing up: the stack starts again from the lowest row.
+      free_places_ = {};
+      next_place_ = 0;
+    } else if (next_place_ > kRows) {
+      // Rows that had got smaller close up and grow back.
+      Restack();
+    }
   }
   expiring_ = false;
+}
+
+void PopMessage::RemoveAll() {
+  for (Up& toast : up_)
+    if (engine::GameObject* copy = toast.copy.Get()) world().Destroy(copy);
+  up_.clear();
+  free_places_ = {};
+  next_place_ = 0;
 }
 
 void PopMessage::OnDisable() {
   // Routines end with the host; so do its toasts.
   expiring_ = false;
-  waiting_.clear();
-  for (Row& row : rows_)
-    if (row.copy) {
-      world().Destroy(row.copy.Get());
-      row.copy = nullptr;
-    }
+  RemoveAll();
 }
 
 }  // namespace app

@@ -1,8 +1,12 @@
 #include "engine/base/log.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "engine/base/process_state.h"
@@ -91,17 +95,80 @@ void StreamSink::Write(std::int64_t time_ns, Channel channel, std::string_view t
   std::fprintf(stream_, "%s\n", line.c_str());
 }
 
-FileSink::FileSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
+namespace {
+
+// text cut to at most `bytes` bytes, never inside a UTF-8 character, with
+// what was cut said at its end.
+std::string CutLine(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return std::string(text);
+  std::size_t keep = bytes;
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xc0) == 0x80) --keep;
+  return std::string(text.substr(0, keep)) + " ... (" + std::to_string(text.size() - keep) + " more bytes cut)";
+}
+
+}  // namespace
+
+FileSink::FileSink(const std::string& path, LogFileLimits limits) : path_(path), limits_(limits) { Open(); }
 
 FileSink::~FileSink() {
+  EndRun();
   if (file_) std::fclose(file_);
+}
+
+void FileSink::Open() {
+  file_ = std::fopen(path_.c_str(), "a");
+  if (!file_) {
+    error_ = std::strerror(errno);
+    return;
+  }
+  error_.clear();
+  struct stat st {};
+  size_ = ::fstat(::fileno(file_), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+void FileSink::Rotate() {
+  std::fclose(file_);
+  file_ = nullptr;
+  const auto name = [this](int k) { return k == 0 ? path_ : path_ + "." + std::to_string(k); };
+  if (limits_.kept_files <= 0) {
+    std::remove(path_.c_str());
+  } else {
+    for (int k = limits_.kept_files; k > 0; --k) std::rename(name(k - 1).c_str(), name(k).c_str());
+  }
+  Open();
+}
+
+void FileSink::Append(const std::string& line) {
+  if (!file_) return;
+  const std::uint64_t bytes = line.size() + 1;
+  if (size_ > 0 && size_ + bytes > limits_.file_bytes) Rotate();
+  if (!file_) return;
+  std::fprintf(file_, "%s\n", line.c_str());
+  std::fflush(file_);
+  size_ += bytes;
+}
+
+void FileSink::EndRun() {
+  if (repeats_ == 0) return;
+  Append(FormatLine(last_repeat_ns_, last_channel_,
+                    "(the line above " + std::to_string(repeats_) + " more time" + (repeats_ == 1 ? "" : "s") +
+                        ", the last at " + FormatSeconds(last_repeat_ns_) + ")"));
+  repeats_ = 0;
 }
 
 void FileSink::Write(std::int64_t time_ns, Channel channel, std::string_view text) {
   if (!file_ || channel == Channel::Trace) return;
-  const std::string line = FormatLine(time_ns, channel, text);
-  std::fprintf(file_, "%s\n", line.c_str());
-  std::fflush(file_);
+  std::string cut = CutLine(text, limits_.line_bytes);
+  if (has_last_ && channel == last_channel_ && cut == last_text_) {
+    ++repeats_;
+    last_repeat_ns_ = time_ns;
+    return;
+  }
+  EndRun();
+  Append(FormatLine(time_ns, channel, cut));
+  last_channel_ = channel;
+  last_text_ = std::move(cut);
+  has_last_ = true;
 }
 
 LogCapture::LogCapture() { Log::AddSink(this); }

@@ -2,7 +2,9 @@
 // The engine log: three levels for the app's own messages and a trace
 // channel for platform effects (sounds, toasts, addresses opened, ...).
 // Lines go to every registered sink, stamped with the frame clock's time.
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,21 +73,53 @@ private:
   bool include_trace_;
 };
 
+// What the log file may grow to, so that a flood of messages (a server
+// that answers every request with a long error text) cannot fill the disk.
+struct LogFileLimits {
+  // A line's text longer than this is cut (at a character's boundary) and
+  // ends with " ... (N more bytes cut)".
+  std::size_t line_bytes = 2048;
+  // Past this the file is rotated: PATH becomes PATH.1, PATH.1 PATH.2, ...
+  std::uint64_t file_bytes = std::uint64_t{1} << 20;
+  // Old files kept beside PATH (0: the file starts afresh at its limit).
+  int kept_files = 2;
+};
+
 // Appends formatted lines to a file (the log file under the state
 // directory): the info, warning and error lines, never the trace. The trace
 // carries what the user gives the app (a feedback message goes whole into
 // the mail trace) and what became of each mail, which stays off the disk.
+// The file is bounded by its limits; a run of one line said again and again
+// (same level and text) is written once, followed by "(the line above
+// N more times, the last at SECONDS)" when the run ends.
 class FileSink final : public LogSink {
 public:
-  explicit FileSink(const std::string& path);
+  explicit FileSink(const std::string& path, LogFileLimits limits = {});
   ~FileSink() override;
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
   bool IsOpen() const { return file_ != nullptr; }
+  // Why the file could not be opened (or reopened after a rotation).
+  const std::string& error() const { return error_; }
   void Write(std::int64_t time_ns, Channel channel, std::string_view text) override;
 
 private:
+  void Open();
+  void Append(const std::string& line);
+  void Rotate();
+  void EndRun();
+
+  std::string path_;
+  LogFileLimits limits_;
   std::FILE* file_ = nullptr;
+  std::uint64_t size_ = 0;
+  std::string error_;
+  // The last line written, and how often it came again since.
+  Channel last_channel_ = Channel::Info;
+  std::string last_text_;
+  bool has_last_ = false;
+  std::uint64_t repeats_ = 0;
+  std::int64_t last_repeat_ns_ = 0;
 };
 
 // Keeps every line in memory; registers itself for its lifetime. For tests.

@@ -32,10 +32,12 @@ struct HeadlessHost::Impl final : ScenarioHand {
     }
   }
 
-  // One frame; under the drawing check, drawn after it as the window
-  // draws.
+  // One frame; then, as in the window, the keyboard focus is checked (a
+  // focus whose control went away in the frame ends in it) and, under the
+  // drawing check, the frame drawn as the window draws it.
   void Step(const std::function<void()>& input = {}) {
     loop.Step(input);
+    keys.Validate();
     if (checked) checked->DrawFollowingModel(world, loop.now_ns());
   }
 
@@ -140,6 +142,7 @@ void HeadlessHost::RunUntil(std::int64_t time_ns) {
 }
 
 int HeadlessHost::Run(const Scenario& scenario) {
+  HandOverOpenings(scenario);
   std::size_t next = 0;
   const auto& events = scenario.events;
   while (!impl_->quit && !Application::QuitRequested()) {
@@ -149,6 +152,8 @@ int HeadlessHost::Run(const Scenario& scenario) {
     });
     if (next >= events.size()) break;
   }
+  if (impl_->quit || Application::QuitRequested())
+    while (next < events.size()) impl_->player.DeliverAfterQuit(events[next++]);
   return impl_->player.failed() ? 1 : 0;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Runs a world on the virtual clock, feeding a scenario's events into the
 // input step of the first frame at or after their time. The run ends at
-// `quit`, or in the frame of the last event. Pointer events go through a
+// `quit` (a recording's mail outcomes after it go to the mail client's
+// shutdown), or in the frame of the last event. After every frame the
+// keyboard focus is checked, as the window host does. Pointer events go through a
 // pointer router as the window's do; the host owns its audio pump (the
 // mixer rendered frame by frame) and its screenshots (drawn in memory).
 #include <cstdint>

@@ -83,7 +83,7 @@ constexpr Verb kVerbs[] = {
     {"call", Kind::Call, 1, -1, "call COMPONENT.OPERATION [ARG...]"},
     {"dump", Kind::DumpPrefs, 1, 1, "dump prefs|tree"},
     {"screenshot", Kind::Screenshot, 1, 1, "screenshot FILE"},
-    {"quit", Kind::Quit, 0, 0, "quit"},
+    {"quit", Kind::Quit, 0, 1, "quit [closed|terminated|app]"},
     {"pointer", Kind::Pointer, 3, 3, "pointer down|up|move X Y"},
     {"wheel", Kind::Wheel, 3, 3, "wheel X Y NOTCHES"},
     {"text", Kind::Text, 1, 1, "text TEXT"},
@@ -92,6 +92,9 @@ constexpr Verb kVerbs[] = {
     {"stall", Kind::Stall, 1, 1, "stall SECONDS"},
     {"answer", Kind::Answer, 3, -1, "answer URL CODE STATUS BODY [NAME:VALUE]..., or answer URL error TEXT"},
     {"mail", Kind::Mail, 2, 3, "mail TOKEN sent, or mail TOKEN failed REASON"},
+    {"mark", Kind::Mark, 0, 0, "mark"},
+    {"opener", Kind::Opener, 2, 4,
+     "opener start URL TARGET [REASON], or opener failed|late TARGET REASON"},
 };
 
 bool IsNumber(const std::string& text, double* out = nullptr) {
@@ -147,6 +150,15 @@ std::string CheckRecorded(const ScenarioEvent& e) {
         if (a[i].find(':') == std::string::npos || a[i].front() == ':') return "expected a header NAME:VALUE, not \"" + a[i] + "\"";
       return "";
     }
+    case Kind::Quit:
+      if (!e.target.empty() && e.target != "closed" && e.target != "terminated" && e.target != "app")
+        return "a session ends closed, terminated or app, not \"" + e.target + "\"";
+      return "";
+    case Kind::Opener:
+      if (e.target == "start") return a.size() == 2 || a.size() == 3 ? "" : "expected: opener start URL TARGET [REASON]";
+      if (e.target == "failed" || e.target == "late")
+        return a.size() == 2 ? "" : "expected: opener " + e.target + " TARGET REASON";
+      return "an opener starts, fails or fails late, not \"" + e.target + "\"";
     case Kind::Mail:
       if (a[0] == "sent") return a.size() == 1 ? "" : "a sent mail takes no reason";
       if (a[0] == "failed") return a.size() == 2 ? "" : "expected: mail TOKEN failed REASON";

@@ -17,7 +17,7 @@
 //   at SECONDS call COMPONENT.OPERATION [ARG...]
 //   at SECONDS dump prefs | dump tree
 //   at SECONDS screenshot FILE
-//   at SECONDS quit
+//   at SECONDS quit [closed|terminated|app]   how a recorded session ended
 //
 // What a recorded window session adds (see docs/scenarios.md):
 //
@@ -36,6 +36,12 @@
 //   at SECONDS answer URL CODE STATUS BODY [NAME:VALUE]...   a web answer
 //   at SECONDS answer URL error TEXT                        a connection error
 //   at SECONDS mail TOKEN sent | mail TOKEN failed REASON
+//   at SECONDS mark                the session ran this frame whole
+//   at SECONDS opener start URL TARGET [REASON]   an address handed to the
+//                                  system's opener as TARGET (REASON: it
+//                                  could not start)
+//   at SECONDS opener failed|late TARGET REASON   the opener of TARGET
+//                                  failed within its verdict time, or later
 //
 //   at SECONDS VERB [ARG...]       a command registered by a layer above
 //                                  the engine (RegisterScenarioCommand)
@@ -57,7 +63,7 @@ struct ScenarioEvent {
     Press, Release, Tap, Back, Type, Key, Network, Latency, Pause, Resume, Clock, Call, DumpPrefs, DumpTree,
     Screenshot, Quit, Command,
     // A recorded session's input and outside answers.
-    Pointer, Wheel, Text, KeyEvent, Window, Stall, Answer, Mail,
+    Pointer, Wheel, Text, KeyEvent, Window, Stall, Answer, Mail, Mark, Opener,
   };
   int line = 0;
   std::int64_t time_ns = 0;

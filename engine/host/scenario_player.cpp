@@ -130,6 +130,21 @@ std::string RecordedInputTrace(const ScenarioEvent& e) {
   }
 }
 
+void ScenarioPlayer::DeliverAfterQuit(const ScenarioEvent& event) {
+  MailClient* mail = MailClient::Installed();
+  if (event.kind != ScenarioEvent::Kind::Mail || !mail) return;
+  mail->ReplayAtShutdown({event.target, event.args[0] == "sent", event.args.size() > 1 ? event.args[1] : std::string()});
+}
+
+void HandOverOpenings(const Scenario& scenario) {
+  if (!scenario.replay) return;
+  std::vector<Application::OpenerEvent> starts;
+  for (const ScenarioEvent& e : scenario.events)
+    if (e.kind == ScenarioEvent::Kind::Opener && e.target == "start")
+      starts.push_back({Application::OpenerEvent::Kind::Start, e.args[0], e.args[1], e.args.size() > 2 ? e.args[2] : ""});
+  Application::ReplayOpeners(std::move(starts));
+}
+
 void DumpTree(World& world) {
   for (const auto& child : world.root().children()) DumpObject(*child, 0);
 }
@@ -289,6 +304,16 @@ bool ScenarioPlayer::Deliver(const ScenarioEvent& event) {
       MailClient* mail = MailClient::Installed();
       MailOutcome outcome{event.target, event.args[0] == "sent", event.args.size() > 1 ? event.args[1] : std::string()};
       if (!mail || !mail->Replay(std::move(outcome))) return fail("no mail \"" + event.target + "\" waits for its outcome");
+      return true;
+    }
+    case Kind::Mark:
+      return true;
+    case Kind::Opener: {
+      if (!WebReplay::enabled()) return fail("an opener's outcome is replayed only in a replay (the file's \"replay\" line)");
+      if (event.target == "start") return true;  // handed over before the first frame
+      Application::ReplayOpenerEnd({event.target == "late" ? Application::OpenerEvent::Kind::Late
+                                                           : Application::OpenerEvent::Kind::Failed,
+                                    {}, event.args[0], event.args[1]});
       return true;
     }
     case Kind::Command: {

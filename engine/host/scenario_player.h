@@ -66,6 +66,12 @@ public:
   // (an unknown target or operation) is an error line and returns false.
   bool Deliver(const ScenarioEvent& event);
 
+  // A line after the run's quit (a recording's quit line comes before what
+  // the session's teardown wrote): a mail's outcome goes to the mail
+  // client's shutdown, as it came in the session's; the rest is not for a
+  // replay.
+  void DeliverAfterQuit(const ScenarioEvent& event);
+
   bool failed() const { return failed_; }
 
 private:
@@ -95,6 +101,12 @@ GameObject* ResolveTarget(World& world, const std::string& target, std::string* 
 // 540 960"); empty for the lines that print none (window, stall, answer,
 // mail). The window's recorder prints the same.
 std::string RecordedInputTrace(const ScenarioEvent& event);
+
+// A replay's openings (its "opener start" lines), handed to Application
+// before the first frame: an address may be opened in a frame's input step
+// (a click), before that frame's lines are delivered. Nothing without the
+// file's "replay" line.
+void HandOverOpenings(const Scenario& scenario);
 
 // One trace line per object, indented by depth.
 void DumpTree(World& world);

@@ -1,5 +1,6 @@
 #include "engine/host/session_recorder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -15,7 +16,9 @@
 #include "engine/net/web_replay.h"
 #include "engine/platform/application.h"
 #include "engine/platform/settings.h"
+#include "engine/storage/database_copy.h"
 #include "engine/storage/files.h"
+#include "engine/storage/folder_lock.h"
 
 namespace engine {
 namespace {
@@ -46,6 +49,13 @@ const char* NavKeyName(NavKey key) {
     case NavKey::Backspace: return "Backspace";
   }
   return "Tab";
+}
+
+// A database's write-ahead log, shared-memory index or rollback journal.
+bool IsDatabaseCompanion(const std::string& path) {
+  for (const std::string_view suffix : {"-wal", "-shm", "-journal"})
+    if (path.ends_with(suffix) && IsDatabaseFile(path.substr(0, path.size() - suffix.size()))) return true;
+  return false;
 }
 
 std::string EventLine(const ScenarioEvent& e, std::string_view verb) {
@@ -116,6 +126,7 @@ std::unique_ptr<SessionRecorder> SessionRecorder::Open(const std::string& path, 
 SessionRecorder::~SessionRecorder() {
   WebReplay::SetRecorder({});
   MailClient::SetOutcomeRecorder({});
+  Application::SetOpenerRecorder({});
   if (listening_) Log::RemoveSink(this);
   if (file_) std::fclose(file_);
   if (lines_) std::fclose(lines_);
@@ -132,6 +143,15 @@ void SessionRecorder::Line(const std::string& line) {
     failed_ = true;
     Log::Warning("recording: cannot write " + path_ + ": the recording ends here");
   }
+}
+
+void SessionRecorder::Timed(std::int64_t time_ns, const std::string& line) {
+  reached_ns_ = std::max(reached_ns_, time_ns);
+  Line(line);
+}
+
+void SessionRecorder::At(std::int64_t time_ns, const std::string& words) {
+  Timed(time_ns, "at " + ExactSeconds(time_ns) + " " + words);
 }
 
 bool SessionRecorder::Start(std::uint64_t seed, const std::string& data_dir, std::string* error) {
@@ -162,17 +182,25 @@ bool SessionRecorder::Start(std::uint64_t seed, const std::string& data_dir, std
     Line("set " + ScenarioWord(d.key) + " " + ScenarioWord(value));
   }
   // The data folder as the session found it: preferences, the consent
-  // answer, the catalogue cache. (The database's shared-memory index is
-  // rebuilt by whoever opens it.)
+  // answer, the catalogue cache. A database is copied by SQLite's backup,
+  // which takes what its write-ahead log holds, so its -wal, -shm and
+  // -journal files are not copied; nor is the instance's lock.
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(data_dir, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     const std::string relative = fs::relative(it->path(), data_dir, ec).string();
-    if (ec || relative.ends_with("-shm") || !IsContainedPath(relative)) continue;
+    if (ec || relative == kInstanceLockName || !IsContainedPath(relative) || IsDatabaseCompanion(it->path().string()))
+      continue;
     const fs::path copy = fs::path(folder_) / "data" / relative;
     fs::create_directories(copy.parent_path(), ec);
-    if (!fs::copy_file(it->path(), copy, fs::copy_options::overwrite_existing, ec)) {
+    std::string why;
+    if (IsDatabaseFile(it->path().string())) {
+      if (!CopyDatabase(it->path().string(), copy.string(), &why)) {
+        if (error) *error = why;
+        return false;
+      }
+    } else if (!fs::copy_file(it->path(), copy, fs::copy_options::overwrite_existing, ec)) {
       if (error) *error = "cannot copy " + it->path().string() + " into the recording: " + ec.message();
       return false;
     }
@@ -186,7 +214,18 @@ bool SessionRecorder::Start(std::uint64_t seed, const std::string& data_dir, std
     e.target = outcome.token;
     e.args = {outcome.sent ? "sent" : "failed"};
     if (!outcome.sent) e.args.push_back(outcome.error);
-    Line(EventLine(e, "mail"));
+    Timed(e.time_ns, EventLine(e, "mail"));
+  });
+  Application::SetOpenerRecorder([this](const Application::OpenerEvent& opener) {
+    ScenarioEvent e;
+    e.time_ns = Time::timeNs();
+    e.kind = ScenarioEvent::Kind::Opener;
+    using Kind = Application::OpenerEvent::Kind;
+    e.target = opener.kind == Kind::Start ? "start" : opener.kind == Kind::Late ? "late" : "failed";
+    if (opener.kind == Kind::Start) e.args.push_back(opener.url);
+    e.args.push_back(opener.target);
+    if (!opener.reason.empty()) e.args.push_back(opener.reason);
+    Timed(e.time_ns, EventLine(e, "opener"));
   });
   return !failed_;
 }
@@ -198,7 +237,7 @@ void SessionRecorder::Event(const ScenarioEvent& event) {
                      : event.kind == Kind::Wheel ? kVerbs[1]
                      : event.kind == Kind::Text  ? kVerbs[2]
                                                  : kVerbs[3];
-  Line(EventLine(event, verb));
+  Timed(event.time_ns, EventLine(event, verb));
   Log::Trace(RecordedInputTrace(event));
 }
 
@@ -239,32 +278,38 @@ void SessionRecorder::KeyEvent(NavKey key, bool down, bool shift) {
 }
 
 void SessionRecorder::Back() {
-  Line("at " + ExactSeconds(Time::timeNs()) + " back");
+  At(Time::timeNs(), "back");
   Log::Trace("input back");
 }
 
 void SessionRecorder::Paused(bool paused) {
-  Line("at " + ExactSeconds(Time::timeNs()) + (paused ? " pause" : " resume"));
+  At(Time::timeNs(), paused ? "pause" : "resume");
   Log::Trace(paused ? "app pause" : "app resume");
 }
 
 void SessionRecorder::WindowSize(int width, int height) {
-  Line("at " + ExactSeconds(Time::timeNs()) + " window " + std::to_string(width) + " " + std::to_string(height));
+  At(Time::timeNs(), "window " + std::to_string(width) + " " + std::to_string(height));
 }
 
 void SessionRecorder::Stall(std::int64_t prev_ns, std::int64_t next_ns) {
-  Line("at " + ExactSeconds(prev_ns) + " stall " + ExactSeconds(next_ns));
+  At(prev_ns, "stall " + ExactSeconds(next_ns));
 }
 
-void SessionRecorder::Quit() { Line("at " + ExactSeconds(Time::timeNs()) + " quit"); }
+void SessionRecorder::Quit(std::string_view how) {
+  At(Time::timeNs(), how.empty() ? std::string("quit") : "quit " + std::string(how));
+}
 
 void SessionRecorder::Frame() {
+  // The frame before this one has run whole: when nothing said so for a
+  // second, a mark does, so that a session cut short replays up to it.
+  if (frame_ns_ >= 0 && frame_ns_ - reached_ns_ >= kMarkEveryNs) At(frame_ns_, "mark");
+  frame_ns_ = Time::timeNs();
   if (!pin_network_) return;
   const std::string now(ReachabilityName(Application::SystemReachability()));
   if (now == network_) return;
   network_ = now;
   Application::SetReachabilityOverride(ParseReachability(now));
-  Line("at " + ExactSeconds(Time::timeNs()) + " network " + now);
+  At(Time::timeNs(), "network " + now);
   Log::Trace("network " + now);
 }
 
@@ -292,7 +337,7 @@ void SessionRecorder::Answer(const std::string& url, const WebAnswer& answer) {
     e.args = {std::to_string(answer.code), answer.status_line, body};
     for (const auto& [name, value] : answer.headers) e.args.push_back(name + ": " + value);
   }
-  Line(EventLine(e, "answer"));
+  Timed(e.time_ns, EventLine(e, "answer"));
 }
 
 }  // namespace engine

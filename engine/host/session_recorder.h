@@ -4,15 +4,17 @@
 // every input the window passed to the app (pointer positions in canvas
 // units, wheel, typed text, navigation keys, Back, pause and resume, the
 // window's size) at the frame it came in, a stall of the frame clock, the
-// network's state, and every outside answer (each web request's outcome,
-// its body in a file beside the scenario; each mail's outcome, never its
-// account).
+// network's state, every outside answer (each web request's outcome, its
+// body in a file beside the scenario; each mail's outcome, never its
+// account; each address opener's start and failure), and how it ended.
 //
 // The file is written as things happen, a line at a time and flushed, so a
 // session cut short (a crash, a kill) leaves a scenario that replays to its
-// last line. A web answer's body file is complete before its line is
-// written. Bodies and data files go to the folder NAME-files beside
-// NAME.scn (or NAME-files for any other NAME).
+// last line; with nothing else to say for a second, a "mark" line says how
+// far the session ran, so such a cut loses at most the last second. A web
+// answer's body file is complete before its line is written. Bodies and
+// data files go to the folder NAME-files beside NAME.scn (or NAME-files
+// for any other NAME).
 //
 // The input lines are traced as they are recorded, as a replay traces
 // them. Main thread only.
@@ -62,11 +64,15 @@ public:
   void WindowSize(int width, int height);
   // The frame clock stalled: the frame after prev_ns came at next_ns.
   void Stall(std::int64_t prev_ns, std::int64_t next_ns);
-  // The session ended normally after the current frame: a replay ends
-  // there too.
-  void Quit();
+  // The session ended after the current frame, `how` (a word the
+  // scenario's quit line takes: "closed", "terminated", "app"; empty: the
+  // caller's own limit): a replay ends there too. What is still under way
+  // then (a web request, a mail) ends as the app is taken down, in the
+  // window as in the replay, so the recorder should live until after that.
+  void Quit(std::string_view how = {});
   // Once per frame, in its input step before the app runs: the network's
-  // state, recorded and handed to the app when it changed.
+  // state, recorded and handed to the app when it changed; and a mark of
+  // the frame before, when no line has told of the last second.
   void Frame();
 
   // The session's own lines, every channel, trace included, go to
@@ -85,6 +91,10 @@ private:
   // Writes "at NOW " + words and flushes; traces the input line of event.
   void Event(const ScenarioEvent& event);
   void Line(const std::string& line);
+  // A line of the session's time line: its time is reached.
+  void Timed(std::int64_t time_ns, const std::string& line);
+  // "at TIME " + words.
+  void At(std::int64_t time_ns, const std::string& words);
   void Answer(const std::string& url, const WebAnswer& answer);
 
   std::FILE* file_ = nullptr;
@@ -97,6 +107,11 @@ private:
   bool pin_network_ = false;
   std::string network_;
   bool failed_ = false;
+  // Lines tell of the session up to reached_ns_; frame_ns_ is the time of
+  // the frame under way (-1 before the first).
+  static constexpr std::int64_t kMarkEveryNs = 1'000'000'000;
+  std::int64_t reached_ns_ = 0;
+  std::int64_t frame_ns_ = -1;
 };
 
 // The scenario form of a word: as it is, or quoted so that SplitWords

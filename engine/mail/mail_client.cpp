@@ -179,6 +179,7 @@ struct MailClient::Impl : std::enable_shared_from_this<MailClient::Impl> {
   std::deque<Finished> finished;  // in the order of the sends
   int pending = 0;
   bool virtual_time = false;
+  bool frames_wait = true;
   std::int64_t latency_ns = 0;
   // Virtual time: when each send not yet handed back is due, oldest first.
   std::deque<std::int64_t> due;
@@ -186,6 +187,7 @@ struct MailClient::Impl : std::enable_shared_from_this<MailClient::Impl> {
   // Replay: sends waiting for their recorded outcome, in the order sent.
   bool replay = false;
   std::deque<Finished> replayed;
+  std::vector<MailOutcome> replayed_at_shutdown;
   std::atomic<bool> abort{false};
   std::thread worker;
 
@@ -277,6 +279,11 @@ void MailClient::UseVirtualTime(std::int64_t latency_ns) {
   impl_->latency_ns = latency_ns;
 }
 
+void MailClient::SetFramesWait(bool wait) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->frames_wait = wait;
+}
+
 void MailClient::UseReplay() { impl_->replay = true; }
 
 bool MailClient::Replay(MailOutcome outcome) {
@@ -294,12 +301,15 @@ bool MailClient::Replay(MailOutcome outcome) {
   return true;
 }
 
+void MailClient::ReplayAtShutdown(MailOutcome outcome) { impl_->replayed_at_shutdown.push_back(std::move(outcome)); }
+
 void MailClient::SetOutcomeRecorder(Handler recorder) { g_recorder = std::move(recorder); }
 
 void MailClient::Pump(std::int64_t now_ns) {
   Impl& s = *impl_;
   std::unique_lock lock(s.mutex);
   while (s.virtual_time && !s.due.empty() && s.due.front() <= now_ns) {
+    if (!s.frames_wait && s.finished.empty()) break;
     // Bounded by the send's own time limits.
     s.idle.wait(lock, [&] { return !s.finished.empty(); });
     Finished f = std::move(s.finished.front());
@@ -327,6 +337,15 @@ int MailClient::Shutdown(std::chrono::milliseconds grace) {
       s.finished.push_back({{job.token, false, std::string(kAbandoned)}, {}});
     s.pending -= static_cast<int>(s.queue.size());
     s.queue.clear();
+    // A replay's sends end as the recorded session's did at its end.
+    for (MailOutcome& outcome : s.replayed_at_shutdown) {
+      const auto it = std::find_if(s.replayed.begin(), s.replayed.end(),
+                                   [&](const Finished& f) { return f.outcome.token == outcome.token; });
+      if (it == s.replayed.end()) continue;
+      s.replayed.erase(it);
+      s.finished.push_back({std::move(outcome), {}});
+    }
+    s.replayed_at_shutdown.clear();
     s.stopping = true;
     s.abort = true;
   }

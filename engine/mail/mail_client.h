@@ -60,6 +60,10 @@ public:
   // frame waits for the send when it has not finished yet: a run gives the
   // same lines whatever the mail server's real speed. Call before sending.
   void UseVirtualTime(std::int64_t latency_ns);
+  // On the virtual clock, whether a frame waits for a send due in it (the
+  // default); a scenario played in the window does not, and hands the
+  // outcome back in the first frame after the send finished.
+  void SetFramesWait(bool wait);
   // Hands back the outcomes due at now_ns (virtual clock only; on the real
   // clock they arrive through MainThread). The frame loop calls it once per
   // frame for the installed client.
@@ -72,6 +76,10 @@ public:
   // the main thread's queue as a real outcome would come; false when no
   // send of that token waits.
   bool Replay(MailOutcome outcome);
+  // The recorded outcome of a send that the session's end found under way
+  // (it came during Shutdown's grace, or was abandoned): the replay's
+  // Shutdown gives it to that send as the session's did.
+  void ReplayAtShutdown(MailOutcome outcome);
   // Told of every outcome as it is traced, on the main thread (a
   // recording); empty: nobody. Process-wide.
   static void SetOutcomeRecorder(Handler recorder);

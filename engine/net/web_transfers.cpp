@@ -58,6 +58,7 @@ struct State {
   Order done;                          // finished, not yet delivered
   long running_count = 0;
   bool virtual_time = false;
+  bool frames_wait = true;
   std::int64_t latency_ns = 0;
   std::vector<std::pair<std::string, std::int64_t>> rules;
   std::string ca_file;
@@ -414,7 +415,7 @@ void WebTransfers::Pump(std::int64_t now_ns) {
   State& s = S();
   if (s.pending.empty() && s.done.empty()) return;
   if (!s.pending.empty()) Perform();
-  if (s.virtual_time) {
+  if (s.virtual_time && s.frames_wait) {
     // The frame waits for every request due in it.
     while (s.multi && !s.pending.empty() && s.pending.begin()->first.first <= now_ns) {
       curl_multi_poll(s.multi, nullptr, 0, 100, nullptr);
@@ -436,6 +437,8 @@ void WebTransfers::UseVirtualTime(std::int64_t latency_ns) {
   S().virtual_time = true;
   S().latency_ns = std::max<std::int64_t>(0, latency_ns);
 }
+
+void WebTransfers::SetFramesWait(bool wait) { S().frames_wait = wait; }
 
 void WebTransfers::SetLatencyFor(std::string prefix, std::int64_t latency_ns) {
   auto& rules = S().rules;
@@ -468,6 +471,7 @@ void WebTransfers::CloseIdleConnections() {
 void WebTransfers::Reset() {
   State& s = S();
   s.virtual_time = false;
+  s.frames_wait = true;
   s.latency_ns = 0;
   s.rules.clear();
   s.ca_file.clear();

@@ -33,6 +33,14 @@ public:
   // The virtual clock: each request costs latency_ns of virtual time.
   // The real clock is the default (and what Reset gives back).
   static void UseVirtualTime(std::int64_t latency_ns);
+  // On the virtual clock a frame waits (in real time) for the requests due
+  // in it, so that a headless run's timeline does not depend on a server's
+  // speed. A scenario played in the window turns that off: its frames go on
+  // whatever a server does (one that trickles its answer a byte a second
+  // froze the window until the request's time limit), and a request due
+  // before its answer came completes in the first frame after it arrived,
+  // never before its charge. Reset turns the waits back on.
+  static void SetFramesWait(bool wait);
   // On the virtual clock, requests whose address starts with prefix cost
   // latency_ns instead (the longest matching prefix wins; a negative
   // latency removes the rule). Requests already sent keep their charge.
@@ -66,7 +74,7 @@ public:
   static void CloseIdleConnections();
 
   // Back to the defaults (real time, system store, no latency rules, the
-  // network up).
+  // network up, frames that wait).
   // Requests in flight keep running.
   static void Reset();
 };

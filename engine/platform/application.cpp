@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -50,6 +51,10 @@ struct AppState {
   std::vector<Opener> openers;
   std::function<void(const Application::OpenUrlFailure&)> open_url_failure;
   std::chrono::milliseconds opener_verdict_time{10000};
+  std::function<void(const Application::OpenerEvent&)> opener_recorder;
+  bool replay_openers = false;
+  std::vector<Application::OpenerEvent> replay_starts;  // in the order they came
+  std::vector<Application::OpenerEvent> replay_ends;    // due at the next reap
 };
 
 AppState& State() {
@@ -112,27 +117,72 @@ std::string_view RefusalReason(std::string_view url) {
   return {};
 }
 
+void Record(const Application::OpenerEvent& event) {
+  // A copy: the recorder may set another.
+  if (auto recorder = State().opener_recorder) recorder(event);
+}
+
+// An address that did not open: an error line, then the listener.
+// What the machine lacks, as the failure's reason says (the same words in
+// a replay of it), when the opener is xdg-open (by any path): xdg-open
+// itself when it cannot be found, a program to hand the address to on its
+// status 3 ("a required tool could not be found"). Another opener's
+// statuses mean what it says they mean: nothing is assumed.
+Application::OpenUrlFailure::Missing MissingOf(const std::string& reason) {
+  using Missing = Application::OpenUrlFailure::Missing;
+  const std::string& command = State().open_url_command;
+  if (command != "xdg-open" && !command.ends_with("/xdg-open")) return Missing::Nothing;
+  if (reason == "cannot start " + command + ": " + std::strerror(ENOENT)) return Missing::Opener;
+  if (reason == command + " exited with status 3") return Missing::Handler;
+  return Missing::Nothing;
+}
+
+void TellFailure(const std::string& url, const std::string& reason) {
+  Log::Error("cannot open " + url + ": " + reason);
+  // A copy: the listener may set another.
+  if (auto listener = State().open_url_failure) listener({url, reason, MissingOf(reason)});
+}
+
+// A failure after the verdict time: the address was handed on by then.
+void TellLateFailure(const std::string& url, const std::string& reason) {
+  Log::Warning(reason + " a while after it was given " + url);
+}
+
+std::string StandInLine(std::string_view scheme, const std::string& other) {
+  return "nothing opens " + std::string(scheme) + ": addresses here; opening " + other + " instead";
+}
+
 // An opener's end, by its wait status: a failure within the verdict time
 // is the address not opening.
 void OpenerEnded(const AppState::Opener& opener, int status) {
   AppState& state = State();
   const std::string& command = state.open_url_command;
   std::string reason;
-  auto missing = Application::OpenUrlFailure::Missing::Nothing;
-  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
     reason = command + " exited with status " + std::to_string(WEXITSTATUS(status));
-    if (WEXITSTATUS(status) == 3) missing = Application::OpenUrlFailure::Missing::Handler;
-  }
   else if (WIFSIGNALED(status))
     reason = command + " was ended by signal " + std::to_string(WTERMSIG(status));
   if (reason.empty()) return;
-  if (std::chrono::steady_clock::now() - opener.started > state.opener_verdict_time) {
-    Log::Warning(reason + " a while after it was given " + opener.url);
-    return;
-  }
-  Log::Error("cannot open " + opener.url + ": " + reason);
-  // A copy: the listener may set another.
-  if (auto listener = state.open_url_failure) listener({opener.url, reason, missing});
+  using Kind = Application::OpenerEvent::Kind;
+  const bool late = std::chrono::steady_clock::now() - opener.started > state.opener_verdict_time;
+  Record({late ? Kind::Late : Kind::Failed, {}, opener.url, reason});
+  if (late)
+    TellLateFailure(opener.url, reason);
+  else
+    TellFailure(opener.url, reason);
+}
+
+// A replay's opening of url, as the recording says it went.
+bool ReplayOpening(const std::string& url) {
+  auto& starts = State().replay_starts;
+  const auto it = std::find_if(starts.begin(), starts.end(), [&](const auto& e) { return e.url == url; });
+  if (it == starts.end()) return true;  // a recording cut short: traced only
+  const Application::OpenerEvent start = std::move(*it);
+  starts.erase(it);
+  if (start.target != url) Log::Info(StandInLine(url.substr(0, url.find(':')), start.target));
+  if (start.reason.empty()) return true;
+  TellFailure(start.target, start.reason);
+  return false;
 }
 
 }  // namespace
@@ -286,7 +336,7 @@ bool Application::OpenURL(const std::string& url) {
   }
   Log::Trace("open URL " + url);
   AppState& state = State();
-  ReapOpeners();
+  if (state.replay_openers) return ReplayOpening(url);
   if (!state.open_url_enabled) return true;
 
   // An address nothing here opens may have a stand-in that something does.
@@ -297,7 +347,7 @@ bool Application::OpenURL(const std::string& url) {
     for (const auto& [fallback_scheme, rewrite] : state.scheme_fallbacks) {
       if (fallback_scheme != scheme || HasSchemeHandler(scheme)) continue;
       if (std::string other = rewrite(url); !other.empty() && RefusalReason(other).empty()) {
-        Log::Info("nothing opens " + scheme + ": addresses here; opening " + other + " instead");
+        Log::Info(StandInLine(scheme, other));
         target = std::move(other);
       }
     }
@@ -307,14 +357,25 @@ bool Application::OpenURL(const std::string& url) {
   const int rc = Spawn(command, {target}, -1, &pid);
   if (rc != 0) {
     const std::string reason = "cannot start " + command + ": " + std::strerror(rc);
-    Log::Error("cannot open " + target + ": " + reason);
-    const auto missing = rc == ENOENT ? OpenUrlFailure::Missing::Opener : OpenUrlFailure::Missing::Nothing;
-    if (auto listener = state.open_url_failure) listener({target, reason, missing});
+    Record({OpenerEvent::Kind::Start, url, target, reason});
+    TellFailure(target, reason);
     return false;
   }
+  Record({OpenerEvent::Kind::Start, url, target, {}});
   state.openers.push_back({pid, target, std::chrono::steady_clock::now()});
   return true;
 }
+
+void Application::SetOpenerRecorder(std::function<void(const OpenerEvent& event)> recorder) {
+  State().opener_recorder = std::move(recorder);
+}
+
+void Application::ReplayOpeners(std::vector<OpenerEvent> starts) {
+  State().replay_openers = true;
+  State().replay_starts = std::move(starts);
+}
+
+void Application::ReplayOpenerEnd(OpenerEvent end) { State().replay_ends.push_back(std::move(end)); }
 
 void Application::SetOpenUrlFailureListener(std::function<void(const OpenUrlFailure& failure)> listener) {
   State().open_url_failure = std::move(listener);
@@ -392,6 +453,12 @@ bool Application::HasSchemeHandler(const std::string& scheme) {
 
 int Application::ReapOpeners() {
   // Taken out first: a listener may open another address.
+  for (const OpenerEvent& end : std::exchange(State().replay_ends, {})) {
+    if (end.kind == OpenerEvent::Kind::Late)
+      TellLateFailure(end.target, end.reason);
+    else
+      TellFailure(end.target, end.reason);
+  }
   std::vector<std::pair<AppState::Opener, int>> ended;
   std::erase_if(State().openers, [&ended](const AppState::Opener& opener) {
     int status = 0;

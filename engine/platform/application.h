@@ -121,9 +121,30 @@ public:
   // The program that answers that query, looked up on PATH: "xdg-mime".
   static void SetHandlerQueryCommand(std::string command);
   // Reaps openers that have exited, without waiting; returns how many are
-  // still running. The frame loop calls it in every frame; OpenURL calls it
-  // too.
+  // still running. The frame loop calls it in every frame (and only it, so
+  // that a failure is told at the same point of a frame in a replay).
   static int ReapOpeners();
+
+  // What a recording keeps of openings, so that a replay's go alike: each
+  // opening's start (the address, what was handed to the opener, and why
+  // it could not start when it could not) and each failure an opener's
+  // end was (within its verdict time or later).
+  struct OpenerEvent {
+    enum class Kind { Start, Failed, Late };
+    Kind kind = Kind::Start;
+    std::string url;     // Start: the address asked for
+    std::string target;  // the address handed to the opener
+    std::string reason;  // Start: why it could not start (empty: it started); else the failure
+  };
+  // Told of each start and failure as it happens (while opening is
+  // enabled); empty: nobody.
+  static void SetOpenerRecorder(std::function<void(const OpenerEvent& event)> recorder);
+  // A replay: no opener is started. Each OpenURL takes the first of
+  // `starts` for its address and goes as it went (the stand-in address's
+  // info line, the failure to start); with none left it is only traced.
+  static void ReplayOpeners(std::vector<OpenerEvent> starts);
+  // A recorded failure of an opener's end, told at the next reap as it was.
+  static void ReplayOpenerEnd(OpenerEvent end);
   // Waits until every opener has exited. For tests.
   static void WaitForOpenersForTest();
 

@@ -87,10 +87,16 @@ std::string HomeDir() {
 
 }  // namespace
 
-bool ReadFile(const std::string& path, std::string& out, std::string* error, std::size_t max_bytes) {
+namespace {
+
+bool Read(const std::string& path, std::string& out, std::string* error, std::size_t max_bytes, bool follow) {
   // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
   if (fd < 0) {
+    if (!follow && errno == ELOOP && IsSymbolicLink(path)) {
+      if (error) *error = "cannot read " + path + ": a symbolic link, not followed";
+      return false;
+    }
     SetError(error, "cannot read", path, errno);
     return false;
   }
@@ -133,6 +139,16 @@ bool ReadFile(const std::string& path, std::string& out, std::string* error, std
   ::close(fd);
   out = std::move(data);
   return true;
+}
+
+}  // namespace
+
+bool ReadFile(const std::string& path, std::string& out, std::string* error, std::size_t max_bytes) {
+  return Read(path, out, error, max_bytes, true);
+}
+
+bool ReadFileNoFollow(const std::string& path, std::string& out, std::string* error, std::size_t max_bytes) {
+  return Read(path, out, error, max_bytes, false);
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error) {
@@ -225,6 +241,25 @@ bool FileExists(const std::string& path) {
 bool DirectoryExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExistsNoFollow(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool RemoveSymbolicLink(const std::string& path, std::string* error) {
+  if (!IsSymbolicLink(path)) return false;
+  if (::unlink(path.c_str()) != 0) {
+    SetError(error, "cannot remove the link", path, errno);
+    return false;
+  }
+  return true;
 }
 
 bool CreateDirectories(const std::string& path, std::string* error) {

@@ -23,6 +23,12 @@ inline constexpr std::size_t kReadLimit = std::size_t{16} << 20;
 bool ReadFile(const std::string& path, std::string& out, std::string* error = nullptr,
               std::size_t max_bytes = kReadLimit);
 
+// As ReadFile, but a symbolic link at path is not followed: it is refused
+// ("cannot read PATH: a symbolic link, not followed"). For a cache's files,
+// which are the app's own and never a link to somewhere else.
+bool ReadFileNoFollow(const std::string& path, std::string& out, std::string* error = nullptr,
+                      std::size_t max_bytes = kReadLimit);
+
 // Replaces path with data so that a crash at any moment leaves either the old
 // content or the new one, never a mix: the bytes go to a temporary file in
 // the same folder (named with kTemporaryPrefix), which is synced, renamed
@@ -55,6 +61,14 @@ int CleanStaleTemporaries(const std::string& folder);
 bool FileExists(const std::string& path);
 // True for an existing folder (symbolic links followed).
 bool DirectoryExists(const std::string& path);
+// True for a regular file at path itself: a symbolic link is not followed
+// and is no file.
+bool FileExistsNoFollow(const std::string& path);
+// True when path itself is a symbolic link (to anything, or dangling).
+bool IsSymbolicLink(const std::string& path);
+// Removes path when it is a symbolic link (never what it points to); true
+// when one was removed.
+bool RemoveSymbolicLink(const std::string& path, std::string* error = nullptr);
 
 // Creates path and its missing parents; true when the folder exists
 // afterwards (also when it existed before).

@@ -8,6 +8,10 @@
 
 namespace engine {
 
+// The lock file's name in the data folder an app instance holds: a file of
+// the instance, not of the data (a copy of the folder leaves it out).
+inline constexpr char kInstanceLockName[] = "instance.lock";
+
 class FolderLock {
 public:
   enum class Outcome { Held, HeldByAnother, Failed };

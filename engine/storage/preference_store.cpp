@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
@@ -137,6 +139,30 @@ struct PreferenceStore::Impl {
     }
   }
 
+  // The tables the file holds. This is the first read of the file, so a
+  // file that is not a database fails here, before anything is written.
+  std::vector<std::string> Tables() {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name", -1, &stmt,
+                           nullptr) != SQLITE_OK)
+      Fail("cannot read it");
+    std::vector<std::string> names;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) names.push_back(ColumnText(stmt, 0));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) Fail("cannot read it");
+    return names;
+  }
+
+  void PrepareAll() {
+    has = Prepare(kHasSql);
+    get = Prepare(kGetSql);
+    set = Prepare(kSetSql);
+    del = Prepare(kDeleteSql);
+    del_all = Prepare(kDeleteAllSql);
+    dump = Prepare(kDumpSql);
+  }
+
   void Open() {
     RepairCompanionModes();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -144,9 +170,28 @@ struct PreferenceStore::Impl {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busy_timeout_ms);
 
+    // Whether the file is ours is settled before anything changes it: a
+    // database of another program (no preferences table, or one our
+    // statements do not fit) is refused as it was, byte for byte.
+    const std::vector<std::string> tables = Tables();
+    const bool ours = std::find(tables.begin(), tables.end(), "preferences") != tables.end();
+    if (!ours && !tables.empty()) {
+      std::string names;
+      for (const std::string& name : tables) names += (names.empty() ? "" : ", ") + EscapeForLog(name);
+      throw StorageError("cannot open preference store " + path +
+                             ": it is another program's database (its tables: " + names + "), not a preference store",
+                         true);
+    }
+    if (ours) {
+      try {
+        PrepareAll();
+      } catch (const StorageError& e) {
+        throw StorageError(e.what(), true);  // a table of that name, not of our shape
+      }
+    }
+
     // The journal mode persists in the file, synchronous does not: both are
-    // set on every open. This is also the first read of the file, so a file
-    // that is not a database fails here.
+    // set on every open.
     {
       sqlite3_stmt* stmt = nullptr;
       if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &stmt, nullptr) != SQLITE_OK)
@@ -163,13 +208,7 @@ struct PreferenceStore::Impl {
     } else {
       Exec(kSchema);
     }
-
-    has = Prepare(kHasSql);
-    get = Prepare(kGetSql);
-    set = Prepare(kSetSql);
-    del = Prepare(kDeleteSql);
-    del_all = Prepare(kDeleteAllSql);
-    dump = Prepare(kDumpSql);
+    if (!ours) PrepareAll();
   }
 
   void LogFailure(std::string_view operation, std::string_view key) const {

@@ -77,8 +77,9 @@ public:
   // The pointer was pressed: the keyboard focus and its ring go.
   void PointerUsed();
   // Drops the focus when its control has left the layer or stopped being
-  // a control (every key does it first; the window host before each
-  // drawing, so the ring never shows on a closed panel).
+  // a control (every key does it first; both hosts after every frame, so
+  // the ring never shows on a closed panel and "focus none" comes in the
+  // same frame in a window and headless).
   void Validate();
 
   // The focused control, if it is one now.

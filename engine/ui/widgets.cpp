@@ -206,9 +206,9 @@ bool LayoutGroup::Apply() {
     note(r != o->rect());
     o->SetRect(r);
   };
-  auto resize = [&note](GameObject* o, Vec2 size) {
-    note(size != o->rect().size);
-    o->SetSize(size);
+  auto resize = [&note](GameObject* o, Vec2 to) {
+    note(to != o->rect().size);
+    o->SetSize(to);
   };
   float extent = 0;
   if (g.kind == Kind::Vertical) {

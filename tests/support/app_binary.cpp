@@ -1,5 +1,9 @@
 #include "support/app_binary.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "support/child_process.h"
 #include "support/sandbox.h"
 
@@ -24,6 +28,13 @@ BinaryRun RunBinary(const std::string& args, const std::string& prefix, const st
   if (status) run.status = *status;
   else run.out += "\n(the app was killed or did not end within " + std::to_string(timeout.count()) + " s)";
   return run;
+}
+
+std::string DeadDisplay() {
+  for (int n = 4000 + ::getpid() % 1000;; ++n)
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+        !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+      return ":" + std::to_string(n);
 }
 
 }  // namespace testing_support

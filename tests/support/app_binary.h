@@ -19,4 +19,8 @@ struct BinaryRun {
 BinaryRun RunBinary(const std::string& args, const std::string& prefix = "", const std::string& redirect = "2>&1",
                     std::chrono::seconds timeout = std::chrono::seconds(300));
 
+// A display number no X server listens on: with SDL_VIDEODRIVER=offscreen
+// the window app runs off screen on it.
+std::string DeadDisplay();
+
 }  // namespace testing_support

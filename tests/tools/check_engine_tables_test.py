@@ -12,9 +12,6 @@ MODULE = os.path.join(HERE, "..", "..", "tools", "check_engine_tables.py")
 spec = importlib.util.spec_from_file_location("check_engine_tables", MODULE)
 tables = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(tables)
-# The real tree's passing exemptions are not this tree's.
-tables.INCLUDES_BEING_REMOVED = set()
-tables.STATICS_BEING_REMOVED = set()
 
 DOC = """# The engine
 

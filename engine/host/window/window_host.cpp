@@ -80,6 +80,7 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   keys_ = std::make_unique<KeyboardFocus>(world.root(), *router_);
   impl_->pointer = Impl::Pointer::None;
   quit_ = false;
+  ended_by_.clear();
   FrameLoop loop(world, clock);
   // Work posted from another thread (a finished send, a decoded clip) ends
   // a rest at once: the wait is in SDL, so it wakes by an event.
@@ -122,6 +123,8 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
       if (!catching_up) HandleEvents(world);
       if (per_frame_input) per_frame_input();
     });
+    // After each frame, drawn or not, as the headless host does.
+    keys_->Validate();
     UpdateTextInput();
     const bool due = (last_draw < 0 || loop.now_ns() - last_draw >= draw_period) && !clock.CatchingUp();
     if (impl_->events != events_at_draw) clock.EndRest();
@@ -135,7 +138,10 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
       events_at_draw = impl_->events;
       version_at_draw = world.model_version();
     }
-    if (Application::QuitRequested()) quit_ = true;
+    if (Application::QuitRequested() && !quit_) {
+      quit_ = true;
+      ended_by_ = "app";
+    }
     if (should_quit && should_quit()) quit_ = true;
   }
   MainThread::SetWakeHook({});

@@ -119,6 +119,10 @@ public:
                    std::function<bool()> should_quit = {});
   // Ends the running loop after the current frame.
   void RequestQuit();
+  // How the last run ended: "closed" (the window was closed), "terminated"
+  // (the system asked: SIGTERM, SIGINT), "app" (Application::Quit); empty
+  // when the caller ended it (should_quit, RequestQuit).
+  const std::string& ended_by() const { return ended_by_; }
 
   // Frames presented so far (a frame in which nothing visible changed
   // presents nothing).
@@ -182,6 +186,8 @@ public:
   bool PushText(std::string_view utf8);
   bool PushFocus(bool gained);
   bool PushQuit();
+  // The user closing the window: its close, then the quit that follows.
+  bool PushClose();
 
 private:
   struct Impl;
@@ -207,6 +213,7 @@ private:
   std::unique_ptr<KeyboardFocus> keys_;
   World* world_ = nullptr;
   bool quit_ = false;
+  std::string ended_by_;
   bool paused_ = false;
 };
 

@@ -39,6 +39,7 @@ struct WindowHost::Impl {
   // (0: none registered); read and dropped like the poll sentinel.
   Uint32 wake_event = 0;
   bool text_input = false;
+  bool close_asked = false;  // the window's close button (or the window manager)
   WindowBox windowed;  // the last size and position out of full screen
   // Full screen done by the host itself (no window manager to ask): the
   // window borderless over the whole display.

@@ -75,6 +75,9 @@ void WindowHost::HandleEvents(World& world) {
     switch (e.type) {
       case SDL_QUIT:
       case SDL_APP_TERMINATING:
+        // The window's close comes first when the user closed it; alone,
+        // the system asked (SIGTERM, SIGINT, the session ending).
+        if (!quit_) ended_by_ = impl_->close_asked && e.type == SDL_QUIT ? "closed" : "terminated";
         quit_ = true;
         break;
       case SDL_APP_WILLENTERBACKGROUND:
@@ -94,6 +97,9 @@ void WindowHost::HandleEvents(World& world) {
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
             impl_->minimized = true;
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            impl_->close_asked = true;
             break;
           case SDL_WINDOWEVENT_MOVED:
             RememberWindowed();

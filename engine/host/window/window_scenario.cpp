@@ -7,6 +7,8 @@
 #include "engine/core/time.h"
 #include "engine/host/scenario_player.h"
 #include "engine/host/window/window_host.h"
+#include "engine/mail/mail_client.h"
+#include "engine/net/web_transfers.h"
 #include "engine/ui/pointer_input.h"
 
 namespace engine {
@@ -106,8 +108,13 @@ private:
 }  // namespace
 
 int RunScenarioInWindow(WindowHost& window, World& world, const Scenario& scenario) {
+  // The requests and mails keep the charges of a headless run, but a slow
+  // server never holds the window's frames.
+  WebTransfers::SetFramesWait(false);
+  if (MailClient* mail = MailClient::Installed()) mail->SetFramesWait(false);
   WindowHand hand(window);
   ScenarioPlayer player(world, hand);
+  HandOverOpenings(scenario);
   std::size_t next = 0;
   const auto& events = scenario.events;
   window.SetEventSource([&] {
@@ -116,6 +123,7 @@ int RunScenarioInWindow(WindowHost& window, World& world, const Scenario& scenar
   }, [&] { return next < events.size() ? events[next].time_ns : INT64_MAX; });
   const int status = window.Run(world);
   window.SetEventSource({});
+  WebTransfers::SetFramesWait(true);
   return status != 0 ? status : player.failed() ? 1 : 0;
 }
 

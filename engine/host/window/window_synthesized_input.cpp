@@ -131,6 +131,15 @@ bool WindowHost::PushFocus(bool gained) {
   return Push(e);
 }
 
+bool WindowHost::PushClose() {
+  if (!IsOpen()) return false;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(impl_->window);
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  return Push(e) && PushQuit();
+}
+
 bool WindowHost::PushQuit() {
   if (!IsOpen()) return false;
   SDL_Event e{};

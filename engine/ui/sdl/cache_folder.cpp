@@ -10,6 +10,14 @@ namespace {
 
 constexpr std::uintmax_t kCacheBytes = 64u << 20;  // past this the folder is emptied
 
+// The folder and its entries are the cache's own, never a symbolic link to
+// somewhere else: a linked folder is replaced by a folder (the link alone
+// removed), so that nothing is written through it.
+void MakeOwnFolder(const std::string& folder, std::error_code& ec) {
+  if (std::filesystem::is_symlink(folder, ec)) std::filesystem::remove(folder, ec);
+  std::filesystem::create_directories(folder, ec);
+}
+
 }  // namespace
 
 std::string CacheEntryFile(const std::string& folder, const std::string& key) {
@@ -21,7 +29,7 @@ std::string CacheEntryFile(const std::string& folder, const std::string& key) {
 bool WriteCacheEntry(const std::string& folder, const std::string& magic, const std::string& key,
                      const std::string& extra, const void* bytes, std::size_t size) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  MakeOwnFolder(folder, ec);
   std::uintmax_t total = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
     if (entry.is_regular_file(ec)) total += entry.file_size(ec);
@@ -29,6 +37,10 @@ bool WriteCacheEntry(const std::string& folder, const std::string& magic, const 
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
       if (entry.path().extension() == ".pic") std::filesystem::remove(entry.path(), ec);
   const std::string file = CacheEntryFile(folder, key), part = file + ".part";
+  // A link (or a stale file) where the part goes is removed first, so the
+  // bytes land in a file of the cache's own; the rename replaces a link in
+  // the entry's place.
+  std::filesystem::remove(part, ec);
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     out << magic << key << '\n' << extra;
@@ -47,7 +59,10 @@ bool WriteCacheEntry(const std::string& folder, const std::string& magic, const 
 bool ReadCacheEntry(const std::string& folder, const std::string& magic, const std::string& key,
                     std::size_t extra_size, std::string* extra, std::vector<char>* bytes,
                     const std::function<std::size_t(const std::string&)>& size_of) {
-  std::ifstream in(CacheEntryFile(folder, key), std::ios::binary);
+  const std::string file = CacheEntryFile(folder, key);
+  std::error_code ec;
+  if (std::filesystem::is_symlink(folder, ec) || std::filesystem::is_symlink(file, ec)) return false;  // not followed
+  std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   const std::string head = magic + key + "\n";
   std::string got(head.size() + extra_size, '\0');

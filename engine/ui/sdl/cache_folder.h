@@ -4,7 +4,8 @@
 // entry is a file named by the hash of its key, holding a magic line, the
 // key, a line of the caller's and the pixels; a write goes through a
 // temporary file and a rename, and past 64 MiB the folder's entries are
-// removed before it.
+// removed before it. Nothing is read or written through a symbolic link:
+// a linked folder is replaced by a folder, a linked entry is not read.
 #include <cstddef>
 #include <functional>
 #include <string>

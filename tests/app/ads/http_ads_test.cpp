@@ -202,6 +202,48 @@ TEST(HttpAdsTest, AFilledRewardedAdShowsTheServersCreativeAndPaysItsReward) {
   EXPECT_EQ(app.Traces("open URL https://bellwick.example/ads/click?kind=rewarded").size(), 1u);
 }
 
+// Right after a rewarded ad closed, while the next one still loads over
+// HTTP, Watch ends as the state of the ads says: the opportunity is open
+// again, so the overlay, the interstitial and the sound; a locked track
+// tapped then, with the opportunity used, is the soundboard's dead end
+// (nothing at all); once the reload is in, Watch shows the rewarded ad.
+TEST(HttpAdsTest, WatchRightAfterARewardedAdClosedEndsAsTheAdsStateSays) {
+  ct_test::ScratchDir state;
+  AdServer server(state.path());
+  ASSERT_GT(server.port(), 0);
+  AppHarness app(Options({{"ads_network", "http"}, {"ads_server", server.url()}}));
+  ads_test::NoSplash();
+  const std::string opener = "tap Canvas/MainScreen/Translator/TranslatorPanel/RewardOfferButton";
+  const std::string watch = "tap Canvas/RewardPanel/Panel/continueBT";
+  app.RunUntil(1.9);
+  ASSERT_TRUE(Ads().HasVideo());
+  ASSERT_TRUE(Ads().InterstitialIsLoaded());
+  app.At(2, opener);
+  app.At(2.5, watch);  // the pacing restarts: the next opportunity opens at 8 s
+  app.RunUntil(7.65);  // the server's five-second countdown, then the reward
+  ASSERT_TRUE(engine::PlayerPrefs::HasKey("Hungry"));
+  // The next rewarded ad takes 3 s to come.
+  app.At(7.65, "latency " + server.url() + "/ads/decision?kind=rewarded 3");
+  app.At(7.7, "tap TestAd/Close");
+  app.At(8.1, opener);
+  app.At(8.2, watch);
+  EXPECT_FALSE(Ads().HasVideo());
+  EXPECT_EQ(app.InterstitialShows(), (std::vector<double>{8.2}));
+  EXPECT_TRUE(engine::PlayerPrefs::HasKey("Purr"));
+  app.At(9.5, "tap TestAd/Close");  // the interstitial
+  EXPECT_EQ(app.Traces("sound play Purr ").size(), 1u);
+  const auto lines = app.log().lines().size();
+  app.At(9.8, "call APPManager.PlayMusic 1");
+  EXPECT_EQ(app.log().lines().size(), lines + 1);  // only the call's own trace
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("music1"));
+  app.RunUntil(11);
+  ASSERT_TRUE(Ads().HasVideo());
+  app.At(11, opener);
+  app.At(11.5, watch);
+  EXPECT_EQ(app.Traces("ads show rewarded").size(), 2u);
+  EXPECT_EQ(Ads().item, "Angry");
+}
+
 TEST(HttpAdsTest, TheMakerServerServesTheAdsOfEveryKind) {
   ct_test::ScratchDir state;
   testing_support::MakerServerOptions options;

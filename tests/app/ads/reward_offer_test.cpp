@@ -128,6 +128,45 @@ TEST(RewardOfferTest, WatchWithNoAdReadySaysSoAsATapOnTheSoundWould) {
   EXPECT_FALSE(engine::PlayerPrefs::HasKey("Hungry"));
 }
 
+// Watch with no rewarded ad ready ends as a tap on the sound does in that
+// state of the ads: an interstitial and the sound, the sound alone, or the
+// toast; never nothing.
+TEST(RewardOfferTest, WatchWithNoRewardedAdReadyEndsAsTheAdsStateSays) {
+  struct Case {
+    const char* name;
+    bool interstitial;     // one loaded
+    bool opportunity;      // the pacing's opportunity open
+    bool network;
+    bool ad_shows;         // the overlay, then the interstitial
+    bool unlocks;          // Hungry unlocked and played at once
+  } cases[] = {
+      {"interstitial and an open opportunity", true, true, true, true, true},
+      {"interstitial, opportunity used", true, false, true, false, true},
+      {"interstitial, no network", true, true, false, false, true},
+      {"nothing loaded", false, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppHarness app(Options({{"ads_fill", c.interstitial ? "true" : "false"}}));
+    ads_test::NoSplash();
+    app.At(0, "ad next rewarded nofill");
+    app.RunUntil(1.9);
+    ASSERT_FALSE(ads_test::Ads().HasVideo());
+    ASSERT_EQ(ads_test::Ads().InterstitialIsLoaded(), c.interstitial);
+    ads_test::Manager().interOK = c.opportunity;
+    if (!c.network) app.At(1.95, "network none");
+    app.At(2, kOpener);
+    app.At(2.5, kWatch);
+    EXPECT_FALSE(Offer(app).gameObject().activeSelf());
+    EXPECT_EQ(engine::PlayerPrefs::HasKey("Hungry"), c.unlocks);
+    EXPECT_EQ(app.Traces("toast Connection error, try again").size(), c.unlocks ? 0u : 1u);
+    app.RunUntil(3.6);
+    EXPECT_EQ(app.Traces("sound play Hungry ").size(), c.unlocks ? 1u : 0u);
+    EXPECT_EQ(app.InterstitialShows().size(), c.ad_shows ? 1u : 0u);
+    EXPECT_EQ(app.Traces("ads show interstitial").size(), c.ad_shows ? 1u : 0u);
+  }
+}
+
 // The offer is not made once nothing is left to unlock: its opener goes
 // when the last sound is unlocked, and a later run starts without it.
 TEST(RewardOfferTest, TheOfferGoesWhenEverySoundIsUnlocked) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "app/crosspromo/crosspromo_support.h"
+#include "app/crosspromo/media_cache.h"
 #include "engine/platform/application.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/missing_picture.h"
@@ -97,9 +99,11 @@ TEST_F(CrossPromoFaults, BadEntriesAreHandledOneByOne) {
   // The files: safe names, inside their folders; no file for failed fetches.
   std::set<std::string> images;
   for (const auto& e : fs::directory_iterator(data + "/images")) images.insert(e.path().filename().string());
-  EXPECT_EQ(images, (std::set<std::string>{"Alpha.png", "Garbage.png", ".._.._x.png", "a_b.png", "__.png", "_.png",
-                                           "two_lines.png"}));
-  EXPECT_TRUE(fs::exists(data + "/videos/.._.._x.mp4"));
+  using app::CacheFileName;
+  EXPECT_EQ(images, (std::set<std::string>{"Alpha.png", "Garbage.png", CacheFileName("../../x", ".png"),
+                                           CacheFileName("a/b", ".png"), CacheFileName("..", ".png"),
+                                           CacheFileName("", ".png"), CacheFileName("two\nlines", ".png")}));
+  EXPECT_TRUE(fs::exists(data + "/videos/" + CacheFileName("../../x", ".mp4")));
   EXPECT_EQ(StrayFiles(), std::set<std::string>{});
   // The 404 and the cut body: an error line each with the address.
   int missing_lines = 0, cut_lines = 0;
@@ -107,6 +111,8 @@ TEST_F(CrossPromoFaults, BadEntriesAreHandledOneByOne) {
     if (line.text.ends_with("URL: " + Url("/icons/none.png"))) {
       ++missing_lines;
       EXPECT_TRUE(line.text.starts_with("HTTP/1.1 404")) << line.text;
+      // The status line and the address do not run together.
+      EXPECT_TRUE(line.text.ends_with(" File not found; URL: " + Url("/icons/none.png"))) << line.text;
     }
     if (line.text.ends_with("URL: " + Url("/icons/cut.png"))) ++cut_lines;
   }
@@ -220,15 +226,21 @@ TEST_F(CrossPromoFaults, TheMediaCacheKeepsItsLimitsAndTheDiskReserve) {
     const char* what;
     std::vector<std::pair<std::string, std::string>> settings;
     std::size_t saved;
-    std::string refusal;  // the line of each icon not kept
+    std::string refusal;  // the line that says why icons were not kept
+    std::size_t said;     // how often: a fetch not made, once; a save refused, for each file
+    std::size_t fetched;  // icons downloaded
   } cases[] = {
       {"three files at most", {{"media_cache_max_files", "3"}}, 3,
-       "Not fetching " + Url("/icons/good.png") + ": the media cache holds its limit of 3 files"},
+       "Not fetching " + Url("/icons/good.png") +
+           ": the media cache will hold its limit of 3 files once the fetches under way are saved",
+       1, 3},
       {"two icons' bytes and a half", {{"media_cache_max_bytes", std::to_string(png.size() * 5 / 2)}}, 2,
-       "Error: the media cache would pass its limit of " + std::to_string(png.size() * 5 / 2) + " bytes"},
+       "Error: the media cache would pass its limit of " + std::to_string(png.size() * 5 / 2) + " bytes", 3, 5},
+      // Checked before the download: nothing is fetched to be thrown away.
       {"a reserve larger than any disk", {{"disk_reserve_bytes", "1000000000000000000"}}, 0,
-       "Error: it would leave less than 1000000000000000000 bytes free on the disk, which are kept for the "
-       "preferences"},
+       "Not fetching " + Url("/icons/good.png") +
+           ": it would leave less than 1000000000000000000 bytes free on the disk, which are kept for the preferences",
+       1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -238,7 +250,8 @@ TEST_F(CrossPromoFaults, TheMediaCacheKeepsItsLimitsAndTheDiskReserve) {
     std::size_t files = 0;
     if (fs::exists(data + "/images")) files = static_cast<std::size_t>(std::distance(fs::directory_iterator(data + "/images"), {}));
     EXPECT_EQ(files, c.saved);
-    EXPECT_EQ(app->log().Find(Channel::Warning, c.refusal).size(), 5 - c.saved) << crosspromo_test::LogText(*app);
+    EXPECT_EQ(app->log().Find(Channel::Warning, c.refusal).size(), c.said) << crosspromo_test::LogText(*app);
+    EXPECT_EQ(app->log().Count(Channel::Trace, "web GET " + Url("/icons/good.png")), c.fetched);
     // The entries the cache would not take show the placeholder, and the
     // panel completes rather than reloading the catalogue all run, in this
     // run and in the next one, which starts from the cached catalogue.
@@ -254,6 +267,48 @@ TEST_F(CrossPromoFaults, TheMediaCacheKeepsItsLimitsAndTheDiskReserve) {
     app.reset();
     auto next = Start("2026-01-01 12:01:00", c.settings);
     completes(*next, "next run");
+  }
+}
+
+// Any name is saved, each in a file of its own (a name too long for a file
+// name used to fail to save every run, and reload the catalogue every 13 s
+// for it); a save that fails on this disk is shown as the placeholder and
+// the load completes, like an icon the cache refused.
+TEST_F(CrossPromoFaults, AnyNameIsSavedAndALocalSaveFailureCompletesTheLoad) {
+  Spit(root + "/icons/small.png", testing_support::EncodePng(4, 4));
+  const std::string long_name(300, 'n');
+  const auto entry = [this](const std::string& icon, const std::string& name) {
+    return R"({"icon": ")" + Url("/icons/" + icon) + R"(", "link": "https://x.example/", "name": ")" + name + R"("})";
+  };
+  Spit(root + kCataloguePath,
+       R"({"Items": [)" + entry("good.png", long_name) + "," + entry("good.png", "a/b") + "," + entry("small.png", "a_b") + "]}");
+  const struct Case {
+    const char* what;
+    bool images_is_a_file;
+    const char* shown;  // each entry's icon: its width, or P for the placeholder
+  } cases[] = {
+      {"names", false, "884"},
+      {"the images folder cannot be made", true, "PPP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data);
+    if (c.images_is_a_file) Spit(data + "/images", "a file where the folder goes");
+    auto app = Start();
+    app->RunUntil(40);
+    std::string shown;
+    for (const auto& sprite : Promo().sprites)
+      shown += !sprite ? '-' : sprite->pixels == engine::MissingPicture() ? 'P' : static_cast<char>('0' + sprite->pixels->width);
+    EXPECT_EQ(shown, c.shown) << crosspromo_test::LogText(*app);
+    EXPECT_EQ(CountInfo(*app, Channel::Info, "CrossPromo Complete"), 1) << crosspromo_test::LogText(*app);
+    EXPECT_EQ(CountInfo(*app, Channel::Warning, "RETRY CROSSPROMO"), 0);
+    EXPECT_EQ(app->log().Count(Channel::Warning, "Failed To Save Data to: "), c.images_is_a_file ? 3 : 0);
+    if (!c.images_is_a_file) {
+      std::set<std::string> images;
+      for (const auto& e : fs::directory_iterator(data + "/images")) images.insert(e.path().filename().string());
+      EXPECT_EQ(images, (std::set<std::string>{app::CacheFileName(long_name, ".png"), app::CacheFileName("a/b", ".png"),
+                                               "a_b.png"}));
+    }
   }
 }
 
@@ -418,6 +473,64 @@ TEST_F(CrossPromoFaults, AMissingCacheDocumentIsDownloadedAgain) {
   EXPECT_EQ(warnings[2].text, "JSON IS NULL, TRYING AGAIN in 10s...");
   EXPECT_EQ(app->Traces("web GET " + Url(kCataloguePath)).size(), 1u);
   EXPECT_EQ(CountInfo(*app, Channel::Info, "CrossPromo Complete"), 1);  // the icon fetched again first
+}
+
+// Symbolic links planted in the data folder: one in an icon's place, the
+// images folder itself, the cache document. None is read or written
+// through; each is replaced, and what they point to stays as it was.
+TEST_F(CrossPromoFaults, TheCacheNeitherReadsNorWritesThroughASymbolicLink) {
+  Spit(root + kCataloguePath, R"({"Items": [{"icon": ")" + Url("/icons/good.png") + R"(", "link": "l", "name": "A"}]})");
+  const std::string elsewhere = (dir / "elsewhere").string();
+  const std::string secret = testing_support::EncodePng(16, 16);  // a picture the app must not show
+  Spit(elsewhere + "/secret.png", secret);
+  const std::string foreign_catalogue =
+      R"({"Items": [{"icon": ")" + Url("/icons/good.png") + R"(", "link": "l", "name": "Planted"}]})";
+  Spit(elsewhere + "/catalogue.json", foreign_catalogue);
+  const struct Case {
+    const char* what;
+    std::function<void()> plant;
+    const char* warning;  // what the run says of it
+  } cases[] = {
+      {"a link in an icon's place", [&] { fs::create_symlink(elsewhere + "/secret.png", data + "/images/A.png"); }, nullptr},
+      {"a linked images folder",
+       [&] {
+         fs::remove_all(data + "/images");
+         fs::create_directory_symlink(elsewhere, data + "/images");
+       },
+       " was a symbolic link: removed, the media cache keeps its files in a folder of its own"},
+      {"a linked cache document",
+       [&] {
+         fs::remove(data + "/crosspromo.json");
+         fs::create_symlink(elsewhere + "/catalogue.json", data + "/crosspromo.json");
+       },
+       ": a symbolic link, not followed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data);
+    Start()->RunUntil(4);  // a cache of the catalogue and its icon, recent for the next run
+    fs::remove(data + "/images/A.png");
+    c.plant();
+    auto app = Start("2026-01-01 12:01:00");
+    app->RunUntil(20);
+    if (c.warning) {
+      bool said = false;
+      for (const auto& line : app->log().Find(Channel::Warning)) said |= line.text.find(c.warning) != std::string::npos;
+      EXPECT_TRUE(said) << crosspromo_test::LogText(*app);
+    }
+    ASSERT_EQ(Promo().names, std::vector<std::string>{"A"}) << crosspromo_test::LogText(*app);
+    ASSERT_TRUE(Promo().sprites[0]);
+    EXPECT_EQ(Promo().sprites[0]->pixels->width, 8) << "the icon from the server";
+    for (const std::string file : {"/images", "/images/A.png", "/crosspromo.json"})
+      EXPECT_FALSE(fs::is_symlink(data + file)) << file;
+    EXPECT_EQ(Slurp(data + "/images/A.png"), testing_support::EncodePng(8, 8));
+    // Nothing written where the links pointed.
+    std::set<std::string> there;
+    for (const auto& e : fs::directory_iterator(elsewhere)) there.insert(e.path().filename().string());
+    EXPECT_EQ(there, (std::set<std::string>{"catalogue.json", "secret.png"}));
+    EXPECT_EQ(Slurp(elsewhere + "/secret.png"), secret);
+    EXPECT_EQ(Slurp(elsewhere + "/catalogue.json"), foreign_catalogue);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 
 #include "app/crosspromo/json_helper.h"
 #include "app/crosspromo/media_cache.h"
@@ -31,14 +32,6 @@ TEST(CrossPromoFormat, CacheFileNamesStayInsideTheirFolders) {
       {"Puzzle", "https://h/LOGO.JPG", "/d/images/Puzzle.JPG", "/d/videos/Puzzle.mp4"},
       {"Puzzle", "https://h/logo.svg", "/d/images/Puzzle", "/d/videos/Puzzle.mp4"},
       {"Café ☕", "https://h/i.png", "/d/images/Café ☕.png", "/d/videos/Café ☕.mp4"},
-      {"../../x", "https://h/i.png", "/d/images/.._.._x.png", "/d/videos/.._.._x.mp4"},
-      {"a/b", "https://h/i.png", "/d/images/a_b.png", "/d/videos/a_b.mp4"},
-      {"a\\b", "https://h/i.png", "/d/images/a_b.png", "/d/videos/a_b.mp4"},
-      {"..", "https://h/i.png", "/d/images/__.png", "/d/videos/__.mp4"},
-      {".", "https://h/noext", "/d/images/_", "/d/videos/_.mp4"},
-      {"", "https://h/noext", "/d/images/_", "/d/videos/_.mp4"},
-      {"", "https://h/i.png", "/d/images/_.png", "/d/videos/_.mp4"},
-      {"tab\there", "https://h/i.png", "/d/images/tab_here.png", "/d/videos/tab_here.mp4"},
       {"...x", "https://h/i.png", "/d/images/...x.png", "/d/videos/...x.mp4"},  // not only dots: a plain name
   };
   for (const Case& c : cases) {
@@ -46,6 +39,47 @@ TEST(CrossPromoFormat, CacheFileNamesStayInsideTheirFolders) {
     EXPECT_EQ(app::IconPath("/d", c.name, c.icon), c.icon_path);
     EXPECT_EQ(app::VideoPath("/d", c.name), c.video_path);
   }
+}
+
+// A name that is no file name as it is (a path separator, a control
+// character, only dots, empty, broken UTF-8, too long for a file system)
+// is made safe and ends with its hash, so that two names never share a
+// file and every name can be saved.
+TEST(CrossPromoFormat, ANameThatIsNoFileNameIsMadeSafeAndKeptApart) {
+  const std::string long_name(300, 'n');
+  struct Case {
+    std::string name;
+    std::string stem;  // before "~" and the hash
+  } cases[] = {
+      {"../../x", ".._.._x"},
+      {"a/b", "a_b"},
+      {"a\\b", "a_b"},
+      {"..", "__"},
+      {".", "_"},
+      {"", ""},
+      {"tab\there", "tab_here"},
+      {"broken \xc3(", "broken _("},
+      {"x~0123456789abcdef", "x~0123456789abcdef"},  // ends as a changed name: changed too
+      {long_name, std::string(app::kMaxCacheFileName - 4 - 17, 'n')},
+  };
+  std::set<std::string> files = {app::CacheFileName("a_b", ".png")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = app::CacheFileName(c.name, ".png");
+    ASSERT_EQ(file.size(), c.stem.size() + 17 + 4) << file;
+    EXPECT_EQ(file.substr(0, c.stem.size() + 1), c.stem + "~") << file;
+    EXPECT_EQ(file.find_first_not_of("0123456789abcdef", c.stem.size() + 1), c.stem.size() + 17) << file;
+    EXPECT_TRUE(file.ends_with(".png")) << file;
+    EXPECT_LE(file.size(), app::kMaxCacheFileName);
+    EXPECT_EQ(app::CacheFileName(c.name, ".png"), file) << "the same name, the same file";
+    EXPECT_EQ(app::IconPath("/d", c.name, "https://h/i.png"), "/d/images/" + file);
+    EXPECT_EQ(app::VideoPath("/d", c.name), "/d/videos/" + file.substr(0, file.size() - 4) + ".mp4");
+    EXPECT_TRUE(files.insert(file).second) << "another name's file";
+  }
+  // A name of the longest length that fits is ordinary; one byte more is not.
+  const std::string fits(app::kMaxCacheFileName - 4, 'f');
+  EXPECT_EQ(app::CacheFileName(fits, ".png"), fits + ".png");
+  EXPECT_NE(app::CacheFileName(fits + "f", ".png"), fits + "f.png");
   EXPECT_EQ(app::CacheDocumentPath("/d"), "/d/crosspromo.json");
   EXPECT_EQ(app::Backslashed("/d/images/A.png"), "\\d\\images\\A.png");
 }

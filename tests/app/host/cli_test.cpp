@@ -23,6 +23,8 @@
 
 namespace {
 
+using testing_support::DeadDisplay;
+
 using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;
@@ -31,13 +33,6 @@ using Result = testing_support::BinaryRun;
 
 // prefix: what runs the binary (empty: the shell runs it directly).
 Result RunApp(const std::string& args, const std::string& prefix = "") { return testing_support::RunBinary(args, prefix); }
-
-// A display number no X server listens on.
-std::string DeadDisplay() {
-  for (int n = 4000 + ::getpid() % 1000;; ++n)
-    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-      return ":" + std::to_string(n);
-}
 
 class CliTest : public ::testing::Test {
 protected:

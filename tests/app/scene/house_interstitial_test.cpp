@@ -159,7 +159,9 @@ TEST_F(HouseInterstitialTest, TheKeyboardReachesTheCloseControlFirstAndItClosesO
   EXPECT_EQ(Seen(app, since),
             (std::vector<std::string>{"input key Tab down", "focus Canvas/Crosspromotion/interstitial/CloseButton",
                                       "input key Tab up", "input key Enter down", "input key Enter up",
-                                      "hide Crosspromotion.interstitial"}));
+                                      "hide Crosspromotion.interstitial",
+                                      // The focus goes with the closed interstitial, in that frame.
+                                      "focus none"}));
   EXPECT_FALSE(app.Find("Canvas/SettingsMenu")->activeSelf());
 }
 

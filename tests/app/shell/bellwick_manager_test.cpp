@@ -84,7 +84,9 @@ testing_app::HarnessOptions NoFill() {
 TEST(BellwickManagerTest, PacingOpensAnOpportunityEverySixSecondsAndRequestsAtFive) {
   AppHarness app(NoFill());
   app.RunUntil(0);
-  EXPECT_EQ(app.Traces("ads request interstitial").size(), 1u);  // at once
+  EXPECT_TRUE(app.Traces("ads request interstitial").empty());  // not before the consent SDK allows it
+  app.RunUntil(0.1);
+  EXPECT_EQ(app.Traces("ads request interstitial").size(), 1u);  // in the frame it does
   Manager().interOK = false;
   std::vector<int> timers;
   std::vector<bool> opened;
@@ -95,10 +97,13 @@ TEST(BellwickManagerTest, PacingOpensAnOpportunityEverySixSecondsAndRequestsAtFi
   }
   EXPECT_EQ(timers, (std::vector<int>{1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0}));
   EXPECT_EQ(opened, (std::vector<bool>{false, false, false, false, false, true, true, true, true, true, true, true}));
-  // Requests: at start, then at every counter value 5 (no interstitial
-  // loads on a network without fill).
-  EXPECT_EQ(app.TimesOf(Channel::Trace, "ads request interstitial test-interstitial-linux keywords cats"),
-            (std::vector<double>{0, 5, 11}));
+  // Requests: once the consent information says ads may be requested
+  // (0.1 s), then at every counter value 5 (no interstitial loads on a
+  // network without fill).
+  const auto requests = app.TimesOf(Channel::Trace, "ads request interstitial test-interstitial-linux keywords cats");
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_NEAR(requests[0], 0.1, 1e-9);
+  EXPECT_EQ(std::vector<double>(requests.begin() + 1, requests.end()), (std::vector<double>{5, 11}));
 }
 
 TEST(BellwickManagerTest, OnlyTheFirstCallInAPacingPeriodCanShowAnInterstitial) {

@@ -77,25 +77,57 @@ TEST(PopMessageTest, ToastsUpTogetherAreStackedApartAndNeverMove) {
   EXPECT_EQ(engine::WorldRect(*copies[2]).y, rects[0].y);
 }
 
-TEST(PopMessageTest, ABurstKeepsOnlyTheRowsThatFitAndLaterToastsWaitForARow) {
+// More toasts than rows fit: every one is drawn in the frame of its Show,
+// the later ones in layers over the rows, each with a part of it in sight
+// (no later toast hides it whole) and on the screen, and all go 2 s later.
+TEST(PopMessageTest, SixToastsInOneFrameAreAllDrawnAndAllGoTwoSecondsLater) {
+  AppHarness app;
+  app.RunUntil(1);
+  const std::vector<std::string> texts{"one", "two", "three", "four", "five", "six"};
+  for (const std::string& text : texts) PopMessage::Instance->Show(text);
+  // In the same frame, before any routine ran.
+  EXPECT_EQ(Toasts(), texts);
+  const engine::Rect screen = engine::WorldRect(app.world().root());
+  const auto copies = Copies();
+  ASSERT_EQ(copies.size(), texts.size());
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    const engine::Rect r = engine::WorldRect(*copies[i]);
+    const engine::Rect on_screen = engine::Intersect(r, screen);
+    EXPECT_TRUE(on_screen.w == r.w && on_screen.h == r.h) << texts[i] << " is off the screen";
+    for (std::size_t j = i + 1; j < copies.size(); ++j) {
+      const engine::Rect later = engine::WorldRect(*copies[j]);
+      const engine::Rect overlap = engine::Intersect(r, later);
+      EXPECT_FALSE(overlap.w == r.w && overlap.h == r.h) << texts[j] << " hides " << texts[i];
+    }
+  }
+  app.RunUntil(2.99);
+  EXPECT_EQ(Toasts(), texts);
+  app.RunUntil(3.0);
+  EXPECT_TRUE(Toasts().empty());
+}
+
+// A burst of any size: each toast is up from its Show to 2 s later, the
+// ones after it too, and the stack starts from the lowest row once all
+// have gone.
+TEST(PopMessageTest, ABurstShowsEveryToastAtOnceAndALaterOneStillGetsItsTwoSeconds) {
   AppHarness app;
   app.RunUntil(1);
   for (int i = 0; i < 10'000; ++i) PopMessage::Instance->Show("burst " + std::to_string(i));
+  EXPECT_EQ(Toasts().size(), 10'000u);
   app.RunUntil(1.5);
   PopMessage::Instance->Show("late");
-  app.RunUntil(2.9);
-  // Every toast of the burst is traced, only the rows that fit hold a copy.
+  app.RunUntil(2.99);
+  EXPECT_EQ(Toasts().size(), 10'001u);
   EXPECT_EQ(app.Traces("toast burst ").size(), 10'000u);
-  EXPECT_EQ(Toasts().size(), PopMessage::kRows);
-  EXPECT_EQ(PopMessage::Instance->gameObject().childCount(), PopMessage::kRows + 1);
-  // The burst's time is over at 3: the waiting burst toasts never show, the
-  // later one shows for the rest of its own 2 seconds.
   app.RunUntil(3.01);
   EXPECT_EQ(Toasts(), (std::vector<std::string>{"late"}));
   app.RunUntil(3.49);
   EXPECT_EQ(Toasts(), (std::vector<std::string>{"late"}));
   app.RunUntil(3.51);
   EXPECT_TRUE(Toasts().empty());
+  // Everything gone: the next toast takes the template's own place again.
+  PopMessage::Instance->Show("alone");
+  EXPECT_EQ(Copies().back()->rect().position, PopMessage::Instance->popup_prefab->rect().position);
 }
 
 TEST(PopMessageTest, AToastKeepsTheTemplatesLocalPlacementAndAnEmptyTextIsFine) {

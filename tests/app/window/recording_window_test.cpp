@@ -1,11 +1,14 @@
 // A session in the real window, under an X server of the test's own, driven
 // by real X input (xdotool, through the XTest extension) and recorded with
 // --record: the translator, the soundboard with a rewarded unlock over the
-// maker server's HTTP ad network, the more-apps panel and a feedback mail
-// to a loopback SMTP server. The recording then replays headless with no
-// server running, to the window's own log line for line, times included
-// (but for the window's own lines). A recording cut by SIGKILL replays to
-// its last event.
+// maker server's HTTP ad network, a link whose opener cannot start, a
+// keyboard focus that its panel's closing ends, the more-apps panel and a
+// feedback mail to a loopback SMTP server, ended by SIGTERM. The recording
+// then replays headless with no server running, to the window's own log
+// line for line, times included (but for the window's own lines). A
+// recording cut by SIGKILL replays to its last line: the press just before
+// the kill, or the last mark of the seconds after the last input. A session
+// ended with requests on their way replays to the same end.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,14 +17,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,6 +40,7 @@
 #include "engine/host/scenario_player.h"
 #include "engine/ui/layout_math.h"
 #include "support/app_binary.h"
+#include "support/http_server.h"
 #include "support/maker_server.h"
 #include "support/sandbox.h"
 #include "support/smtp_test_server.h"
@@ -85,6 +92,7 @@ std::map<std::string, Vec2> ControlCentres() {
   app.RunUntil(20.5);
   aim(kList + "MoreAppsButton");
   aim(kList + "FeedbackButton");
+  aim(kList + "PrivacyButton");
   app.At(21, "tap " + kList + "FeedbackButton");
   app.RunUntil(22);
   aim(kFeedback + "userMessage", engine::Control::Field);
@@ -283,7 +291,7 @@ TEST_F(RecordingWindowTest, AWindowSessionReplaysHeadlessWithNoServerToTheSameLi
             "mailServer=localhost",
             "mail_port=" + std::to_string(smtp.port()), "ca_file=" + testing_support::Certificates().ca,
             "mailFrom=sender@bellwick.test", "mailTo=feedback@bellwick.test", "system_language=English",
-            "language=English"});
+            "language=English", "url_opener=" + (dir_ / "no-such-opener").string()});
     WaitFor("ads load failed app-open");
     AdMode("fill");
     WaitFor("ads loaded rewarded");
@@ -315,16 +323,26 @@ TEST_F(RecordingWindowTest, AWindowSessionReplaysHeadlessWithNoServerToTheSameLi
     CloseHouseAd();
     Click("Canvas/MainScreen/Translator/TabBar/TabTranslator");
 
-    // The more-apps panel, then Back (which closes the settings with it).
+    // The privacy link, whose opener cannot start: the error and the toast.
     Click("Canvas/MainScreen/SettingsButton");
     WaitFor("state SETTINGS");
     Look();
+    Click(kList + "PrivacyButton");
+    WaitFor("cannot open ");
+    WaitFor("toast This link cannot be opened");
+
+    // The more-apps panel; the keyboard's focus in it; then Back (which
+    // closes the settings with it) and so ends the focus, with no key.
     const int ribbons = Count("tween backwards Canvas/CP_Ribbon");
     Click(kList + "MoreAppsButton");
     WaitFor("tween backwards Canvas/CP_Ribbon", ribbons);
     Look();
+    Xdo("key Tab");
+    WaitFor("input keyevent Tab up");
+    ASSERT_NE(WaitFor("focus "), "focus none");
     Xdo("key Escape");
     WaitFor("state GAME");
+    WaitFor("focus none");
 
     // A feedback mail, typed for real.
     Click("Canvas/MainScreen/SettingsButton");
@@ -363,6 +381,18 @@ TEST_F(RecordingWindowTest, AWindowSessionReplaysHeadlessWithNoServerToTheSameLi
   std::string error, typed;
   const auto parsed = engine::ParseScenario(recording, "rec.scn", &error);
   ASSERT_TRUE(parsed) << error;
+  // The store as SQLite's backup took it; the instance's own lock left out.
+  std::vector<std::string> data;
+  for (const auto& [path, from] : parsed->data_files) data.push_back(path);
+  EXPECT_NE(std::find(data.begin(), data.end(), "prefs.sqlite"), data.end());
+  for (const std::string& path : data) {
+    EXPECT_NE(path, "instance.lock");
+    EXPECT_FALSE(path.ends_with("-wal") || path.ends_with("-shm")) << path;
+  }
+  EXPECT_NE(recording.find(" opener start "), std::string::npos);
+  ASSERT_FALSE(parsed->events.empty());
+  EXPECT_EQ(parsed->events.back().kind, engine::ScenarioEvent::Kind::Quit);
+  EXPECT_EQ(parsed->events.back().target, "terminated") << "SIGTERM ended it";
   for (const engine::ScenarioEvent& e : parsed->events)
     if (e.kind == engine::ScenarioEvent::Kind::Text) typed += e.target;
   EXPECT_EQ(typed, "More purring, please.") << "typed text is recorded as typed";
@@ -404,8 +434,13 @@ TEST_F(RecordingWindowTest, ARecordingCutBySigkillReplaysToItsLastEvent) {
   const auto recording = engine::LoadScenario((dir_ / "rec.scn").string(), &error);
   ASSERT_TRUE(recording) << error;
   ASSERT_FALSE(recording->events.empty());
-  EXPECT_EQ(recording->events.back().kind, engine::ScenarioEvent::Kind::Pointer) << "the last event is the second press";
-  EXPECT_EQ(recording->events.back().target, "down");
+  // The last input is the second press (a mark of a second with nothing
+  // to say may follow it).
+  const auto input = std::find_if(recording->events.rbegin(), recording->events.rend(),
+                                  [](const engine::ScenarioEvent& e) { return e.kind != engine::ScenarioEvent::Kind::Mark; });
+  ASSERT_NE(input, recording->events.rend());
+  EXPECT_EQ(input->kind, engine::ScenarioEvent::Kind::Pointer) << "the last event is the second press";
+  EXPECT_EQ(input->target, "down");
   const std::string last = engine::FormatSeconds(recording->EndTime());
   fs::rename(dir_ / "data", dir_ / "data-of-the-session");
 
@@ -419,6 +454,116 @@ TEST_F(RecordingWindowTest, ARecordingCutBySigkillReplaysToItsLastEvent) {
   ASSERT_FALSE(window.empty());
   ASSERT_EQ(replay.size(), window.size()) << "replay ends at " << (replay.empty() ? Line{} : replay.back());
   for (std::size_t i = 0; i < window.size(); ++i) ASSERT_EQ(replay[i], window[i]) << "line " << i;
+}
+
+// Killed a while after its last input, the recording holds every event up
+// to the kill and marks of the time reached since: it replays to the last
+// mark, the answer to the last press included, as the window's lines up to
+// that frame.
+TEST_F(RecordingWindowTest, ARecordingCutAfterItsLastInputReplaysToItsLastMark) {
+  Launch({"ads_network=http", "system_language=English", "language=English"});
+  FindWindow();
+  WaitFor("hide BellwickManager.LoadingCanvas");
+  MoveTo("@APPManager.recbutton");
+  Xdo("mousedown 1");
+  WaitFor("input pointer down");
+  std::this_thread::sleep_for(2500ms);  // the user's hold, in real time
+  const int plays = Count("sound play");
+  Xdo("mouseup 1");
+  WaitFor("input pointer up");
+  // The answer comes after the last input: its sounds, one a second.
+  WaitFor("sound play", plays + 1);
+  // Then a mark well after the last input (the window writes one a second
+  // of nothing else to say).
+  std::int64_t last_input = -1, mark = -1;
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < until) {
+    std::string error;
+    if (const auto so_far = engine::LoadScenario((dir_ / "rec.scn").string(), &error)) {
+      for (const engine::ScenarioEvent& e : so_far->events) {
+        if (e.kind == engine::ScenarioEvent::Kind::Pointer) last_input = e.time_ns;
+        if (e.kind == engine::ScenarioEvent::Kind::Mark) mark = e.time_ns;
+      }
+      if (mark > last_input + 2'000'000'000) break;
+    }
+    std::this_thread::sleep_for(20ms);  // polling a file another process writes
+  }
+  ASSERT_GT(mark, last_input + 2'000'000'000) << "no mark two seconds past the last input";
+  ::kill(pid_, SIGKILL);  // as a crash would end it
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+
+  std::string error;
+  const auto recording = engine::LoadScenario((dir_ / "rec.scn").string(), &error);
+  ASSERT_TRUE(recording) << error;
+  ASSERT_FALSE(recording->events.empty());
+  EXPECT_EQ(recording->events.back().kind, engine::ScenarioEvent::Kind::Mark) << "nothing but marks after the release";
+  const std::string last = engine::FormatSeconds(recording->EndTime());
+  fs::rename(dir_ / "data", dir_ / "data-of-the-session");
+
+  int status = -1;
+  const std::vector<Line> replay = Replay(&status);
+  EXPECT_EQ(status, 0);
+  // The window's lines up to the frame of the last mark.
+  std::vector<Line> window;
+  for (const Line& l : Lines(ReadAll(dir_ / "rec-files" / "window.log")))
+    if (std::stod(l.stamp) <= std::stod(last)) window.push_back(l);
+  ASSERT_FALSE(window.empty());
+  int after_release = 0;
+  for (const Line& l : replay)
+    after_release += l.text.starts_with("sound play") && std::stod(l.stamp) * 1e9 > static_cast<double>(last_input);
+  EXPECT_GT(after_release, 0) << "the answer after the last input is in the replay";
+  ASSERT_EQ(replay.size(), window.size()) << "replay ends at " << (replay.empty() ? Line{} : replay.back());
+  for (std::size_t i = 0; i < window.size(); ++i) ASSERT_EQ(replay[i], window[i]) << "line " << i;
+}
+
+// SIGTERM while requests are on their way to a server that never answers
+// (the visit counter's, whose routine the scene's end stops, and the ad
+// decisions, which the ads SDK's end drops): the window takes the app down
+// as a headless run does, the requests are cancelled in both, and the
+// replay ends with the window's last line.
+TEST_F(RecordingWindowTest, ASessionEndedWithARequestOnItsWayReplaysToTheSameEnd) {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  testing_support::HttpServer never;
+  never.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    std::unique_lock lock(mutex);
+    released.wait_for(lock, 60s, [&] { return release; });
+    res.status = 503;
+  });
+  ASSERT_TRUE(never.Start()) << never.why_not();
+  const std::string counter = never.Url("/widget/bellwick");
+  const std::string decision = never.Url("/ads/decision?kind=app-open");
+  Launch({"URL_COUNTER=" + counter, "ads_network=http", "ads_server=" + never.Url(""), "system_language=English",
+          "language=English"});
+  WaitFor("web GET " + counter);
+  WaitFor("web GET " + decision);
+  WaitFor("hide BellwickManager.LoadingCanvas");
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Count("web cancelled " + counter), 1) << "the scene's end is in the window's lines";
+  EXPECT_EQ(Count("web cancelled " + decision), 1) << "the SDKs' end is in the window's lines";
+  fs::rename(dir_ / "data", dir_ / "data-of-the-session");
+
+  int replay_status = -1;
+  const std::vector<Line> replay = Replay(&replay_status);
+  const std::vector<Line> window = Lines(ReadAll(dir_ / "rec-files" / "window.log"));
+  EXPECT_EQ(replay_status, 0);
+  ASSERT_FALSE(window.empty());
+  for (std::size_t i = 0; i < std::max(window.size(), replay.size()); ++i) {
+    ASSERT_LT(i, replay.size()) << "the replay stopped before " << window[i];
+    ASSERT_LT(i, window.size()) << "the replay went on with " << replay[i];
+    ASSERT_EQ(replay[i], window[i]) << "line " << i;
+  }
 }
 
 }  // namespace

@@ -146,4 +146,18 @@ TEST_F(ScenarioPlayerTest, TypingFocusesTheFieldWithATapFirst) {
   EXPECT_FALSE(shut->focused());
 }
 
+// A focus whose control goes away ends in the frame it went, with no key
+// to find it out: "focus none" at the time a window writes it.
+TEST_F(ScenarioPlayerTest, TheFocusOfAControlThatWentAwayEndsInThatFrame) {
+  Control("Button", {100, 100, 200, 100});
+  Play("at 0.1 keyevent Tab down\nat 0.1 keyevent Tab up\n");
+  ASSERT_TRUE(log_.Contains(engine::Channel::Trace, "focus Button"));
+  world_.FindPath("Button")->SetActive(false);
+  const std::int64_t gone = host_.now_ns();
+  host_.RunUntil(gone + 500'000'000);
+  const auto lines = log_.Find(engine::Channel::Trace, "focus none");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].time_ns, gone + 1'000'000'000 / 60) << "the frame after it went";
+}
+
 }  // namespace

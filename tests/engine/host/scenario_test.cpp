@@ -65,7 +65,11 @@ TEST(ScenarioTest, ARecordingsLinesReadBackExactly) {
       "at 10.25 answer https://maker.test/a.json 200 \"HTTP/2 200\" rec-files/web/1.body \"Content-Type: application/json\"\n"
       "at 10.3 answer http://127.0.0.1:9/x error \"Couldn't connect to server\"\n"
       "at 11 text \"Olá \\\"gato\\\"\"\n"
-      "at 12 mail feedback-1 failed \"Login denied [67]\"\n";
+      "at 12 mail feedback-1 failed \"Login denied [67]\"\n"
+      "at 12.5 opener start market://details?id=x https://store.test/x \"cannot start xdg-open: No such file or directory\"\n"
+      "at 13 opener failed https://x.test/p \"xdg-open exited with status 3\"\n"
+      "at 14 mark\n"
+      "at 14.003333333 quit terminated\n";
   std::string error;
   auto s = ParseScenario(text, "/tmp/bugs/rec.scn", &error);
   ASSERT_TRUE(s) << error;
@@ -73,13 +77,19 @@ TEST(ScenarioTest, ARecordingsLinesReadBackExactly) {
   EXPECT_EQ(s->seed, 42u);
   ASSERT_EQ(s->data_files.size(), 1u);
   EXPECT_EQ(s->data_files[0].second, "/tmp/bugs/rec-files/data/prefs.sqlite");
-  ASSERT_EQ(s->events.size(), 6u);
+  ASSERT_EQ(s->events.size(), 10u);
   EXPECT_EQ(s->events[0].time_ns, 10'003'333'333);
   EXPECT_EQ(s->events[1].until_ns, 10'250'000'001);
   EXPECT_EQ(s->events[2].args, (std::vector<std::string>{"200", "HTTP/2 200", "/tmp/bugs/rec-files/web/1.body",
                                                          "Content-Type: application/json"}));
   EXPECT_EQ(s->events[3].args, (std::vector<std::string>{"error", "Couldn't connect to server"}));
   EXPECT_EQ(s->events[4].target, "Olá \"gato\"");
+  EXPECT_EQ(s->events[6].args, (std::vector<std::string>{"market://details?id=x", "https://store.test/x",
+                                                         "cannot start xdg-open: No such file or directory"}));
+  EXPECT_EQ(s->events[7].target, "failed");
+  EXPECT_EQ(s->events[8].kind, engine::ScenarioEvent::Kind::Mark);
+  EXPECT_EQ(s->events[9].kind, engine::ScenarioEvent::Kind::Quit);
+  EXPECT_EQ(s->events[9].target, "terminated");
   for (const std::int64_t ns : {std::int64_t{0}, std::int64_t{3'333'333}, std::int64_t{86'399'999'999'999}}) {
     auto back = ParseScenario("at " + engine::ExactSeconds(ns) + " back", "t.scn", &error);
     ASSERT_TRUE(back) << error;
@@ -139,6 +149,11 @@ TEST(ScenarioTest, ErrorsNameTheFileLineAndWhatIsWrong) {
       {"at 1 answer http://x/ error", "t.scn:1: expected: at SECONDS answer URL CODE STATUS BODY [NAME:VALUE]..., or answer URL error TEXT"},
       {"at 1 mail t1 bounced", "t.scn:1: a mail is sent or failed, not \"bounced\""},
       {"at 1 mail t1 failed", "t.scn:1: expected: mail TOKEN failed REASON"},
+      {"at 1 mark now", "t.scn:1: expected: at SECONDS mark"},
+      {"at 1 quit crashed", "t.scn:1: a session ends closed, terminated or app, not \"crashed\""},
+      {"at 1 opener opened http://x/", "t.scn:1: an opener starts, fails or fails late, not \"opened\""},
+      {"at 1 opener start http://x/", "t.scn:1: expected: opener start URL TARGET [REASON]"},
+      {"at 1 opener late http://x/", "t.scn:1: expected: opener late TARGET REASON"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -283,4 +283,52 @@ TEST_F(MailClientTest, QuitAbandonsASendThatOutlastsTheGraceAndSaysSo) {
   EXPECT_TRUE(log_.Contains(Channel::Trace, "mail failed \"second\": abandoned at quit"));
 }
 
+// A recording's quit: the outcomes that came during the quit's grace, or
+// the abandoned sends, are recorded after it; a replay handed them ends its
+// sends alike at its own quit, line for line.
+TEST_F(MailClientTest, AReplaysQuitEndsItsSendsAsTheRecordedQuitDid) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.ok()) << server.why_not();
+  SilentListener silent;
+  ASSERT_GT(silent.port(), 0);
+  struct Case {
+    const char* name;
+    int port;
+    std::chrono::milliseconds grace;
+  } cases[] = {{"sent in the grace", server.port(), 20s}, {"abandoned", silent.port(), 300ms}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = [](const engine::LogCapture& log) {
+      std::vector<std::string> out;
+      for (const auto& l : log.lines()) out.push_back(std::to_string(static_cast<int>(l.channel)) + " " + l.text);
+      return out;
+    };
+    std::vector<MailOutcome> recorded;
+    std::vector<std::string> then, now;
+    int abandoned_then = 0;
+    {
+      engine::LogCapture log;
+      MailClient::SetOutcomeRecorder([&recorded](const MailOutcome& o) { recorded.push_back(o); });
+      MailClient client;
+      client.SendAsync(Account(c.port), Message("one\n"), "Request Email");
+      client.SendAsync(Account(c.port), Message("two\n"), "second");
+      abandoned_then = client.Shutdown(c.grace);
+      MailClient::SetOutcomeRecorder({});
+      then = lines(log);
+    }
+    ASSERT_EQ(recorded.size(), 2u);
+    {
+      engine::LogCapture log;
+      MailClient client;
+      client.UseReplay();
+      client.SendAsync(Account(c.port), Message("one\n"), "Request Email");
+      client.SendAsync(Account(c.port), Message("two\n"), "second");
+      for (const MailOutcome& o : recorded) client.ReplayAtShutdown(o);
+      EXPECT_EQ(client.Shutdown(c.grace), abandoned_then);
+      now = lines(log);
+    }
+    EXPECT_EQ(now, then);
+  }
+}
+
 }  // namespace

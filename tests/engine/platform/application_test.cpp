@@ -349,4 +349,72 @@ TEST_F(ApplicationTest, AMarketLinkNothingOpensGoesToItsStandIn) {
   }
 }
 
+// A recording keeps each opening's start and failures; a replay given them
+// starts no program and writes the same lines, and tells the listener the
+// same, whichever way the opening went.
+TEST_F(ApplicationTest, ARecordedOpeningReplaysToTheSameLinesWithNoOpener) {
+  using Event = Application::OpenerEvent;
+  struct Case {
+    const char* name;
+    const char* body;  // the opener's script; nullptr: there is no such program
+    bool late;
+    const char* url;
+  } cases[] = {
+      {"no such program", nullptr, false, "https://example.com/privacy.html"},
+      {"exits 3", "exit 3", false, "https://example.com/privacy.html"},
+      {"fails late", "exit 4", true, "https://example.com/privacy.html"},
+      {"succeeds", "exit 0", false, "https://example.com/privacy.html"},
+      {"a stand-in that fails", "exit 3", false, "market://details?id=x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string opener = dir_ / "opener-of-test";
+    const auto set_up = [&](std::vector<std::string>* told) {
+      Application::Reset();
+      Application::SetOpenUrlCommand(opener);
+      Application::SetHandlerQueryCommand(dir_ / "no-query");
+      Application::SetSchemeFallback("market", [](const std::string& url) { return "https://store.test/" + url.substr(9); });
+      Application::SetOpenUrlFailureListener([told](const Application::OpenUrlFailure& f) { told->push_back(f.url + " " + f.reason); });
+    };
+    const auto lines = [](const LogCapture& log) {
+      std::vector<std::string> out;
+      for (const auto& l : log.lines()) out.push_back(std::to_string(static_cast<int>(l.channel)) + " " + l.text);
+      return out;
+    };
+    std::filesystem::remove(opener);
+    if (c.body) {
+      std::ofstream(opener) << "#!/bin/sh\necho ran > \"$0.ran\"\n" << c.body << "\n";
+      ::chmod(opener.c_str(), 0755);
+    }
+    std::vector<std::string> told_then, told_now;
+    std::vector<Event> starts, ends;
+    std::vector<std::string> then, now;
+    {
+      set_up(&told_then);
+      Application::SetOpenUrlEnabled(true);
+      if (c.late) Application::SetOpenerVerdictTime(std::chrono::milliseconds(0));
+      Application::SetOpenerRecorder([&](const Event& e) { (e.kind == Event::Kind::Start ? starts : ends).push_back(e); });
+      LogCapture log;
+      Application::OpenURL(c.url);
+      Application::WaitForOpenersForTest();
+      then = lines(log);
+    }
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].url, c.url);
+    std::filesystem::remove(opener + ".ran");
+    {
+      set_up(&told_now);
+      Application::ReplayOpeners(starts);
+      LogCapture log;
+      Application::OpenURL(c.url);
+      for (const Event& e : ends) Application::ReplayOpenerEnd(e);
+      EXPECT_EQ(Application::ReapOpeners(), 0);
+      now = lines(log);
+    }
+    EXPECT_EQ(now, then);
+    EXPECT_EQ(told_now, told_then);
+    EXPECT_FALSE(engine::FileExists(opener + ".ran")) << "the replay started the opener";
+  }
+}
+
 }  // namespace

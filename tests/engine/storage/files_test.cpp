@@ -127,6 +127,33 @@ TEST(Files, OnlyARegularFileWithinTheLimitIsRead) {
   }
 }
 
+// A cache's reads do not follow a link planted in a file's place; the
+// link alone is removed, never what it points to.
+TEST(Files, ACacheReadDoesNotFollowASymbolicLink) {
+  ct_test::ScratchDir dir;
+  const std::string target = dir / "target", link = dir / "link", dangling = dir / "dangling";
+  ASSERT_TRUE(engine::WriteFileAtomic(target, "secret"));
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "nothing").c_str(), dangling.c_str()), 0);
+  std::string out, error;
+  EXPECT_TRUE(engine::ReadFile(link, out, &error));  // a setting's file may be a link
+  EXPECT_EQ(out, "secret");
+  out = "unchanged";
+  for (const std::string& path : {link, dangling}) {
+    EXPECT_FALSE(engine::ReadFileNoFollow(path, out, &error)) << path;
+    EXPECT_EQ(out, "unchanged");
+    EXPECT_EQ(error, "cannot read " + path + ": a symbolic link, not followed");
+    EXPECT_TRUE(engine::IsSymbolicLink(path));
+    EXPECT_FALSE(engine::FileExistsNoFollow(path));
+  }
+  EXPECT_TRUE(engine::FileExistsNoFollow(target));
+  EXPECT_TRUE(engine::ReadFileNoFollow(target, out, &error));
+  EXPECT_FALSE(engine::RemoveSymbolicLink(target)) << "a file is no link";
+  EXPECT_TRUE(engine::RemoveSymbolicLink(link));
+  EXPECT_FALSE(engine::IsSymbolicLink(link));
+  EXPECT_TRUE(engine::FileExists(target));
+}
+
 TEST(Files, CleanStaleTemporariesRemovesOnlyPrefixedFiles) {
   ct_test::ScratchDir dir;
   const std::string prefix(engine::kTemporaryPrefix);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -22,6 +23,11 @@ using engine::LogCapture;
 using engine::PlayerPrefs;
 using engine::PreferenceStore;
 using engine::StorageError;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class PreferenceStoreTest : public ::testing::Test {
 protected:
@@ -192,6 +198,42 @@ TEST_F(PreferenceStoreTest, OpeningAFileThatIsNotADatabaseThrows) {
     const std::string what = error.what();
     EXPECT_NE(what.find(DbPath()), std::string::npos) << what;
     EXPECT_NE(what.find("not a database"), std::string::npos) << what;
+  }
+}
+
+// Another program's database where the store should be is refused before
+// anything writes to it: its bytes stay as they were, and no journal is
+// left beside it.
+TEST_F(PreferenceStoreTest, AForeignDatabaseIsRefusedAndLeftAsItWas) {
+  struct Case {
+    const char* what;
+    const char* sql;  // what makes the file
+    const char* says;
+  } cases[] = {
+      {"tables of its own", "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes VALUES (1, 'x')",
+       "it is another program's database (its tables: notes), not a preference store"},
+      {"a preferences table of another shape", "CREATE TABLE preferences (id INTEGER PRIMARY KEY, name TEXT)",
+       "no such column: key"},
+      {"a preferences table without a key", "CREATE TABLE preferences (key TEXT, value TEXT)",
+       "ON CONFLICT clause does not match"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(DbPath());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(DbPath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = Bytes(DbPath());
+    try {
+      PreferenceStore store(DbPath());
+      ADD_FAILURE() << "opened";
+    } catch (const StorageError& error) {
+      EXPECT_TRUE(error.corrupt());
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(Bytes(DbPath()), before) << "the file changed";
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(std::filesystem::exists(DbPath() + suffix)) << suffix;
   }
 }
 

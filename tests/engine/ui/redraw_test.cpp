@@ -291,6 +291,50 @@ TEST_F(RedrawTest, APictureCacheGivesTheSamePixelsAndNeverAStaleOrBrokenPicture)
   EXPECT_TRUE(Near(Canvas(100, 100), {0, 0, 255})) << "a stale cache entry was drawn";
 }
 
+// The picture cache's folder and entries are its own: a linked folder is
+// replaced by a folder (nothing lands where it pointed), and an entry or a
+// part file that is a link is neither read nor written through.
+TEST_F(RedrawTest, ThePictureCacheNeitherReadsNorWritesThroughASymbolicLink) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string png = dir.path() + "/quarters.png", cache = dir.path() + "/cache",
+                    elsewhere = dir.path() + "/elsewhere";
+  WriteQuarters(png);
+  engine::Application::SetAssetsDir(dir.path());
+  engine::Image* picture = Panel("Picture", {0, 0, 400, 400}, Color{});
+  picture->SetSprite(engine::SpriteFromAsset("quarters.png"));
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, cache);
+  view.SetPictureCache(cache);
+  Draw();
+  const PixelImage decoded = frame;
+  EXPECT_FALSE(fs::is_symlink(cache));
+  EXPECT_TRUE(fs::is_empty(elsewhere)) << "written through the linked folder";
+  std::vector<fs::path> entries;
+  for (const auto& e : fs::directory_iterator(cache)) entries.push_back(e.path());
+  ASSERT_EQ(entries.size(), 1u);
+
+  // The entry, darkened, elsewhere and linked in its place, and a link
+  // where the next write's part file goes.
+  std::string dark = [&] {
+    std::ifstream in(entries[0], std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  for (std::size_t i = dark.size() - 200 * 200 * 4; i < dark.size(); ++i) dark[i] = 0;
+  std::ofstream(elsewhere + "/entry", std::ios::binary) << dark;
+  std::ofstream(elsewhere + "/victim") << "victim";
+  fs::remove(entries[0]);
+  fs::create_symlink(elsewhere + "/entry", entries[0]);
+  fs::create_symlink(elsewhere + "/victim", entries[0].string() + ".part");
+  engine::OffscreenView again{540, 960};
+  again.SetPictureCache(cache);
+  again.Draw(world, 0);
+  EXPECT_TRUE(again.Pixels().rgba == decoded.rgba) << "the linked entry was read";
+  EXPECT_FALSE(fs::is_symlink(entries[0])) << "the entry written again replaces the link";
+  std::ifstream victim(elsewhere + "/victim");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "victim");
+}
+
 // The first frame's texts are cached between renderers too: a second
 // view's first frame draws them from the cache (an entry's pixels changed
 // would show), texts of later frames are not written, and a damaged entry

@@ -229,7 +229,7 @@ TEST_P(WindowHostTest, BackKeysFocusChangesAndTypedTextReachTheApp) {
   EXPECT_FALSE(field->focused());
 }
 
-TEST_P(WindowHostTest, TheRealClockLoopEndsOnAQuitEvent) {
+TEST_P(WindowHostTest, TheRealClockLoopEndsOnAQuitAndTellsHowItEnded) {
   Open();
   engine::Application::SetTargetFrameRate(1000);
   int frames = 0;
@@ -238,12 +238,25 @@ TEST_P(WindowHostTest, TheRealClockLoopEndsOnAQuitEvent) {
   });
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(frames, 4) << "the quit event is handled in the frame after it is pushed";
+  EXPECT_EQ(host->ended_by(), "terminated") << "a quit alone: the system asked (SIGTERM)";
 
   frames = 0;
   host->Run(world, [&] {
     if (++frames == 2) engine::Application::Quit();
   });
   EXPECT_EQ(frames, 2);
+  EXPECT_EQ(host->ended_by(), "app");
+
+  engine::Application::Reset();
+  frames = 0;
+  host->Run(world, [&] {
+    if (++frames == 2) host->PushClose();
+  });
+  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(host->ended_by(), "closed");
+
+  host->Run(world, {}, [] { return true; });
+  EXPECT_EQ(host->ended_by(), "") << "the caller's own end";
 }
 
 TEST_P(WindowHostTest, AScreenshotIsWrittenAsAPng) {
