@@ -32,6 +32,7 @@
 #include "engine/storage/files.h"
 #include "engine/storage/folder_lock.h"
 #include "engine/ui/picture_decode.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/storage/preference_store.h"
 #include "sdk/host/sdk_host.h"
 

@@ -66,14 +66,15 @@ click_canvas() {  # display window canvas-x canvas-y
   DISPLAY=":$1" xdotool mousemove --window "$2" "$x" "$y" click 1
 }
 
-# From 10 s: the interstitial's close control (1002, 78), the settings
-# button (984, 118), the "More apps" row (540, 1186).
+# From 10 s: the house interstitial's close control (760, 90, in the top
+# bar's middle; on the screen below it a title that takes no tap), the
+# settings button (984, 118), the "More apps" row (540, 1186).
 open_panel() {  # start, then pairs of display and window
   local t0=$1
   shift
   local k
   wait_until "$t0" 10.2
-  for ((k = 1; k < $#; k += 2)); do click_canvas "${@:k:1}" "${@:k+1:1}" 1002 78; done
+  for ((k = 1; k < $#; k += 2)); do click_canvas "${@:k:1}" "${@:k+1:1}" 760 90; done
   wait_until "$t0" 11
   for ((k = 1; k < $#; k += 2)); do click_canvas "${@:k:1}" "${@:k+1:1}" 984 118; done
   wait_until "$t0" 11.8

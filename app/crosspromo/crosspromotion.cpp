@@ -15,7 +15,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
-#include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/ui/image_decoder.h"
 #include "engine/ui/picture_decode.h"
 #include "engine/ui/missing_picture.h"
@@ -41,8 +41,7 @@ std::size_t ByteLimit(const char* key) {
 }  // namespace
 
 std::string Crosspromotion::ServerAddress() {
-  std::string server = engine::Settings::Current().Get("crosspromo_server");
-  while (!server.empty() && server.back() == '/') server.pop_back();
+  const std::string server = engine::WithoutTrailingSlashes(engine::Settings::Current().Get("crosspromo_server"));
   return server + "/crosspromo/" + engine::Application::PackageId() + ".json";
 }
 

@@ -3,7 +3,7 @@
 #include "engine/mail/mail_client.h"
 #include "engine/platform/application.h"
 #include "engine/platform/settings.h"
-#include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
 

@@ -16,7 +16,7 @@
 #include "engine/base/log.h"
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
-#include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
 

@@ -15,6 +15,7 @@
 #include "engine/net/web_transfers.h"
 #include "engine/storage/files.h"
 #include "engine/platform/application.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/pointer_input.h"

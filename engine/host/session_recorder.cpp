@@ -33,24 +33,6 @@ std::string Coordinate(float v) {
   return text;
 }
 
-const char* NavKeyName(NavKey key) {
-  switch (key) {
-    case NavKey::Tab: return "Tab";
-    case NavKey::Space: return "Space";
-    case NavKey::Enter: return "Enter";
-    case NavKey::Up: return "Up";
-    case NavKey::Down: return "Down";
-    case NavKey::Left: return "Left";
-    case NavKey::Right: return "Right";
-    case NavKey::PageUp: return "PageUp";
-    case NavKey::PageDown: return "PageDown";
-    case NavKey::Home: return "Home";
-    case NavKey::End: return "End";
-    case NavKey::Backspace: return "Backspace";
-  }
-  return "Tab";
-}
-
 // A database's write-ahead log, shared-memory index or rollback journal.
 bool IsDatabaseCompanion(const std::string& path) {
   for (const std::string_view suffix : {"-wal", "-shm", "-journal"})
@@ -271,7 +253,7 @@ void SessionRecorder::KeyEvent(NavKey key, bool down, bool shift) {
   ScenarioEvent e;
   e.time_ns = Time::timeNs();
   e.kind = ScenarioEvent::Kind::KeyEvent;
-  e.target = NavKeyName(key);
+  e.target = std::string(NavKeyName(key));
   e.args = {down ? "down" : "up"};
   if (down && shift) e.args.push_back("shift");
   Event(e);

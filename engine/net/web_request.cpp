@@ -40,6 +40,11 @@ std::string_view WebResultName(WebResult result) {
   return "?";
 }
 
+std::string WithoutTrailingSlashes(std::string address) {
+  while (!address.empty() && address.back() == '/') address.pop_back();
+  return address;
+}
+
 std::string CharsetOf(std::string_view content_type) {
   std::size_t pos = 0;
   while ((pos = content_type.find(';', pos)) != std::string_view::npos) {

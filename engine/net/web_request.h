@@ -31,6 +31,10 @@ enum class WebResult {
 // "in progress", "success", "connection error", "protocol error".
 std::string_view WebResultName(WebResult result);
 
+// A server's address without the slashes it ends with, so that a path
+// joins it with exactly one ("http://host/" and "http://host" alike).
+std::string WithoutTrailingSlashes(std::string address);
+
 class WebRequest {
 public:
   // A GET of url (http or https). Nothing is sent before Send().

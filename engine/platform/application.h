@@ -1,40 +1,20 @@
 #pragma once
-// Application information and services: build identity, platform, system
-// language, data and asset folders, network reachability, target frame
-// rate, quitting and opening an address with the system.
+// Application information and services, each part in a file of its own:
+// the build's identity and platform (identity.cpp); the system language,
+// the data folder, the target frame rate and quitting (application.cpp);
+// the assets folder (assets_folder.cpp); network reachability
+// (reachability.cpp, its rule in reachability.h); opening an address with
+// the system (address_opener.cpp).
 // Main thread only.
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "engine/platform/reachability.h"
+
 namespace engine {
-
-enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
-
-// "none", "carrier" or "lan".
-std::string_view ReachabilityName(NetworkReachability reachability);
-// Inverse of ReachabilityName; nullopt for any other text.
-std::optional<NetworkReachability> ParseReachability(std::string_view text);
-
-// One address of a network interface, as the reachability rule sees it.
-struct InterfaceAddress {
-  std::string name;
-  bool up = false;
-  bool loopback = false;
-  // An IPv4 or IPv6 address other than an IPv6 link-local one (every up
-  // interface has one of those, with or without a network behind it).
-  bool routable_address = false;
-};
-
-// Any up, non-loopback interface with a routable address makes the network
-// reachable: via the carrier when every such interface is a modem (names
-// starting with wwan, rmnet or ppp), else via the local area network.
-NetworkReachability ClassifyInterfaces(const std::vector<InterfaceAddress>& addresses);
-// ClassifyInterfaces over this machine's interfaces (getifaddrs).
-NetworkReachability DetectReachability();
 
 class Application {
 public:
@@ -150,6 +130,11 @@ public:
 
   // Clears every override and setting made through this class.
   static void Reset();
+
+private:
+  // Each part's share of Reset.
+  static void ResetOpener();
+  static void ResetReachability();
 };
 
 }  // namespace engine

@@ -108,21 +108,32 @@ constexpr float kWheelStep = 100;  // canvas units, as a wheel notch
 
 }  // namespace
 
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  NavKey key;
+};
+
+constexpr NamedKey kKeyNames[] = {
+    {"Tab", NavKey::Tab},       {"Space", NavKey::Space},       {"Enter", NavKey::Enter},
+    {"Up", NavKey::Up},         {"Down", NavKey::Down},         {"Left", NavKey::Left},
+    {"Right", NavKey::Right},   {"PageUp", NavKey::PageUp},     {"PageDown", NavKey::PageDown},
+    {"Home", NavKey::Home},     {"End", NavKey::End},           {"Backspace", NavKey::Backspace},
+};
+
+}  // namespace
+
 std::optional<NavKey> NavKeyFromName(std::string_view name) {
-  struct Named {
-    std::string_view name;
-    NavKey key;
-  };
-  static constexpr Named kNames[] = {
-      {"Tab", NavKey::Tab},         {"Space", NavKey::Space},       {"Enter", NavKey::Enter},
-      {"Return", NavKey::Enter},    {"Up", NavKey::Up},             {"Down", NavKey::Down},
-      {"Left", NavKey::Left},       {"Right", NavKey::Right},       {"PageUp", NavKey::PageUp},
-      {"PageDown", NavKey::PageDown}, {"Home", NavKey::Home},       {"End", NavKey::End},
-      {"Backspace", NavKey::Backspace},
-  };
-  for (const Named& n : kNames)
+  for (const NamedKey& n : kKeyNames)
     if (n.name == name) return n.key;
   return std::nullopt;
+}
+
+std::string_view NavKeyName(NavKey key) {
+  for (const NamedKey& n : kKeyNames)
+    if (n.key == key) return n.name;
+  return "Tab";
 }
 
 KeyboardFocus::KeyboardFocus(GameObject& root, PointerRouter& pointer) : root_(root), pointer_(pointer) {}

@@ -40,9 +40,11 @@ class PointerRouter;
 
 enum class NavKey { Tab, Space, Enter, Up, Down, Left, Right, PageUp, PageDown, Home, End, Backspace };
 
-// "Tab", "Space", "Enter" (or "Return"), "Up", "Down", "Left", "Right",
-// "PageUp", "PageDown", "Home", "End", "Backspace"; nullopt otherwise.
+// The keys' names, one each: "Tab", "Space", "Enter", "Up", "Down",
+// "Left", "Right", "PageUp", "PageDown", "Home", "End", "Backspace".
+// NavKeyFromName gives nullopt for any other text.
 std::optional<NavKey> NavKeyFromName(std::string_view name);
+std::string_view NavKeyName(NavKey key);
 
 class KeyboardFocus {
 public:

@@ -106,9 +106,8 @@ struct Load : std::enable_shared_from_this<Load> {
 
 HttpAdNetwork::HttpAdNetwork(std::string server) : HttpAdNetwork(std::move(server), Limits{}) {}
 
-HttpAdNetwork::HttpAdNetwork(std::string server, Limits limits) : server_(std::move(server)), limits_(limits) {
-  while (!server_.empty() && server_.back() == '/') server_.pop_back();
-}
+HttpAdNetwork::HttpAdNetwork(std::string server, Limits limits)
+    : server_(engine::WithoutTrailingSlashes(std::move(server))), limits_(limits) {}
 
 HttpAdNetwork::Decision HttpAdNetwork::ReadDecision(const std::string& server, const std::string& text) {
   using Json = nlohmann::json;

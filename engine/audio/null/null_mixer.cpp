@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <mutex>
-#include <string>
 #include <vector>
 
-#include "engine/audio/spectrum_tap.h"
-#include "engine/base/log.h"
+#include "engine/audio/voice_table.h"
 
 namespace engine {
 namespace {
@@ -19,11 +16,7 @@ struct Track {
   bool done = false;
 };
 
-struct Voice {
-  std::shared_ptr<const AudioClip> clip;
-  float volume = 1.0f;
-  float pitch = 1.0f;
-  bool loop = false;
+struct Voice : VoiceSettings {
   bool playing = false;
   double position = 0.0;
   std::vector<Track> one_shots;
@@ -39,82 +32,50 @@ bool Advance(const AudioClip& clip, double& position, int frames, float pitch, b
   return true;
 }
 
-class NullMixer final : public AudioMixer {
+class NullMixer final : public VoiceTableMixer<Voice> {
 public:
   std::string_view BackendName() const override { return "null"; }
 
   VoiceId CreateVoice() override {
     std::lock_guard lock(mutex_);
     if (SourcesInUseLocked() >= kMaxSources) {
-      Log::Error("audio: cannot create a voice, all " + std::to_string(kMaxSources) +
-                 " sources are in use");
+      LogNoSourceForVoice();
       return VoiceId::kNone;
     }
-    const auto id = static_cast<VoiceId>(++last_id_);
-    voices_.emplace(id, Voice{});
-    return id;
+    return voices_.Add(Voice{});
   }
 
   void DestroyVoice(VoiceId id) override {
     std::lock_guard lock(mutex_);
-    voices_.erase(id);
-  }
-
-  bool IsValid(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    return voices_.contains(id);
+    voices_.Erase(id);
   }
 
   void SetClip(VoiceId id, std::shared_ptr<const AudioClip> clip) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice || voice->clip == clip) return;
     voice->playing = false;
     voice->clip = std::move(clip);
   }
 
-  std::shared_ptr<const AudioClip> Clip(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
-    return voice ? voice->clip : nullptr;
-  }
-
   void SetVolume(VoiceId id, float volume) override {
     std::lock_guard lock(mutex_);
-    if (Voice* voice = Find(id)) voice->volume = ClampVolume(volume);
-  }
-
-  float Volume(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
-    return voice ? voice->volume : 1.0f;
+    if (Voice* voice = voices_.Find(id)) voice->volume = ClampVolume(volume);
   }
 
   void SetPitch(VoiceId id, float pitch) override {
     std::lock_guard lock(mutex_);
-    if (Voice* voice = Find(id)) voice->pitch = ClampPitch(pitch);
-  }
-
-  float Pitch(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
-    return voice ? voice->pitch : 1.0f;
+    if (Voice* voice = voices_.Find(id)) voice->pitch = ClampPitch(pitch);
   }
 
   void SetLoop(VoiceId id, bool loop) override {
     std::lock_guard lock(mutex_);
-    if (Voice* voice = Find(id)) voice->loop = loop;
-  }
-
-  bool Loop(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
-    return voice && voice->loop;
+    if (Voice* voice = voices_.Find(id)) voice->loop = loop;
   }
 
   void Play(VoiceId id) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice || !voice->clip || voice->clip->Frames() == 0) return;
     voice->playing = true;
     voice->position = 0.0;
@@ -123,7 +84,7 @@ public:
 
   void Stop(VoiceId id) override {
     std::lock_guard lock(mutex_);
-    if (Voice* voice = Find(id)) {
+    if (Voice* voice = voices_.Find(id)) {
       voice->playing = false;
       voice->one_shots.clear();
     }
@@ -131,17 +92,16 @@ public:
 
   bool IsPlaying(VoiceId id) const override {
     std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
+    const Voice* voice = voices_.Find(id);
     return voice && voice->playing;
   }
 
   void PlayOneShot(VoiceId id, std::shared_ptr<const AudioClip> clip) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice || !clip || clip->Frames() == 0) return;
     if (SourcesInUseLocked() >= kMaxSources) {
-      Log::Warning("audio: one-shot '" + clip->Name() + "' dropped, all " +
-                   std::to_string(kMaxSources) + " sources are in use");
+      LogNoSourceForOneShot(*clip);
       return;
     }
     voice->one_shots.push_back(Track{std::move(clip), 0.0, false});
@@ -156,11 +116,6 @@ public:
   void SetListenerVolume(float volume) override {
     std::lock_guard lock(mutex_);
     listener_volume_ = ClampVolume(volume);
-  }
-
-  float ListenerVolume() const override {
-    std::lock_guard lock(mutex_);
-    return listener_volume_;
   }
 
   void Render(float* interleaved_stereo, int frames) override {
@@ -181,8 +136,6 @@ public:
     tap_.Push(interleaved_stereo, frames);
   }
 
-  void GetSpectrum(std::span<float, kSpectrumBins> out) const override { tap_.Compute(out); }
-
   bool IsQuiet() override {
     std::lock_guard lock(mutex_);
     return std::none_of(voices_.begin(), voices_.end(),
@@ -190,25 +143,11 @@ public:
   }
 
 private:
-  Voice* Find(VoiceId id) {
-    auto it = voices_.find(id);
-    return it == voices_.end() ? nullptr : &it->second;
-  }
-  const Voice* Find(VoiceId id) const {
-    auto it = voices_.find(id);
-    return it == voices_.end() ? nullptr : &it->second;
-  }
   int SourcesInUseLocked() const {
     std::size_t count = voices_.size();
     for (const auto& [id, voice] : voices_) count += voice.one_shots.size();
     return static_cast<int>(count);
   }
-
-  mutable std::mutex mutex_;
-  std::map<VoiceId, Voice> voices_;
-  std::uint32_t last_id_ = 0;
-  float listener_volume_ = 1.0f;
-  SpectrumTap tap_;
 };
 
 }  // namespace

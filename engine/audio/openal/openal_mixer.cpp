@@ -16,17 +16,53 @@
 #include <vector>
 
 #include "engine/audio/clip_stream.h"
-#include "engine/audio/openal/openal_records.h"
-#include "engine/audio/spectrum_tap.h"
+#include "engine/audio/voice_table.h"
 #include "engine/base/log.h"
 #include "engine/platform/optional_libraries.h"
 
 namespace engine {
 namespace {
 
-using namespace openal;
+struct OneShot {
+  ALuint source = 0;
+  std::shared_ptr<const AudioClip> clip;
+};
 
-class OpenAlMixer final : public AudioMixer {
+// Source frames per streaming buffer (about 85 ms at 48 kHz).
+constexpr int kStreamChunkFrames = 4096;
+
+// A streamed clip on its voice: a decoder and the buffers queued on the
+// source. The queue is topped up before every mix, so it never runs dry
+// and what is heard depends only on how much has been rendered.
+struct Stream {
+  std::unique_ptr<ClipStream> decoder;
+  std::vector<ALuint> spare;                       // buffers not queued
+  std::deque<std::pair<ALuint, int>> queued;       // buffer, its source frames
+  std::int64_t queued_frames = 0;                  // source frames of `queued`
+  bool active = false;  // between Play and Stop (or the end of the file)
+  bool ended = false;   // the decoder has run dry and nothing loops
+  std::vector<float> scratch;
+};
+
+struct Voice : VoiceSettings {
+  ALuint source = 0;
+  std::vector<OneShot> one_shots;
+  std::unique_ptr<Stream> stream;  // for a streamed clip
+};
+
+// One AL buffer per clip, shared by every source that holds the clip.
+struct Buffer {
+  ALuint name = 0;
+  int users = 0;
+  bool pinned = false;  // holds a HandToMixer clip's only copy: kept while the mixer lives
+};
+
+std::string AlErrorText(ALenum code) {
+  const ALchar* text = alGetString(code);
+  return text ? text : "unknown OpenAL error";
+}
+
+class OpenAlMixer final : public VoiceTableMixer<Voice> {
 public:
   OpenAlMixer() {
     // Only the loopback device is used; keep OpenAL from probing (and
@@ -93,34 +129,27 @@ public:
     ReapLocked();
     const ALuint source = NewSource();
     if (!source) {
-      Log::Error("audio: cannot create a voice, all " + std::to_string(kMaxSources) +
-                 " sources are in use");
+      LogNoSourceForVoice();
       return VoiceId::kNone;
     }
-    const auto id = static_cast<VoiceId>(++last_id_);
-    voices_.emplace(id, Voice{source, nullptr, 1.0f, 1.0f, false, {}, nullptr});
-    return id;
+    Voice voice;
+    voice.source = source;
+    return voices_.Add(std::move(voice));
   }
 
   void DestroyVoice(VoiceId id) override {
     std::lock_guard lock(mutex_);
-    auto it = voices_.find(id);
-    if (it == voices_.end()) return;
+    Voice* voice = voices_.Find(id);
+    if (!voice) return;
     const ContextScope scope(context_);
-    Voice& voice = it->second;
-    for (OneShot& shot : voice.one_shots) FreeSource(shot.source, shot.clip);
-    FreeVoiceSource(voice);
-    voices_.erase(it);
-  }
-
-  bool IsValid(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    return voices_.contains(id);
+    for (OneShot& shot : voice->one_shots) FreeSource(shot.source, shot.clip);
+    FreeVoiceSource(*voice);
+    voices_.Erase(id);
   }
 
   void SetClip(VoiceId id, std::shared_ptr<const AudioClip> clip) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice || voice->clip == clip) return;
     const ContextScope scope(context_);
     // A buffer can only be swapped on a source that is not playing.
@@ -145,15 +174,9 @@ public:
     }
   }
 
-  std::shared_ptr<const AudioClip> Clip(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
-    return voice ? voice->clip : nullptr;
-  }
-
   void SetVolume(VoiceId id, float volume) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice) return;
     const ContextScope scope(context_);
     voice->volume = ClampVolume(volume);
@@ -161,15 +184,9 @@ public:
     for (const OneShot& shot : voice->one_shots) alSourcef(shot.source, AL_GAIN, Gain(shot.clip, voice->volume));
   }
 
-  float Volume(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
-    return voice ? voice->volume : 1.0f;
-  }
-
   void SetPitch(VoiceId id, float pitch) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice) return;
     const ContextScope scope(context_);
     voice->pitch = ClampPitch(pitch);
@@ -177,30 +194,18 @@ public:
     for (const OneShot& shot : voice->one_shots) alSourcef(shot.source, AL_PITCH, voice->pitch);
   }
 
-  float Pitch(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
-    return voice ? voice->pitch : 1.0f;
-  }
-
   void SetLoop(VoiceId id, bool loop) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice) return;
     const ContextScope scope(context_);
     voice->loop = loop;
     if (!voice->stream) alSourcei(voice->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   }
 
-  bool Loop(VoiceId id) const override {
-    std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
-    return voice && voice->loop;
-  }
-
   void Play(VoiceId id) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice || !voice->clip || voice->clip->Frames() == 0) return;
     const ContextScope scope(context_);
     if (voice->stream) {
@@ -215,7 +220,7 @@ public:
 
   void Stop(VoiceId id) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice) return;
     const ContextScope scope(context_);
     alSourceStop(voice->source);
@@ -226,7 +231,7 @@ public:
 
   bool IsPlaying(VoiceId id) const override {
     std::lock_guard lock(mutex_);
-    const Voice* voice = Find(id);
+    const Voice* voice = voices_.Find(id);
     if (!voice) return false;
     const ContextScope scope(context_);
     ALint state = AL_STOPPED;
@@ -236,7 +241,7 @@ public:
 
   void PlayOneShot(VoiceId id, std::shared_ptr<const AudioClip> clip) override {
     std::lock_guard lock(mutex_);
-    Voice* voice = Find(id);
+    Voice* voice = voices_.Find(id);
     if (!voice || !clip || clip->Frames() == 0) return;
     if (clip->IsStreamed()) {
       Log::Warning("audio: one-shot '" + clip->Name() + "' dropped, a streamed clip plays only as a voice's clip");
@@ -246,8 +251,7 @@ public:
     ReapLocked();
     const ALuint source = NewSource();
     if (!source) {
-      Log::Warning("audio: one-shot '" + clip->Name() + "' dropped, all " +
-                   std::to_string(kMaxSources) + " sources are in use");
+      LogNoSourceForOneShot(*clip);
       return;
     }
     alSourcef(source, AL_GAIN, Gain(clip, voice->volume));
@@ -272,11 +276,6 @@ public:
     alListenerf(AL_GAIN, listener_volume_);
   }
 
-  float ListenerVolume() const override {
-    std::lock_guard lock(mutex_);
-    return listener_volume_;
-  }
-
   void Render(float* interleaved_stereo, int frames) override {
     if (!interleaved_stereo || frames <= 0) return;
     TopUpStreams(frames);
@@ -292,8 +291,6 @@ public:
     tap_.Push(interleaved_stereo, frames);
   }
 
-  void GetSpectrum(std::span<float, kSpectrumBins> out) const override { tap_.Compute(out); }
-
   bool IsQuiet() override {
     std::lock_guard lock(mutex_);
     const ContextScope scope(context_);
@@ -307,15 +304,27 @@ public:
   }
 
 private:
+  // OpenAL calls act on the calling thread's context; several mixers (or
+  // other users of OpenAL) may exist, so each call makes sure it is ours.
+  // For the length of one call only: the calling thread gets back the
+  // context it had, so a thread that used the mixer (the silent clock, the
+  // audio worker) ends without one, which OpenAL would report as a leak.
+  class ContextScope {
+  public:
+    explicit ContextScope(ALCcontext* context)
+        : previous_(alcGetThreadContext()), changed_(previous_ != context) {
+      if (changed_) alcSetThreadContext(context);
+    }
+    ~ContextScope() {
+      if (changed_) alcSetThreadContext(previous_);
+    }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
 
-  Voice* Find(VoiceId id) {
-    auto it = voices_.find(id);
-    return it == voices_.end() ? nullptr : &it->second;
-  }
-  const Voice* Find(VoiceId id) const {
-    auto it = voices_.find(id);
-    return it == voices_.end() ? nullptr : &it->second;
-  }
+  private:
+    ALCcontext* previous_;
+    bool changed_;
+  };
 
   // A relative source at the listener that plays its channels straight to
   // the output; 0 when none is left.
@@ -555,15 +564,10 @@ private:
 
   ALCdevice* device_ = nullptr;
   ALCcontext* context_ = nullptr;
-  mutable std::mutex mutex_;
-  std::map<VoiceId, Voice> voices_;
   // Keyed by the clip itself, which the map keeps alive while a buffer exists.
   std::map<std::shared_ptr<const AudioClip>, Buffer> buffers_;
-  std::uint32_t last_id_ = 0;
   int sources_in_use_ = 0;
-  float listener_volume_ = 1.0f;
   float mono_unity_ = 1.0f;
-  SpectrumTap tap_;
 };
 
 }  // namespace

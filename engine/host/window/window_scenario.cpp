@@ -9,28 +9,18 @@
 #include "engine/host/window/window_host.h"
 #include "engine/mail/mail_client.h"
 #include "engine/net/web_transfers.h"
+#include "engine/ui/keyboard_focus.h"
 #include "engine/ui/pointer_input.h"
 
 namespace engine {
 namespace {
 
-// SDL's name of a navigation key.
-std::string SdlKeyName(NavKey key) {
-  switch (key) {
-    case NavKey::Tab: return "Tab";
-    case NavKey::Space: return "Space";
-    case NavKey::Enter: return "Return";
-    case NavKey::Up: return "Up";
-    case NavKey::Down: return "Down";
-    case NavKey::Left: return "Left";
-    case NavKey::Right: return "Right";
-    case NavKey::PageUp: return "PageUp";
-    case NavKey::PageDown: return "PageDown";
-    case NavKey::Home: return "Home";
-    case NavKey::End: return "End";
-    case NavKey::Backspace: return "Backspace";
-  }
-  return "";
+// SDL's name of a key named as a scenario names it: the same, but for
+// Enter and Shift.
+std::string SdlKeyName(std::string_view name) {
+  if (name == "Enter") return "Return";
+  if (name == "Shift") return "Left Shift";
+  return std::string(name);
 }
 
 class WindowHand final : public ScenarioHand {
@@ -49,7 +39,7 @@ public:
     window_.PushMouseWheel(static_cast<int>(std::lround(notches)));
   }
   void KeyEvent(NavKey key, bool down, bool shift) override {
-    const std::string sdl = SdlKeyName(key);
+    const std::string sdl = SdlKeyName(NavKeyName(key));
     if (down)
       window_.PushKeyDown(sdl, shift);
     else
@@ -72,7 +62,7 @@ public:
       if (!down) held_.erase(name);
       return;
     }
-    const std::string sdl = name == "Shift" ? "Left Shift" : name == "Enter" ? "Return" : name;
+    const std::string sdl = SdlKeyName(name);
     if (!down) {
       held_.erase(name);
       window_.PushKeyUp(sdl);

@@ -6,6 +6,7 @@
 
 #include "ads_support.h"
 #include "engine/storage/files.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/widgets.h"
 #include "sdk/consent/consent_form.h"

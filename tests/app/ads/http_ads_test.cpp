@@ -13,7 +13,7 @@
 
 #include "ads_support.h"
 #include "engine/storage/files.h"
-#include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/ui/widgets.h"
 #include "engine/storage/test_files.h"
 #include "support/child_process.h"

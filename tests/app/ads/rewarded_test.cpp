@@ -5,7 +5,7 @@
 
 #include "ads_support.h"
 #include "app/translator/app_manager.h"
-#include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/storage/test_files.h"
 
 namespace {

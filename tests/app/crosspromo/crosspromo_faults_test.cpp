@@ -12,7 +12,7 @@
 #include "app/crosspromo/crosspromo_support.h"
 #include "app/crosspromo/media_cache.h"
 #include "engine/platform/application.h"
-#include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/ui/missing_picture.h"
 #include "engine/storage/test_files.h"
 #include "support/maker_server.h"

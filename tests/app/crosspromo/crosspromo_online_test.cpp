@@ -11,7 +11,7 @@
 #include "app/crosspromo/json_helper.h"
 #include "engine/core/local_clock.h"
 #include "engine/platform/application.h"
-#include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/storage/test_files.h"
 #include "support/maker_server.h"
 

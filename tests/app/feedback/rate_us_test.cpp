@@ -15,7 +15,7 @@
 #include "engine/base/log.h"
 #include "engine/mail/mail_client.h"
 #include "engine/platform/application.h"
-#include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/ui/widgets.h"
 #include "support/child_process.h"
 #include "support/smtp_test_server.h"

@@ -7,7 +7,7 @@
 
 #include "app/translator/app_manager.h"
 #include "engine/core/reflect.h"
-#include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/tween/tween.h"
 #include "app/translator/translator_support.h"
 

@@ -19,7 +19,7 @@
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
 #include "engine/host/window/window_host.h"
-#include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 #include "engine/storage/test_files.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"

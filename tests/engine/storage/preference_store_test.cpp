@@ -1,4 +1,5 @@
 #include "engine/storage/preference_store.h"
+#include "engine/storage/player_prefs.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
