@@ -234,7 +234,9 @@ def check_state_list(root, rows, listing):
 
 # nm's kinds of symbol that are data: in .bss, .data, unique or weak objects.
 DATA_KINDS = set("bBdDuVv")
-NOT_STATE = re.compile(r"^(guard variable|typeinfo|vtable|VTT|construction vtable|DW\.ref|\.L|__)")
+# A template parameter object (a text given as a template argument) is
+# const by the language's rule.
+NOT_STATE = re.compile(r"^(guard variable|typeinfo|vtable|VTT|construction vtable|template parameter object|DW\.ref|\.L|__)")
 CONSTANT_LINE = re.compile(r"^\s*(static\s+|inline\s+|thread_local\s+)*(const|constexpr)\b")
 CONSTANT_NAME = re.compile(r"(^|::)k[A-Z]\w*$")
 

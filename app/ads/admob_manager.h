@@ -1,7 +1,10 @@
 #pragma once
 // The ads coordinator: the consent flow and the start of the ads SDK, the
 // banner, the interstitial and app-open ads, and the rewarded ad with its
-// reward delivery. It shares its object with the app coordinator.
+// reward delivery. It shares its object with the app coordinator. Each
+// part is its own file: admob_consent.cpp, admob_banner.cpp,
+// admob_interstitial.cpp, admob_app_open.cpp, admob_rewarded.cpp (what
+// they share: admob_parts.h); admob_manager.cpp holds its life in the scene.
 //
 // Start-up: the consent information is updated; once ads may be requested
 // the SDK is initialized and the app-open, rewarded and banner ads are
@@ -104,6 +107,19 @@ public:
   void OnDestroy() override;
   void OnApplicationPause(bool paused) override;
   void Reflect(engine::Reflector& r) override;
+  // What scenarios `call` and the scene binds (engine/core/operation.h).
+  using Operations = engine::Operations<
+      engine::Op<&AdmobManager::RequestBanner>,
+      engine::Op<&AdmobManager::ShowBanner>,
+      engine::Op<&AdmobManager::HideBanner>,
+      engine::Op<&AdmobManager::RequestInterstitial>,
+      engine::Op<&AdmobManager::ShowInterstitial>,
+      engine::Op<&AdmobManager::RequestOpenAd>,
+      engine::Op<&AdmobManager::ShowOPENAdIfAvailable>,
+      engine::Op<&AdmobManager::DestroyAd>,
+      engine::Op<&AdmobManager::ShowConsentForm>,
+      engine::Op<&AdmobManager::RequestRewardBasedVideo>,
+      engine::Op<&AdmobManager::ShowRewardBasedVideo, "id">>;
 
 private:
   engine::Routine RequestAds();

@@ -67,9 +67,6 @@ void RewardVideo::Reflect(engine::Reflector& r) {
   r.Object("nothanks", nothanks);
   r.Object("continueBT", continueBT);
   r.Value("timer", [this] { return std::to_string(timer); });
-  using engine::Args;
-  r.Operation("ContinueButton", "", [this](const Args&) { ContinueButton(); });
-  r.Operation("RewardButton", "", [this](const Args&) { RewardButton(); });
 }
 
 }  // namespace app

@@ -24,6 +24,10 @@ public:
   void OnEnable() override;
   void OnDisable() override;
   void Reflect(engine::Reflector& r) override;
+  // What scenarios `call` and the scene binds (engine/core/operation.h).
+  using Operations = engine::Operations<
+      engine::Op<&RewardVideo::ContinueButton>,
+      engine::Op<&RewardVideo::RewardButton>>;
 
 private:
   engine::Routine StartSlider();

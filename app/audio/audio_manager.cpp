@@ -298,29 +298,10 @@ void AudioManager::Reflect(engine::Reflector& r) {
   r.Value("fadeOutUsedString", [this] { return fadeOutUsedString; });
   r.Value("mute", [this] { return Bool(mute); });
   r.Value("vibrate", [this] { return Bool(vibrate); });
+}
 
-  using engine::Args;
-  r.Operation("Play", "name", [this](const Args& a) { Play(a.String(0)); });
-  // Play(clip) for scenarios and buttons: the clip is read from a file
-  // under the assets folder (a failure is logged and plays nothing).
-  r.Operation("PlayClip", "path", [this](const Args& a) {
-    if (auto clip = engine::LoadClip(engine::Application::AssetsDir() + "/" + a.String(0), nullptr))
-      Play(std::move(clip));
-  });
-  r.Operation("PlayRandomPitch", "name", [this](const Args& a) { PlayRandomPitch(a.String(0)); });
-  r.Operation("PlayMusic", "name", [this](const Args& a) { PlayMusic(a.String(0)); });
-  r.Operation("StopMusic", "name", [this](const Args& a) { StopMusic(a.String(0)); });
-  r.Operation("StopAllMusic", "", [this](const Args&) { StopAllMusic(); });
-  r.Operation("StopAllSounds", "", [this](const Args&) { StopAllSounds(); });
-  r.Operation("PlaySequence", "clip time pitch...",
-              [this](const Args& a) { PlaySequence(a.String(0), a.Float(1), a.FloatsFrom(2)); });
-  r.Operation("FadeOut", "name duration", [this](const Args& a) { FadeOut(a.String(0), a.Float(1)); });
-  r.Operation("FadeIn", "name targetVolume duration",
-              [this](const Args& a) { FadeIn(a.String(0), a.Float(1), a.Float(2)); });
-  r.Operation("Mute", "", [this](const Args&) { Mute(); });
-  r.Operation("Vibration", "", [this](const Args&) { Vibration(); });
-  r.Operation("MuteON", "", [this](const Args&) { MuteON(); });
-  r.Operation("MuteOFF", "", [this](const Args&) { MuteOFF(); });
+void AudioManager::PlayClip(const std::string& path) {
+  if (auto clip = engine::LoadClip(engine::Application::AssetsDir() + "/" + path, nullptr)) Play(std::move(clip));
 }
 
 }  // namespace app

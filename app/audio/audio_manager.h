@@ -30,6 +30,9 @@ public:
   void Play(const std::string& name);
   // clip once, at once, over whatever sounds.
   void Play(std::shared_ptr<const engine::AudioClip> clip);
+  // Play(clip) for scenarios and buttons: the clip is read from a file
+  // under the assets folder (a failure is logged and plays nothing).
+  void PlayClip(const std::string& path);
   void PlayRandomPitch(const std::string& name);
   void PlayMusic(const std::string& name);
   void StopMusic(const std::string& name);
@@ -56,6 +59,22 @@ public:
 
   void Awake() override;
   void Reflect(engine::Reflector& r) override;
+  // What scenarios `call` and the scene binds (engine/core/operation.h).
+  using Operations = engine::Operations<
+      engine::Op<static_cast<void (AudioManager::*)(const std::string&)>(&AudioManager::Play), "name">,
+      engine::Op<&AudioManager::PlayClip, "path">,
+      engine::Op<&AudioManager::PlayRandomPitch, "name">,
+      engine::Op<&AudioManager::PlayMusic, "name">,
+      engine::Op<&AudioManager::StopMusic, "name">,
+      engine::Op<&AudioManager::StopAllMusic>,
+      engine::Op<&AudioManager::StopAllSounds>,
+      engine::Op<&AudioManager::PlaySequence, "clip time pitch...">,
+      engine::Op<&AudioManager::FadeOut, "name duration">,
+      engine::Op<&AudioManager::FadeIn, "name targetVolume duration">,
+      engine::Op<&AudioManager::Mute>,
+      engine::Op<&AudioManager::Vibration>,
+      engine::Op<&AudioManager::MuteON>,
+      engine::Op<&AudioManager::MuteOFF>>;
 
 private:
   // The entry of `list` whose audioName equals name (first in list order);

@@ -100,8 +100,6 @@ void CrossPromoPopulate::Reflect(engine::Reflector& r) {
   r.Object("panelCrossPromo", panelCrossPromo);
   r.Object("panelCrossButton", panelCrossButton);
   r.Object("buttonScrollRect", buttonScrollRect);
-  using engine::Args;
-  r.Operation("GetItems", "", [this](const Args&) { StartCoroutine(GetItems()); });
 }
 
 }  // namespace app

@@ -23,6 +23,9 @@ public:
 
   void Awake() override;
   void Reflect(engine::Reflector& r) override;
+  // What scenarios `call` and the scene binds (engine/core/operation.h).
+  using Operations = engine::Operations<
+      engine::Op<&CrossPromoPopulate::GetItems>>;
 
 private:
   engine::Routine ScrollToLeft();

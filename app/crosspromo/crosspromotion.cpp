@@ -345,15 +345,6 @@ void Crosspromotion::OpenURL(int index) { Open(index); }
 void Crosspromotion::Reflect(engine::Reflector& r) {
   r.Object("banner", banner);
   r.Object("interstitial", interstitial);
-  using engine::Args;
-  r.Operation("ShowBanner", "", [this](const Args&) { ShowBanner(); });
-  r.Operation("HideBanner", "", [this](const Args&) { HideBanner(); });
-  r.Operation("ShowInterstitial", "", [this](const Args&) { ShowInterstitial(); });
-  r.Operation("OpenURLBanner", "index", [this](const Args& a) { OpenURLBanner(a.Int(0)); });
-  r.Operation("OpenURLInter", "index", [this](const Args& a) { OpenURLInter(a.Int(0)); });
-  r.Operation("OpenURLSettings", "index", [this](const Args& a) { OpenURLSettings(a.Int(0)); });
-  r.Operation("OpenURL", "index", [this](const Args& a) { OpenURL(a.Int(0)); });
-  r.Operation("RetryLoadCrossPromo", "", [this](const Args&) { StartCoroutine(RetryLoadCrossPromo()); });
   r.Value("data", [this] { return std::to_string(data.size()) + " apps"; });
   r.Value("sprites", [this] {
     std::string out;

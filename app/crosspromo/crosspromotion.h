@@ -52,6 +52,16 @@ public:
   void Awake() override;
   void Start() override;
   void Reflect(engine::Reflector& r) override;
+  // What scenarios `call` and the scene binds (engine/core/operation.h).
+  using Operations = engine::Operations<
+      engine::Op<&Crosspromotion::ShowBanner>,
+      engine::Op<&Crosspromotion::HideBanner>,
+      engine::Op<&Crosspromotion::ShowInterstitial>,
+      engine::Op<&Crosspromotion::OpenURLBanner, "index">,
+      engine::Op<&Crosspromotion::OpenURLInter, "index">,
+      engine::Op<&Crosspromotion::OpenURLSettings, "index">,
+      engine::Op<&Crosspromotion::OpenURL, "index">,
+      engine::Op<&Crosspromotion::RetryLoadCrossPromo>>;
 
 private:
   engine::Routine GetFile(bool local);

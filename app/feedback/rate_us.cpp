@@ -112,13 +112,6 @@ void RateUs::Reflect(engine::Reflector& r) {
   r.Value("userRating", [this] { return std::to_string(userRating); });
   r.Value("mailFrom", [this] { return mailFrom; });
   r.Value("mailTo", [this] { return mailTo; });
-  using engine::Args;
-  r.Operation("RatePopup", "", [this](const Args&) { RatePopup(); });
-  r.Operation("RateButton", "", [this](const Args&) { RateButton(); });
-  r.Operation("StarsButton", "rate", [this](const Args& a) { StarsButton(a.Int(0)); });
-  r.Operation("RateSubmit", "", [this](const Args&) { RateSubmit(); });
-  r.Operation("SendFeedback", "", [this](const Args&) { SendFeedback(); });
-  r.Operation("DoAnimation", "", [this](const Args&) { DoAnimation(); });
 }
 
 }  // namespace app

@@ -54,6 +54,14 @@ public:
 
   void Start() override;
   void Reflect(engine::Reflector& r) override;
+  // What scenarios `call` and the scene binds (engine/core/operation.h).
+  using Operations = engine::Operations<
+      engine::Op<&RateUs::RatePopup>,
+      engine::Op<&RateUs::RateButton>,
+      engine::Op<&RateUs::StarsButton, "rate">,
+      engine::Op<&RateUs::RateSubmit>,
+      engine::Op<&RateUs::SendFeedback>,
+      engine::Op<&RateUs::DoAnimation>>;
 
 private:
   std::string FeedbackBody() const;

@@ -20,7 +20,7 @@ using namespace palette;
 // again.
 void Leave(GameObject* button, GameObject* panel) {
   OnClick(button).AddSetActive(panel, false);
-  Bind<&BellwickManager::SetAppStates>(button, "GAME");
+  Bind<&BellwickManager::SetAppStates>(button, AppState::Game);
 }
 
 // Taking the offer: the panel goes, then the first still-locked sound goes

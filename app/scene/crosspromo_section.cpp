@@ -81,7 +81,7 @@ GameObject* BuildRibbon(World& world, const SceneParts& parts) {
 
   GameObject* close = CloseButton(world, ribbon);
   Bind<&BellwickManager::MoreGamesButtonSwitch>(close);
-  Bind<&BellwickManager::SetAppStates>(close, "GAME");
+  Bind<&BellwickManager::SetAppStates>(close, AppState::Game);
   return ribbon;
 }
 
@@ -146,7 +146,7 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
 
   GameObject* close = CloseButton(world, panel);
   OnClick(close).AddSetActive(panel, false);
-  Bind<&BellwickManager::SetAppStates>(close, "SETTINGS");
+  Bind<&BellwickManager::SetAppStates>(close, AppState::Settings);
   panel->SetActive(false);
 
   // The builder's own object: always shown, so it wakes at launch.
@@ -158,7 +158,7 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
 
   GameObject* open = SettingsRow(world, parts.settings_content, "MoreAppsButton", "art/icon_more_games.png",
                                  "More apps", true);
-  Bind<&BellwickManager::SetAppStates>(open, "SETTINGS");
+  Bind<&BellwickManager::SetAppStates>(open, AppState::Settings);
   OnClick(open).AddSetActive(panel, true);
 }
 

@@ -26,7 +26,7 @@ constexpr int kStars = 5;
 // is the screen again, as with the Back key.
 void CloseTo(GameObject* button, GameObject* container) {
   OnClick(button).AddSetActive(container, false);
-  Bind<&BellwickManager::SetAppStates>(button, "SETTINGS");
+  Bind<&BellwickManager::SetAppStates>(button, AppState::Settings);
 }
 
 GameObject* BuildRatePanel(World& world, GameObject* container) {
@@ -60,7 +60,7 @@ GameObject* BuildRatePanel(World& world, GameObject* container) {
   store->AddComponent<engine::Button>();
   Label(world, store, "Label", Fill(), "Rate on the store", 40, kOrange, true);
   Bind<&BellwickManager::RateUs>(store);
-  Bind<&BellwickManager::SetAppStates>(store, "SETTINGS");
+  Bind<&BellwickManager::SetAppStates>(store, AppState::Settings);
 
   CloseTo(CloseButton(world, panel), container);
   return panel;
@@ -123,7 +123,7 @@ GameObject* BuildFeedbackSection(World& world, const SceneParts& parts) {
   GameObject* list = parts.settings_content;
   GameObject* open_rate = SettingsRow(world, list, "RateButton", "art/icon_rate.png", "Rate us", true);
   rate_us->rateButton = open_rate;
-  Bind<&BellwickManager::SetAppStates>(open_rate, "RATEUS");
+  Bind<&BellwickManager::SetAppStates>(open_rate, AppState::RateUs);
   Bind<&RateUs::DoAnimation>(open_rate);
   engine::UiEvent& rate_click = OnClick(open_rate);
   rate_click.AddSetActive(container, true);
@@ -132,7 +132,7 @@ GameObject* BuildFeedbackSection(World& world, const SceneParts& parts) {
   rate_click.AddSetActive(rate, true);
 
   GameObject* open_feedback = SettingsRow(world, list, "FeedbackButton", "art/icon_send.png", "Send feedback", true);
-  Bind<&BellwickManager::SetAppStates>(open_feedback, "RATEUS");
+  Bind<&BellwickManager::SetAppStates>(open_feedback, AppState::RateUs);
   Bind<&RateUs::DoAnimation>(open_feedback);
   engine::UiEvent& feedback_click = OnClick(open_feedback);
   feedback_click.AddSetActive(container, true);

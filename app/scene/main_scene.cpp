@@ -68,7 +68,7 @@ GameObject* BuildSettings(World& world, GameObject* canvas, GameObject*& list) {
   GameObject* close = CloseButton(world, panel);
   OnClick(close).AddSetActive(settings, false);
   Bind<&BellwickManager::CloseSettings>(close);
-  Bind<&BellwickManager::SetAppStates>(close, "GAME");
+  Bind<&BellwickManager::SetAppStates>(close, AppState::Game);
   settings->SetActive(false);
   return settings;
 }
@@ -85,7 +85,7 @@ GameObject* BuildPetWarning(World& world, GameObject* canvas) {
   body->GetComponent<engine::Text>()->SetWrap(true);
   GameObject* ok = ButtonObject(world, card, "OK", Centred(450, 920, 460, 130), "art/button.png", kOrange, "OK", 52);
   OnClick(ok).AddSetActive(pet, false);
-  Bind<&BellwickManager::SetAppStates>(ok, "GAME");
+  Bind<&BellwickManager::SetAppStates>(ok, AppState::Game);
   pet->SetActive(false);
   return pet;
 }
@@ -194,20 +194,20 @@ void BuildMainScene(World& world, const SceneOptions& options) {
   // Opening the settings: to the top of the list, no banner, the state
   // that the Back key closes, and never a sub-panel left open last time.
   Bind<&BellwickManager::OpenSettings>(settings_button);
-  Bind<&BellwickManager::SetAppStates>(settings_button, "SETTINGS");
+  Bind<&BellwickManager::SetAppStates>(settings_button, AppState::Settings);
   OnClick(settings_button).AddSetActive(settings, true);
   if (GameObject* more_apps = settings->Find("MoreAppsPanel")) OnClick(settings_button).AddSetActive(more_apps, false);
 
   GameObject* pet = BuildPetWarning(world, canvas);
   if (openers.pet_warning) {
-    Bind<&BellwickManager::SetAppStates>(openers.pet_warning, "PETWARNING");
+    Bind<&BellwickManager::SetAppStates>(openers.pet_warning, AppState::PetWarning);
     OnClick(openers.pet_warning).AddSetActive(pet, true);
   }
   GameObject* reward = BuildRewardPanel(world, parts);
   if (openers.reward_offer) {
     // No Back action belongs to the offer (it closes itself): its state is
     // one the Back key leaves alone, and it closes the ribbon.
-    Bind<&BellwickManager::SetAppStates>(openers.reward_offer, "GALLERY");
+    Bind<&BellwickManager::SetAppStates>(openers.reward_offer, AppState::Gallery);
     OnClick(openers.reward_offer).AddSetActive(reward, true);
   }
 

@@ -25,15 +25,15 @@ void BellwickManager::Awake() {
 
 void BellwickManager::Start() {
   if (LoadingCanvas) LoadingCanvas->SetActive(true);
-  SetState("SPLASH");
+  SetState(AppState::Splash);
   Application::SetTargetFrameRate(300);
   ads = gameObject().GetComponent<AdmobManager>();
   StartCoroutine(Timer());
 }
 
-void BellwickManager::SetState(std::string state) {
-  if (state != State) engine::Log::Trace("state " + state);
-  State = std::move(state);
+void BellwickManager::SetState(AppState state) {
+  if (state != State) engine::Log::Trace("state " + std::string(engine::NameOf(state)));
+  State = state;
 }
 
 engine::Routine BellwickManager::Timer() {
@@ -47,20 +47,25 @@ engine::Routine BellwickManager::Timer() {
   }
   for (;;) {
     co_await engine::WaitForSeconds(1);
-    ++timer;
-    const bool request = timer == interstitial_freq && ads && !ads->InterstitialIsLoaded();
+    ++timer_;
+    const bool request = timer_ == interstitial_freq && ads && !ads->InterstitialIsLoaded();
     if (request) ads->RequestInterstitial();
-    if (timer > interstitial_freq) {
-      interOK = true;
-      timer = 0;
+    if (timer_ > interstitial_freq) {
+      interOK_ = true;
+      timer_ = 0;
     }
   }
 }
 
+void BellwickManager::ResetPacing() {
+  timer_ = 0;
+  interOK_ = false;
+}
+
 void BellwickManager::CallInterstitial() {
-  if (interstitial_freq < 1 || !interOK) return;
+  if (interstitial_freq < 1 || !interOK_) return;
   if (CheckInternet(false) && ads) ads->ShowInterstitial();
-  interOK = false;
+  interOK_ = false;
 }
 
 bool BellwickManager::CheckInternet(bool msg) {
@@ -102,9 +107,9 @@ void BellwickManager::OpenSettings() {
 
 void BellwickManager::CloseSettings() { ShowBanner(); }
 
-void BellwickManager::SetAppStates(const std::string& state) {
+void BellwickManager::SetAppStates(AppState state) {
   SetState(state);
-  if (state == "SETTINGS" || state == "GALLERY") CloseRibbon();
+  if (state == AppState::Settings || state == AppState::Gallery) CloseRibbon();
 }
 
 void BellwickManager::MoreGamesButtonSwitch() {
@@ -120,7 +125,7 @@ void BellwickManager::OpenRibbon() {
   if (CP_Ribbon)
     if (auto* tween = CP_Ribbon->GetComponentInChildren<engine::Tween>(true)) tween->Restart();
   open = true;
-  SetState("RIBBON_OPEN");
+  SetState(AppState::RibbonOpen);
 }
 
 void BellwickManager::CloseRibbon() {
@@ -138,21 +143,21 @@ void BellwickManager::RateUs() {
 
 void BellwickManager::Update() {
   if (!engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
-  engine::Log::Warning("CURRENT STATE: " + State);
-  if (State == "PETWARNING") {
+  engine::Log::Warning("CURRENT STATE: " + std::string(engine::NameOf(State)));
+  if (State == AppState::PetWarning) {
     if (PetWarning) PetWarning->SetActive(false);
-    SetState("GAME");
-  } else if (State == "SETTINGS") {
+    SetState(AppState::Game);
+  } else if (State == AppState::Settings) {
     if (SettingsMenu) SettingsMenu->SetActive(false);
     ShowBanner();
-    SetState("GAME");
-  } else if (State == "RATEUS") {
+    SetState(AppState::Game);
+  } else if (State == AppState::RateUs) {
     if (RateUsPanel) RateUsPanel->SetActive(false);
-    SetState("SETTINGS");
-  } else if (State == "RIBBON_OPEN") {
+    SetState(AppState::Settings);
+  } else if (State == AppState::RibbonOpen) {
     engine::Log::Info("RIBBON_OPEN");
     CloseRibbon();
-    SetState("GAME");
+    SetState(AppState::Game);
   }
 }
 
@@ -163,24 +168,10 @@ void BellwickManager::Reflect(engine::Reflector& r) {
   r.Object("SettingsMenu", SettingsMenu);
   r.Object("CP_Ribbon", CP_Ribbon);
   r.Object("PetWarning", PetWarning);
-  r.Value("State", [this] { return State; });
-  r.Value("timer", [this] { return std::to_string(timer); });
-  r.Value("interOK", [this] { return std::string(interOK ? "true" : "false"); });
+  r.Value("State", [this] { return std::string(engine::NameOf(State)); });
+  r.Value("timer", [this] { return std::to_string(timer_); });
+  r.Value("interOK", [this] { return std::string(interOK_ ? "true" : "false"); });
   r.Value("open", [this] { return std::string(open ? "true" : "false"); });
-  using engine::Args;
-  r.Operation("CallInterstitial", "", [this](const Args&) { CallInterstitial(); });
-  r.Operation("CheckInternet", "msg", [this](const Args& a) { CheckInternet(a.Bool(0)); });
-  r.Operation("ShowBanner", "", [this](const Args&) { ShowBanner(); });
-  r.Operation("HideBanner", "", [this](const Args&) { HideBanner(); });
-  r.Operation("ShowRewardVideo", "id", [this](const Args& a) { ShowRewardVideo(a.String(0)); });
-  r.Operation("HasVideo", "", [this](const Args&) { HasVideo(); });
-  r.Operation("PrivacyPolicy", "", [this](const Args&) { PrivacyPolicy(); });
-  r.Operation("OpenSettings", "", [this](const Args&) { OpenSettings(); });
-  r.Operation("CloseSettings", "", [this](const Args&) { CloseSettings(); });
-  r.Operation("SetAppStates", "state", [this](const Args& a) { SetAppStates(a.String(0)); });
-  r.Operation("MoreGamesButtonSwitch", "", [this](const Args&) { MoreGamesButtonSwitch(); });
-  r.Operation("ExitApp", "", [this](const Args&) { ExitApp(); });
-  r.Operation("RateUs", "", [this](const Args&) { RateUs(); });
 }
 
 }  // namespace app

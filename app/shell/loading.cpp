@@ -31,7 +31,7 @@ engine::Routine Loading::Timer() {
   else
     manager->CallInterstitial();
   if (ads) ads->ShowBanner();
-  manager->SetAppStates("MENU");
+  manager->SetAppStates(AppState::Menu);
   co_await engine::WaitForSeconds(5);
   if (BellwickManager::Instance && BellwickManager::Instance->LoadingCanvas)
     BellwickManager::Instance->LoadingCanvas->SetActive(false);

@@ -16,7 +16,6 @@ void PopMessage::Awake() {
 
 void PopMessage::Reflect(engine::Reflector& r) {
   r.Object("popup_prefab", popup_prefab);
-  r.Operation("Show", "message", [this](const engine::Args& a) { Show(a.size() > 0 ? a.String(0) : ""); });
 }
 
 std::size_t PopMessage::TakePlace() {

@@ -46,6 +46,9 @@ public:
   void Awake() override;
   void OnDisable() override;
   void Reflect(engine::Reflector& r) override;
+  // What scenarios `call` and the scene binds (engine/core/operation.h).
+  using Operations = engine::Operations<
+      engine::Op<&PopMessage::Show, "[message]">>;
 
 private:
   struct Up {

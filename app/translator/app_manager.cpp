@@ -276,24 +276,6 @@ void APPManager::Reflect(engine::Reflector& r) {
   r.Value("cooldown", [this] { return Bool(cooldown); });
   r.Value("playing", [this] { return Bool(playing); });
   r.Value("current_id", [this] { return std::to_string(current_id); });
-  using engine::Args;
-  r.Operation("onPress", "", [this](const Args&) { onPress(); });
-  r.Operation("onRelease", "", [this](const Args&) { onRelease(); });
-  r.Operation("HumanToCat", "", [this](const Args&) { HumanToCat(); });
-  r.Operation("CatToHuman", "", [this](const Args&) { CatToHuman(); });
-  r.Operation("PlaySound", "name", [this](const Args& a) { PlaySound(a.String(0)); });
-  r.Operation("UnlockSound", "id", [this](const Args& a) { UnlockSound(a.String(0)); });
-  r.Operation("UpdateButtons", "", [this](const Args&) { UpdateButtons(); });
-  r.Operation("PlayMusic", "i", [this](const Args& a) { PlayMusic(a.Int(0)); });
-  r.Operation("UnlockMusic", "name", [this](const Args& a) { UnlockMusic(a.String(0)); });
-  r.Operation("UpdateMusic", "", [this](const Args&) { UpdateMusic(); });
-  r.Operation("StopCDS", "", [this](const Args&) { StopCDS(); });
-  r.Operation("SelectSound", "", [this](const Args&) { SelectSound(); });
-  r.Operation("UnlockNextSound", "", [this](const Args&) { UnlockNextSound(); });
-  r.Operation("LinktoTamsel", "", [this](const Args&) { LinktoTamsel(); });
-  r.Operation("LinktoOrvin", "", [this](const Args&) { LinktoOrvin(); });
-  r.Operation("LinktoPellam", "", [this](const Args&) { LinktoPellam(); });
-  r.Operation("LinktoDrossy", "", [this](const Args&) { LinktoDrossy(); });
 }
 
 // --- messages file ----------------------------------------------------------

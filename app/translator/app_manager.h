@@ -86,6 +86,25 @@ public:
   void Awake() override;
   void Start() override;
   void Reflect(engine::Reflector& r) override;
+  // What scenarios `call` and the scene binds (engine/core/operation.h).
+  using Operations = engine::Operations<
+      engine::Op<&APPManager::onPress>,
+      engine::Op<&APPManager::onRelease>,
+      engine::Op<&APPManager::HumanToCat>,
+      engine::Op<&APPManager::CatToHuman>,
+      engine::Op<&APPManager::PlaySound, "name">,
+      engine::Op<&APPManager::UnlockSound, "id">,
+      engine::Op<&APPManager::UpdateButtons>,
+      engine::Op<&APPManager::PlayMusic, "i">,
+      engine::Op<&APPManager::UnlockMusic, "name">,
+      engine::Op<&APPManager::UpdateMusic>,
+      engine::Op<&APPManager::StopCDS>,
+      engine::Op<&APPManager::SelectSound>,
+      engine::Op<&APPManager::UnlockNextSound>,
+      engine::Op<&APPManager::LinktoTamsel>,
+      engine::Op<&APPManager::LinktoOrvin>,
+      engine::Op<&APPManager::LinktoPellam>,
+      engine::Op<&APPManager::LinktoDrossy>>;
 
 private:
   engine::Routine StartTimer();

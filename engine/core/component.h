@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <string_view>
 
@@ -39,6 +40,8 @@ public:
   // The component's class name, as scenarios and bindings spell it.
   virtual std::string_view TypeName() const = 0;
   virtual void Reflect(Reflector& /*r*/) {}
+  // The class's operations (its Operations table; engine/core/operation.h).
+  virtual std::span<const OperationRow> OperationRows() const { return {}; }
   // A copy for Instantiate; nullptr: the component is not copied.
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
@@ -86,6 +89,9 @@ private:
 #define CT_COMPONENT(Type)                                                          \
   static constexpr std::string_view kTypeName = #Type;                              \
   std::string_view TypeName() const override { return kTypeName; }                  \
+  std::span<const engine::OperationRow> OperationRows() const override {            \
+    return engine::OperationsOf<Type>();                                            \
+  }                                                                                 \
   bool HasUpdate() const override {                                                 \
     return !std::is_same_v<decltype(&Type::Update), void (engine::Component::*)()>; \
   }

@@ -225,7 +225,7 @@ bool ScenarioPlayer::Deliver(const ScenarioEvent& event) {
       Component* component = world_.FindComponent(type);
       if (!component) return fail("no component " + type);
       std::string error;
-      if (!InvokeOperation(*component, event.target.substr(dot + 1), Args(event.args), &error)) return fail(error);
+      if (!InvokeOperation(*component, event.target.substr(dot + 1), event.args, &error)) return fail(error);
       return true;
     }
     case Kind::DumpPrefs:

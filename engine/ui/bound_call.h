@@ -5,6 +5,8 @@
 //
 //   OnClick(button).Add(engine::Call<&APPManager::PlaySound>(name));
 //
+// The operation must be a row of its class's Operations (checked when the
+// scene compiles), so a button can do only what a scenario can `call`.
 // The call records its target's type name, the operation's name and its
 // arguments as text (for error lines, dumps and the binding test); when the
 // event fires it calls the operation directly on the first live component
@@ -18,29 +20,12 @@
 
 #include "engine/core/component.h"
 #include "engine/core/life.h"
+#include "engine/core/operation.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui_event.h"
 
 namespace engine {
 namespace bound_call {
-
-template <typename M>
-struct MemberOf;
-template <typename T, typename... P>
-struct MemberOf<void (T::*)(P...)> {
-  using Type = T;
-};
-
-// The operation's own name, from the compiler's name of this function:
-// "... [with auto Operation = &app::APPManager::onPress; ...]" (GCC) or
-// "... [Operation = &app::APPManager::onPress]" (Clang).
-template <auto Operation>
-constexpr std::string_view OperationName() {
-  std::string_view name = __PRETTY_FUNCTION__;
-  name.remove_prefix(name.find("Operation = ") + 12);
-  name = name.substr(0, name.find_first_of(";]"));
-  return name.substr(name.rfind("::") + 2);
-}
 
 // An argument as kept by the call: texts as std::string, the rest as given.
 template <typename A>
@@ -48,7 +33,9 @@ using Kept = std::conditional_t<std::is_convertible_v<const A&, std::string_view
 
 template <typename A>
 std::string Text(const A& value) {
-  if constexpr (std::is_arithmetic_v<A>)
+  if constexpr (NamedEnum<A>)
+    return std::string(NameOf(value));
+  else if constexpr (std::is_arithmetic_v<A>)
     return std::to_string(value);
   else
     return std::string(value);
@@ -64,7 +51,7 @@ struct Target {
     T* t = target.Get();
     if (world != &in || !t || t->destroying()) {
       world = &in;
-      target = dynamic_cast<T*>(in.FindComponent(T::kTypeName));
+      target = in.FindObjectOfType<T>();
       t = target.Get();
     }
     return t;
@@ -75,12 +62,14 @@ struct Target {
 
 template <auto Operation, typename... A>
 PersistentCall Call(A&&... args) {
-  using T = typename bound_call::MemberOf<decltype(Operation)>::Type;
+  using T = typename operation::MemberOf<decltype(Operation)>::Type;
+  static_assert(kDeclared<Operation>, "the operation is not a row of its class's Operations");
   static_assert(std::is_invocable_v<decltype(Operation), T&, const bound_call::Kept<A>&...>,
                 "the arguments do not fit the operation");
   PersistentCall call;
   call.component = std::string(T::kTypeName);
-  call.operation = std::string(bound_call::OperationName<Operation>());
+  call.operation = std::string(operation::MemberName<Operation>());
+  call.reaches = [](const World& world) { return world.FindObjectOfType<T>() != nullptr; };
   (call.args.push_back(bound_call::Text(args)), ...);
   // Shared by the copies of the call: an event copies its calls as it fires.
   auto target = std::make_shared<bound_call::Target<T>>();

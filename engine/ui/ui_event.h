@@ -17,6 +17,8 @@ struct PersistentCall {
   std::vector<std::string> args;  // as text: for messages, dumps and the binding test
   // Calls the operation on its target in the world; false when there is none.
   std::function<bool(World&)> invoke;
+  // Whether the world has a live target for it (found by type).
+  bool (*reaches)(const World&) = nullptr;
 };
 
 class UiEvent {

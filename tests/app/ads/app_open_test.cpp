@@ -91,7 +91,7 @@ TEST(AppOpenTest, WithThePacingClosedOnlyTheForegroundNotificationAsks) {
   AppHarness app(Options(LoadedAtTen()));
   app.RunUntil(2);
   app.At(2.1, "pause");
-  Manager().interOK = false;
+  Manager().SetPacing(Manager().timer(), false);
   app.At(2.5, "resume");
   EXPECT_THAT(app.Traces("ads show"), IsEmpty());  // the resume trigger held back
   app.RunUntil(2.5 + kFrame);
@@ -125,7 +125,7 @@ TEST(SplashAdTest, TheLaunchShowsTheAppOpenAdAndTheBannerAndClosingItAtSevenHide
   app.RunUntil(5);
   EXPECT_THAT(TraceTimes(app, kShow), ElementsAre(DoubleNear(5, 1e-6)));
   EXPECT_THAT(TraceTimes(app, "ads banner show test-banner-linux"), ElementsAre(DoubleNear(5, 1e-6)));
-  EXPECT_EQ(Manager().State, "MENU");
+  EXPECT_EQ(Manager().State, app::AppState::Menu);
   EXPECT_FALSE(app.log().Contains(Channel::Info, "Interstitial is not ready yet"));  // no interstitial tried
   app.At(7, "tap TestAd/Close");
   app.RunUntil(12);
@@ -160,7 +160,7 @@ TEST(SplashAdTest, WithoutTheSplashNoLaunchAdNoBannerAndNoConsentRequest) {
   EXPECT_THAT(app.Traces("ads show"), IsEmpty());
   EXPECT_THAT(app.Traces("ads banner show"), IsEmpty());
   EXPECT_EQ(app.Traces("consent form show").size(), 1u);  // only the start's own, at 0.2 s
-  EXPECT_EQ(Manager().State, "SPLASH");
+  EXPECT_EQ(Manager().State, app::AppState::Splash);
 }
 
 }  // namespace

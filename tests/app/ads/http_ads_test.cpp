@@ -133,7 +133,7 @@ TEST_P(HttpAdServer, EachAnswerGivesItsLogLinesAndTheAppRunsOn) {
   // Whatever the server did, the launch and the menu come, and the overlay
   // goes.
   app.RunUntil(10.5);
-  EXPECT_EQ(Manager().State, "MENU");
+  EXPECT_EQ(Manager().State, app::AppState::Menu);
   EXPECT_FALSE(Manager().LoadingCanvas->activeSelf());
   // A fill shows the launch app-open ad; anything else falls back to the
   // house interstitial.

@@ -39,15 +39,14 @@ TEST(InterstitialTest, ALoadedInterstitialShowsAfterOneSecondOfOverlayAndResetsT
 
   // The opening is raised in the next frame; the reset follows one frame
   // later, whatever the pacing held then.
-  Manager().timer = 3;
-  Manager().interOK = true;
+  Manager().SetPacing(3, true);
   app.RunUntil(2 + kFrame);
   EXPECT_THAT(TraceTimes(app, "ads opened interstitial"), ElementsAre(DoubleNear(2 + kFrame, 1e-6)));
-  EXPECT_EQ(Manager().timer, 3);
-  EXPECT_TRUE(Manager().interOK);
+  EXPECT_EQ(Manager().timer(), 3);
+  EXPECT_TRUE(Manager().interOK());
   app.RunUntil(2 + 2 * kFrame);
-  EXPECT_EQ(Manager().timer, 0);
-  EXPECT_FALSE(Manager().interOK);
+  EXPECT_EQ(Manager().timer(), 0);
+  EXPECT_FALSE(Manager().interOK());
   EXPECT_FALSE(Ads().InterstitialIsLoaded());  // shown: held, no longer showable
 
   // Closing hides the loading screen; no handler asks for a new one: the
@@ -91,12 +90,12 @@ TEST(InterstitialTest, AFailureToOpenIsLoggedAndChangesNothingElse) {
   AppHarness app(Options());
   app.At(0.6, "ad next interstitial fail-open \"The ad expired.\"");
   app.At(1, "call BellwickManager.CallInterstitial");
-  Manager().interOK = true;
+  Manager().SetPacing(Manager().timer(), true);
   app.RunUntil(2.5);
   EXPECT_TRUE(
       app.log().Contains(Channel::Error, "Interstitial ad failed to open full screen content with error : The ad expired."));
   EXPECT_TRUE(Manager().LoadingCanvas->activeSelf());
-  EXPECT_TRUE(Manager().interOK);  // no opening: no reset
+  EXPECT_TRUE(Manager().interOK());  // no opening: no reset
   EXPECT_EQ(app.world().FindPath("TestAd"), nullptr);
 }
 

@@ -153,7 +153,7 @@ TEST(RewardOfferTest, WatchWithNoRewardedAdReadyEndsAsTheAdsStateSays) {
     app.RunUntil(1.9);
     ASSERT_FALSE(ads_test::Ads().HasVideo());
     ASSERT_EQ(ads_test::Ads().InterstitialIsLoaded(), c.interstitial);
-    ads_test::Manager().interOK = c.opportunity;
+    ads_test::Manager().SetPacing(ads_test::Manager().timer(), c.opportunity);
     if (!c.network) app.At(1.95, "network none");
     app.At(2, kOpener);
     app.At(2.5, kWatch);

@@ -139,11 +139,10 @@ TEST(RewardedTest, AskingWithNothingToShowStillRestartsThePacing) {
   AppHarness app(Options({{"ads_fill", "false"}}));
   ads_test::NoSplash();
   app.RunUntil(3.4);
-  Manager().timer = 4;
-  Manager().interOK = true;
+  Manager().SetPacing(4, true);
   app.At(3.5, "call AdmobManager.ShowRewardBasedVideo Purr");
-  EXPECT_EQ(Manager().timer, 0);
-  EXPECT_FALSE(Manager().interOK);
+  EXPECT_EQ(Manager().timer(), 0);
+  EXPECT_FALSE(Manager().interOK());
   EXPECT_EQ(Ads().item, "Purr");
   EXPECT_THAT(app.Traces("ads show"), IsEmpty());
   EXPECT_THAT(app.Traces("toast"), IsEmpty());
@@ -172,7 +171,7 @@ TEST(SoundboardAdsTest, WithoutARewardedAdALoadedInterstitialUnlocksTheSoundAtOn
     OpenSoundboard(app);
     app.RunUntil(1.9);
     ASSERT_TRUE(Ads().InterstitialIsLoaded());
-    Manager().interOK = opportunity;
+    Manager().SetPacing(Manager().timer(), opportunity);
     app.At(2, std::string("tap ") + kButtons + "Hungry");
     EXPECT_THAT(TraceTimes(app, "pref set Hungry \"1\""), ElementsAre(DoubleNear(2, 1e-6))) << opportunity;
     app.RunUntil(2.1);

@@ -394,7 +394,7 @@ TEST_F(RateUsTest, AFailedSendEndsSilentlyAndThePasswordIsNowhere) {
   }
   // The app carries on.
   app->At(app->now() + 0.5, "back");
-  EXPECT_EQ(app::BellwickManager::Instance->State, "SETTINGS");
+  EXPECT_EQ(std::string(engine::NameOf(app::BellwickManager::Instance->State)), "SETTINGS");
 }
 
 }  // namespace

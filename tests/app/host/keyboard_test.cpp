@@ -43,7 +43,7 @@ std::vector<std::string> Effects(AppHarness& app) {
 
 std::vector<std::string> Focus(AppHarness& app, double since = 0) { return app.Traces("focus ", since); }
 
-std::string State() { return app::BellwickManager::Instance->State; }
+std::string State() { return std::string(engine::NameOf(app::BellwickManager::Instance->State)); }
 
 // Key edges: "Tab" down and up, 0.05 s apart, from `at` on; returns the
 // time after them.

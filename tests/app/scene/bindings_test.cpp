@@ -1,17 +1,15 @@
-// Every binding of the scene is typed (the compiler checks its operation);
-// the names it records for messages and dumps are the ones scenarios call
-// (the component's Reflect rows), with no more arguments than they take.
+// Every binding of the scene is typed: the compiler checks that its
+// operation is a row of its class's Operations (what scenarios call) and
+// that its arguments fit. What it cannot check is that the scene, as built
+// in each language, has a live component of that class for the call.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app_harness.h"
 #include "engine/core/game_object.h"
-#include "engine/core/reflect.h"
+#include "engine/ui/bound_call.h"
 #include "engine/core/world.h"
 #include "engine/i18n/localization.h"
 #include "engine/ui/widgets.h"
@@ -20,11 +18,6 @@ namespace {
 
 using engine::GameObject;
 using engine::PersistentCall;
-
-// Components still being written, which the scene binds to already, with
-// the public operations they will declare. Once a component joins the
-// scene its own declarations are checked instead; then its entry goes.
-const std::map<std::string, std::set<std::string>> kStillToCome = {};
 
 struct Binding {
   std::string where;  // the object's path and the event
@@ -46,43 +39,15 @@ void Collect(GameObject& object, std::vector<Binding>& out) {
   for (const auto& child : object.children()) Collect(*child, out);
 }
 
-// How many arguments an operation takes at most (-1: any number), from its
-// parameter list ("name duration", "clip time pitch...").
-int MostArguments(const std::string& params) {
-  std::istringstream words(params);
-  std::string word;
-  int n = 0;
-  while (words >> word) {
-    if (word.ends_with("...")) return -1;
-    ++n;
-  }
-  return n;
-}
-
 // What is wrong with each binding of the world's scene (empty: nothing).
 std::vector<std::string> Faults(engine::World& world) {
   std::vector<Binding> bindings;
   Collect(world.root(), bindings);  // every screen, shown or not
   std::vector<std::string> faults;
-  for (const Binding& b : bindings) {
-    const std::string name = b.call.component + "." + b.call.operation;
-    if (engine::Component* component = world.FindComponent(b.call.component)) {
-      bool found = false;
-      for (const engine::OperationInfo& op : engine::ListOperations(*component)) {
-        if (op.name != b.call.operation) continue;
-        found = true;
-        const int most = MostArguments(op.params);
-        if (most >= 0 && static_cast<int>(b.call.args.size()) > most)
-          faults.push_back(b.where + ": " + name + " takes at most " + std::to_string(most) + " arguments");
-      }
-      if (!found) faults.push_back(b.where + ": " + b.call.component + " has no operation " + b.call.operation);
-    } else if (auto soon = kStillToCome.find(b.call.component); soon != kStillToCome.end()) {
-      if (!soon->second.contains(b.call.operation))
-        faults.push_back(b.where + ": " + name + " is not among the operations to come");
-    } else {
-      faults.push_back(b.where + ": no component " + b.call.component + " for " + name);
-    }
-  }
+  for (const Binding& b : bindings)
+    if (!b.call.reaches || !b.call.reaches(world))
+      faults.push_back(b.where + ": no component " + b.call.component + " for " + b.call.component + "." +
+                       b.call.operation);
   if (bindings.empty()) faults.push_back("the scene has no bindings at all");
   return faults;
 }
@@ -103,25 +68,23 @@ TEST(BindingsTest, EveryBindingInEveryLanguageNamesADeclaredOperation) {
   }
 }
 
-TEST(BindingsTest, ARecordedNameThatNoComponentDeclaresIsFound) {
+// A component class that the app's scene has no part of.
+class Elsewhere : public engine::Component {
+public:
+  CT_COMPONENT(Elsewhere)
+  void Wave() {}
+  using Operations = engine::Operations<engine::Op<&Elsewhere::Wave>>;
+};
+
+TEST(BindingsTest, ABindingToAClassTheSceneLacksIsFound) {
   testing_app::AppHarness app;
   app.RunUntil(0.1);
   ASSERT_EQ(Faults(app.world()), std::vector<std::string>{});
   GameObject* close = app.world().FindPath("Canvas/MainScreen/Translator/TranslatorPanel/popup_msg/CloseButton");
   ASSERT_NE(close, nullptr);
-  engine::UiEvent& click = close->GetComponent<engine::Button>()->onClick;
-  // Records as a call would make them, had its names gone wrong.
-  click.Add({"APPManager", "SelectSund", {}, nullptr});
-  click.Add({"APPManger", "SelectSound", {}, nullptr});
-  click.Add({"RewardVideo", "RewardButon", {}, nullptr});
-  click.Add({"APPManager", "PlaySound", {"Happy", "twice"}, nullptr});
-  const std::string where = close->Path() + " onClick: ";
-  EXPECT_EQ(Faults(app.world()), (std::vector<std::string>{
-                                     where + "APPManager has no operation SelectSund",
-                                     where + "no component APPManger for APPManger.SelectSound",
-                                     where + "RewardVideo has no operation RewardButon",
-                                     where + "APPManager.PlaySound takes at most 1 arguments",
-                                 }));
+  close->GetComponent<engine::Button>()->onClick.Add(engine::Call<&Elsewhere::Wave>());
+  EXPECT_EQ(Faults(app.world()),
+            std::vector<std::string>{close->Path() + " onClick: no component Elsewhere for Elsewhere.Wave"});
 }
 
 }  // namespace

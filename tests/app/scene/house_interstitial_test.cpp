@@ -126,7 +126,7 @@ TEST_F(HouseInterstitialTest, TheCloseControlLiesOverNoControlOfTheScreensBelow)
 TEST_F(HouseInterstitialTest, TheCloseControlClosesOnlyTheInterstitialAndASecondTapThereReachesNothing) {
   Show();
   const engine::Vec2 where = Centre(engine::WorldRect(*Close()));
-  const std::string state = app::BellwickManager::Instance->State;
+  const std::string state = std::string(engine::NameOf(app::BellwickManager::Instance->State));
   const double since = app.now();
   app.At(app.now() + 0.1, "tap Canvas/Crosspromotion/interstitial/CloseButton");
   EXPECT_FALSE(Interstitial()->activeInHierarchy());
@@ -137,7 +137,7 @@ TEST_F(HouseInterstitialTest, TheCloseControlClosesOnlyTheInterstitialAndASecond
   EXPECT_EQ(Seen(app, since),
             (std::vector<std::string>{"input tap Canvas/Crosspromotion/interstitial/CloseButton",
                                       "hide Crosspromotion.interstitial"}));
-  EXPECT_EQ(app::BellwickManager::Instance->State, state);
+  EXPECT_EQ(std::string(engine::NameOf(app::BellwickManager::Instance->State)), state);
   EXPECT_FALSE(app.Find("Canvas/SettingsMenu")->activeSelf());
 }
 

@@ -14,6 +14,14 @@ using engine::Channel;
 using testing_app::AppHarness;
 
 BellwickManager& Manager() { return *BellwickManager::Instance; }
+// The state as the app prints it.
+std::string StateName() { return std::string(engine::NameOf(Manager().State)); }
+app::AppState StateNamed(std::string_view name) {
+  for (std::size_t i = 0; i < app::kAppStateNames.size(); ++i)
+    if (app::kAppStateNames[i] == name) return static_cast<app::AppState>(i);
+  ADD_FAILURE() << "no state " << name;
+  return app::AppState::None;
+}
 
 struct BackCase {
   const char* state;
@@ -31,10 +39,10 @@ TEST_P(BackKeyTable, BackLogsTheStateAndActsOnIt) {
   engine::GameObject* rate = Manager().RateUsPanel.Get();
   engine::GameObject* pet = Manager().PetWarning.Get();
   for (engine::GameObject* panel : {settings, rate, pet}) panel->SetActive(true);
-  Manager().SetAppStates(c.state);
+  Manager().SetAppStates(StateNamed(c.state));
   app.At(1, "back");
   EXPECT_TRUE(app.log().Contains(Channel::Warning, std::string("CURRENT STATE: ") + c.state));
-  EXPECT_EQ(Manager().State, c.next);
+  EXPECT_EQ(StateName(), c.next);
   const std::string hidden = c.hidden ? c.hidden : "";
   EXPECT_EQ(settings->activeSelf(), hidden != "SettingsMenu");
   EXPECT_EQ(rate->activeSelf(), hidden != "RateUsPanel");
@@ -47,20 +55,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BackCase{"PETWARNING", "GAME", "PetWarning"}, BackCase{"SETTINGS", "GAME", "SettingsMenu"},
                       BackCase{"RATEUS", "SETTINGS", "RateUsPanel"}, BackCase{"RIBBON_OPEN", "GAME", nullptr},
                       BackCase{"GAME", "GAME", nullptr}, BackCase{"GALLERY", "GALLERY", nullptr},
-                      BackCase{"MENU", "MENU", nullptr}, BackCase{"SPLASH", "SPLASH", nullptr},
-                      BackCase{"RIBBON", "RIBBON", nullptr}, BackCase{"SOMETHING", "SOMETHING", nullptr}));
+                      BackCase{"MENU", "MENU", nullptr}, BackCase{"SPLASH", "SPLASH", nullptr}));
+
+// The states are a closed set: a scenario that names another is refused
+// with the names it may use, and the state stays.
+TEST(BellwickManagerTest, AStateThatIsNotTheAppsIsRefusedAndTheStateStays) {
+  AppHarness app(testing_app::AfterSplash());
+  app.At(0.5, "call BellwickManager.SetAppStates SETTINGS");
+  ASSERT_EQ(StateName(), "SETTINGS");
+  app.At(1, "call BellwickManager.SetAppStates RIBBON");
+  EXPECT_TRUE(app.log().Contains(Channel::Error,
+                                 "scenario line 1: BellwickManager.SetAppStates: argument 1 is not one of SPLASH, MENU, GAME, SETTINGS, "
+                                 "PETWARNING, RATEUS, GALLERY, RIBBON_OPEN: \"RIBBON\""));
+  EXPECT_EQ(StateName(), "SETTINGS");
+}
 
 TEST(BellwickManagerTest, BackFromRatingReturnsToSettingsThenToTheGameWithTheBanner) {
   AppHarness app(testing_app::AfterSplash());
   app.At(0.5, "tap Canvas/MainScreen/SettingsButton");
   app.At(1, "tap Canvas/SettingsMenu/Panel/Scroll/Content/RateButton");
-  ASSERT_EQ(Manager().State, "RATEUS");
+  ASSERT_EQ(StateName(), "RATEUS");
   app.At(2, "back");
-  EXPECT_EQ(Manager().State, "SETTINGS");
+  EXPECT_EQ(StateName(), "SETTINGS");
   EXPECT_FALSE(Manager().RateUsPanel->activeSelf());
   EXPECT_TRUE(Manager().SettingsMenu->activeSelf());
   app.At(3, "back");
-  EXPECT_EQ(Manager().State, "GAME");
+  EXPECT_EQ(StateName(), "GAME");
   EXPECT_FALSE(Manager().SettingsMenu->activeSelf());
   EXPECT_TRUE(Manager().BannerBG->activeSelf());  // reachable network in headless runs
 }
@@ -68,7 +88,7 @@ TEST(BellwickManagerTest, BackFromRatingReturnsToSettingsThenToTheGameWithTheBan
 TEST(BellwickManagerTest, StartShowsTheOverlayEntersSplashAndAsksFor300Fps) {
   AppHarness app;
   app.RunUntil(0);
-  EXPECT_EQ(Manager().State, "SPLASH");
+  EXPECT_EQ(StateName(), "SPLASH");
   EXPECT_TRUE(Manager().LoadingCanvas->activeSelf());
   EXPECT_EQ(engine::Application::TargetFrameRate(), 300);
   EXPECT_EQ(Manager().ads.Get(), app::AdmobManager::Instance.Get());
@@ -87,13 +107,13 @@ TEST(BellwickManagerTest, PacingOpensAnOpportunityEverySixSecondsAndRequestsAtFi
   EXPECT_TRUE(app.Traces("ads request interstitial").empty());  // not before the consent SDK allows it
   app.RunUntil(0.1);
   EXPECT_EQ(app.Traces("ads request interstitial").size(), 1u);  // in the frame it does
-  Manager().interOK = false;
+  Manager().ResetPacing();
   std::vector<int> timers;
   std::vector<bool> opened;
   for (int s = 1; s <= 12; ++s) {
     app.RunUntil(s);
-    timers.push_back(Manager().timer);
-    opened.push_back(Manager().interOK);
+    timers.push_back(Manager().timer());
+    opened.push_back(Manager().interOK());
   }
   EXPECT_EQ(timers, (std::vector<int>{1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0}));
   EXPECT_EQ(opened, (std::vector<bool>{false, false, false, false, false, true, true, true, true, true, true, true}));
@@ -111,7 +131,7 @@ TEST(BellwickManagerTest, OnlyTheFirstCallInAPacingPeriodCanShowAnInterstitial) 
   app.At(0.5, "call BellwickManager.CallInterstitial");
   app.At(1.5, "call BellwickManager.CallInterstitial");
   EXPECT_EQ(app.InterstitialShows().size(), 1u);
-  EXPECT_FALSE(Manager().interOK);
+  EXPECT_FALSE(Manager().interOK());
   app.At(6.5, "call BellwickManager.CallInterstitial");  // the counter wrapped at 6 s
   EXPECT_EQ(app.InterstitialShows().size(), 2u);
 }
@@ -121,24 +141,24 @@ TEST(BellwickManagerTest, CallingOfflineShowsNothingButUsesTheOpportunity) {
   app.At(0.5, "network none");
   app.At(0.6, "call BellwickManager.CallInterstitial");
   EXPECT_EQ(app.InterstitialShows().size(), 0u);
-  EXPECT_FALSE(Manager().interOK);
+  EXPECT_FALSE(Manager().interOK());
   app.RunUntil(5.9);
-  EXPECT_FALSE(Manager().interOK);
+  EXPECT_FALSE(Manager().interOK());
   app.RunUntil(6);
-  EXPECT_TRUE(Manager().interOK);
-  EXPECT_EQ(Manager().timer, 0);
+  EXPECT_TRUE(Manager().interOK());
+  EXPECT_EQ(Manager().timer(), 0);
 }
 
 TEST(BellwickManagerTest, AResetFromOutsideHoldsTheNextOpportunityFiveToSixSeconds) {
   AppHarness app;
   app.RunUntil(2.5);
   Manager().ShowRewardVideo("Hungry");  // resets like an opened interstitial
-  EXPECT_EQ(Manager().timer, 0);
-  EXPECT_FALSE(Manager().interOK);
+  EXPECT_EQ(Manager().timer(), 0);
+  EXPECT_FALSE(Manager().interOK());
   app.RunUntil(7.9);
-  EXPECT_FALSE(Manager().interOK);
+  EXPECT_FALSE(Manager().interOK());
   app.RunUntil(8.0);  // the sixth tick after the reset
-  EXPECT_TRUE(Manager().interOK);
+  EXPECT_TRUE(Manager().interOK());
 }
 
 TEST(BellwickManagerTest, AFrequencyOfZeroSwitchesOpportunitiesOff) {
@@ -147,7 +167,7 @@ TEST(BellwickManagerTest, AFrequencyOfZeroSwitchesOpportunitiesOff) {
   Manager().set_interstitial_frequency(0);
   Manager().CallInterstitial();
   EXPECT_EQ(app.InterstitialShows().size(), 0u);
-  EXPECT_TRUE(Manager().interOK);
+  EXPECT_TRUE(Manager().interOK());
 }
 
 TEST(BellwickManagerTest, CheckInternetFollowsTheNetworkAndToastsOnlyWhenAsked) {
@@ -182,23 +202,23 @@ TEST(BellwickManagerTest, TheRibbonOpensClosesAndTheBackKeyClosesItAgain) {
   auto* tween = Manager().CP_Ribbon->GetComponent<engine::Tween>();
   Manager().MoreGamesButtonSwitch();
   EXPECT_TRUE(Manager().open);
-  EXPECT_EQ(Manager().State, "RIBBON_OPEN");
+  EXPECT_EQ(StateName(), "RIBBON_OPEN");
   EXPECT_FALSE(tween->IsBackwards());
 
-  Manager().SetAppStates("SETTINGS");  // closes the ribbon
+  Manager().SetAppStates(app::AppState::Settings);  // closes the ribbon
   EXPECT_FALSE(Manager().open);
   EXPECT_TRUE(tween->IsBackwards());
-  EXPECT_EQ(Manager().State, "SETTINGS");
+  EXPECT_EQ(StateName(), "SETTINGS");
 
   Manager().MoreGamesButtonSwitch();  // open again
   Manager().MoreGamesButtonSwitch();  // close with the button: the state stays
   EXPECT_FALSE(Manager().open);
-  EXPECT_EQ(Manager().State, "RIBBON_OPEN");
+  EXPECT_EQ(StateName(), "RIBBON_OPEN");
   const auto backwards_before = app.Traces("tween backwards").size();
   app.At(1, "back");
   EXPECT_TRUE(app.log().Contains(Channel::Info, "RIBBON_OPEN"));
   EXPECT_EQ(app.Traces("tween backwards").size(), backwards_before + 1);
-  EXPECT_EQ(Manager().State, "GAME");
+  EXPECT_EQ(StateName(), "GAME");
 }
 
 TEST(BellwickManagerTest, SettingsScrollToTheTopAndHideTheBanner) {
@@ -210,7 +230,7 @@ TEST(BellwickManagerTest, SettingsScrollToTheTopAndHideTheBanner) {
   Manager().OpenSettings();
   EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1);
   EXPECT_FALSE(Manager().BannerBG->activeSelf());
-  EXPECT_EQ(Manager().State, "SPLASH");  // OpenSettings sets no state
+  EXPECT_EQ(StateName(), "SPLASH");  // OpenSettings sets no state
 }
 
 TEST(BellwickManagerTest, RateUsPrivacyAndExitUseTheSystem) {

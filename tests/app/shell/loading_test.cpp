@@ -19,13 +19,13 @@ TEST(LoadingTest, TheMenuComesAtFiveSecondsAndTheOverlayGoesAtTen) {
   ASSERT_NE(loading, nullptr);
   auto* slider = loading->slide->GetComponent<engine::Slider>();
   app.RunUntil(4.99);
-  EXPECT_EQ(BellwickManager::Instance->State, "SPLASH");
+  EXPECT_EQ(engine::NameOf(BellwickManager::Instance->State), "SPLASH");
   app.RunUntil(5.0);
-  EXPECT_EQ(BellwickManager::Instance->State, "MENU");
+  EXPECT_EQ(engine::NameOf(BellwickManager::Instance->State), "MENU");
   EXPECT_NEAR(slider->value(), 5, 0.01);
   // The launch opportunity was used (no app-open ad fills).
   EXPECT_EQ(app.InterstitialShows(), std::vector<double>{5.0});
-  EXPECT_FALSE(BellwickManager::Instance->interOK);
+  EXPECT_FALSE(BellwickManager::Instance->interOK());
   EXPECT_TRUE(BellwickManager::Instance->LoadingCanvas->activeSelf());
   app.RunUntil(9.99);
   EXPECT_TRUE(BellwickManager::Instance->LoadingCanvas->activeSelf());
@@ -55,7 +55,7 @@ TEST(LoadingTest, WithoutTheSplashTheLoadingObjectHidesAndTheStateStaysSplash) {
   app.RunUntil(12);
   auto* loading = app.world().FindObjectOfType<app::Loading>();
   EXPECT_FALSE(loading->gameObject().activeSelf());
-  EXPECT_EQ(BellwickManager::Instance->State, "SPLASH");
+  EXPECT_EQ(engine::NameOf(BellwickManager::Instance->State), "SPLASH");
   EXPECT_TRUE(app.InterstitialShows().empty());
 }
 
@@ -63,7 +63,7 @@ TEST(LoadingTest, TheBackKeyDoesNothingDuringTheSplash) {
   AppHarness app;
   app.At(2, "back");
   app.At(6, "back");
-  EXPECT_EQ(BellwickManager::Instance->State, "MENU");
+  EXPECT_EQ(engine::NameOf(BellwickManager::Instance->State), "MENU");
   EXPECT_EQ(app.log().Count(engine::Channel::Warning, "CURRENT STATE: "), 2);
 }
 

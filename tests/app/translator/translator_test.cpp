@@ -119,13 +119,13 @@ TEST_P(CatToHumanHolds, TheMessageComesFivePointTwoSecondsAfterTheRelease) {
   // An open opportunity, whatever the pacing did meanwhile: the answer
   // uses it at 4 s.
   app.RunUntil(release + 3.9);
-  app::BellwickManager::Instance->interOK = true;
+  app::BellwickManager::Instance->SetPacing(app::BellwickManager::Instance->timer(), true);
   app.RunUntil(release + 4);
   std::vector<double> shown;
   for (double t : app.InterstitialShows())
     if (t >= release) shown.push_back(t);
   EXPECT_THAT(shown, ElementsAre(DoubleNear(release + 4, 1e-6)));
-  EXPECT_FALSE(app::BellwickManager::Instance->interOK);
+  EXPECT_FALSE(app::BellwickManager::Instance->interOK());
 
   app.RunUntil(release + 5.2 - kFrame);
   EXPECT_TRUE(Translator().rotator->activeSelf());

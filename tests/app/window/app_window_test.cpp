@@ -343,12 +343,12 @@ TEST_F(AppWindowTest, EscapeClosesTheSettingsScreenThatAClickOpened) {
   script.input[click + 1] = {[&] { Push(settings_button, false); }};
   script.drawn[escape - 1] = {[&] {
     open = Frame();
-    open_state = app::BellwickManager::Instance->State;
+    open_state = std::string(engine::NameOf(app::BellwickManager::Instance->State));
   }};
   script.input[escape] = {[&] { host_->PushKey("Escape"); }};
   script.drawn[escape + 1] = {[&] {
     closed = Frame();
-    closed_state = app::BellwickManager::Instance->State;
+    closed_state = std::string(engine::NameOf(app::BellwickManager::Instance->State));
   }};
   Run(script);
 

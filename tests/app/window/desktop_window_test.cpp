@@ -379,7 +379,7 @@ TEST_F(DesktopWindowTest, OnlyTheLeftButtonPressesAndTheWheelScrollsTheViewUnder
   script.drawn[kAfterSplash + 1] = {[&] { opened_by_other_buttons = settings->activeSelf(); }};
   script.input[kAfterSplash + 2] = {[&] { Click(Find("Canvas/MainScreen/SettingsButton")); }};
   script.input[kAfterSplash + 4] = {[&] { Click(more_apps_row); }};
-  script.drawn[kAfterSplash + 5] = {[&] { state_after_left = app::BellwickManager::Instance->State; }};
+  script.drawn[kAfterSplash + 5] = {[&] { state_after_left = std::string(engine::NameOf(app::BellwickManager::Instance->State)); }};
   Run(script);
   EXPECT_FALSE(opened_by_other_buttons) << "a right or middle click pressed the settings button";
   EXPECT_EQ(state_after_left, "SETTINGS");
@@ -475,7 +475,7 @@ TEST_F(DesktopWindowTest, OnAScreenOfTwiceThePixelsTextIsDrawnSharpAtTheRealPixe
   Script script;
   script.drawn[kAfterSplash] = {[&] { shown = Frame(); }};
   script.input[kAfterSplash + 1] = {[&] { Click(Find("Canvas/MainScreen/SettingsButton")); }};
-  script.drawn[kAfterSplash + 2] = {[&] { state = app::BellwickManager::Instance->State; }};
+  script.drawn[kAfterSplash + 2] = {[&] { state = std::string(engine::NameOf(app::BellwickManager::Instance->State)); }};
   Run(script);
   EXPECT_EQ(state, "SETTINGS") << "a click at the button's place in window coordinates missed it";
   ASSERT_TRUE(shown);

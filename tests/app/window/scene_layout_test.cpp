@@ -416,12 +416,12 @@ TEST_P(PanelNavigation, OpeningSetsTheStateAndTheCloseControlOrTheBackKeyEndsIt)
   {
     AppHarness app;
     Open(app);
-    EXPECT_EQ(app::BellwickManager::Instance->State, c.state);
+    EXPECT_EQ(std::string(engine::NameOf(app::BellwickManager::Instance->State)), c.state);
     EXPECT_TRUE(Visible(app, c.shown));
     app.At(t_ += 0.1, std::string("tap ") + c.close);
     app.RunUntil(t_ += 0.5);
     EXPECT_FALSE(Visible(app, c.shown)) << "after its close control";
-    EXPECT_EQ(app::BellwickManager::Instance->State, c.closed_state);
+    EXPECT_EQ(std::string(engine::NameOf(app::BellwickManager::Instance->State)), c.closed_state);
   }
   {
     AppHarness app;
@@ -429,7 +429,7 @@ TEST_P(PanelNavigation, OpeningSetsTheStateAndTheCloseControlOrTheBackKeyEndsIt)
     app.At(t_ += 0.1, "back");
     app.RunUntil(t_ += 0.5);
     EXPECT_EQ(Visible(app, c.shown), !c.back_closes) << "after the Back key";
-    EXPECT_EQ(app::BellwickManager::Instance->State, c.back_state);
+    EXPECT_EQ(std::string(engine::NameOf(app::BellwickManager::Instance->State)), c.back_state);
   }
 }
 

@@ -37,9 +37,7 @@ public:
   std::function<void()> on_start;
 
   void Add(int n) { value += n; }
-  void Reflect(engine::Reflector& r) override {
-    r.Operation("Add", "n", [this](const engine::Args& a) { Add(a.Int(0)); });
-  }
+  using Operations = engine::Operations<engine::Op<&Recorder::Add, "n">>;
 
 private:
   void Note(const char* what) { g_events->push_back(id_ + "." + what); }
@@ -216,6 +214,7 @@ class Absent : public engine::Component {
 public:
   CT_COMPONENT(Absent)
   void Poke() {}
+  using Operations = engine::Operations<engine::Op<&Absent::Poke>>;
 };
 
 TEST_F(WorldTest, AButtonCallsItsTypedOperationsAndReportsAMissingTarget) {

@@ -133,6 +133,7 @@ public:
   CT_COMPONENT(Counter)
   int bumps = 0;
   void Bump() { ++bumps; }
+  using Operations = engine::Operations<engine::Op<&Counter::Bump>>;
 };
 
 TEST(WorldsTest, TwoWorldsKeepTheirOwnTweensAndTheirButtonsCallTheirOwnComponents) {
