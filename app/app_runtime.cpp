@@ -81,6 +81,7 @@ struct AppRuntime::Impl {
   AppSettings settings;
   std::string data_dir;
   std::string ignored_settings;
+  bool data_folder_in_use = false;
   std::optional<Steps> steps;
 
   void Stop() { steps.reset(); }
@@ -140,6 +141,7 @@ AudioStartupInput AppRuntime::DeferredAudio() {
 }
 
 const std::string& AppRuntime::data_dir() const { return impl_->data_dir; }
+bool AppRuntime::data_folder_in_use() const { return impl_->data_folder_in_use; }
 const std::string& AppRuntime::ignored_settings() const { return impl_->ignored_settings; }
 bool AppRuntime::lost_writes() const {
   return impl_->steps && impl_->steps->prefs && impl_->steps->prefs->failed_writes() > 0;
@@ -237,12 +239,16 @@ void AppRuntime::Impl::StartClocks(const AppOptions& options) {
 
 void AppRuntime::Impl::StartLinks() {
   // Links: the user hears of one that did not open (the opener is missing
-  // or failed), in their language; the engine has logged why.
+  // or failed), in their language, with what the machine lacks when that
+  // is known; the engine has logged why.
   engine::Application::SetOpenUrlCommand(settings.net.url_opener);
-  engine::Application::SetOpenUrlFailureListener([](const engine::Application::OpenUrlFailure&) {
-    engine::MainThread::Post([] {
-      if (PopMessage::Instance)
-        PopMessage::Instance->Show(engine::Localization::Current().Lookup("This link cannot be opened"));
+  engine::Application::SetOpenUrlFailureListener([](const engine::Application::OpenUrlFailure& failure) {
+    using Missing = engine::Application::OpenUrlFailure::Missing;
+    const char* text = failure.missing == Missing::Opener    ? "Links need the xdg-utils package, which is not installed"
+                       : failure.missing == Missing::Handler ? "This link needs a web browser, and none is installed"
+                                                             : "This link cannot be opened";
+    engine::MainThread::Post([text] {
+      if (PopMessage::Instance) PopMessage::Instance->Show(engine::Localization::Current().Lookup(text));
     });
   });
   // What the listeners post is dropped at the take-down.
@@ -289,8 +295,8 @@ bool AppRuntime::Impl::OpenDataFolder(const AppOptions& options, std::string* er
   switch (engine::FolderLock::Acquire(lock_file, &steps->instance_lock, &lock_error)) {
     case engine::FolderLock::Outcome::Held: break;
     case engine::FolderLock::Outcome::HeldByAnother:
-      if (error) *error = std::string(CT_PRODUCT_NAME) + " is already running on the data folder " + data_dir +
-                          " (" + lock_file + " is held); close it first";
+      data_folder_in_use = true;
+      if (error) *error = std::string(kAlreadyOpen) + " on the data folder " + data_dir + ". " + kAlreadyOpenAdvice;
       return false;
     // A folder where no lock file can be made takes no writes from a
     // second instance either; the store's own open says what is wrong.

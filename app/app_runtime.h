@@ -51,6 +51,11 @@ struct AppOptions {
 // other sources still count.
 bool LoadAppSettings(const AppOptions& options, std::string* ignored, std::string* error);
 
+// What a copy started while another holds its data folder says, when the
+// other cannot be asked to show its window.
+inline constexpr const char* kAlreadyOpen = CT_PRODUCT_NAME " is already open";
+inline constexpr const char* kAlreadyOpenAdvice = "Switch to its window, or close it first.";
+
 class AppRuntime {
 public:
   AppRuntime();
@@ -83,6 +88,8 @@ public:
   // The configuration record; its entries are the audio manager's.
   const std::shared_ptr<BellwickConfig>& config() const;
   const std::string& data_dir() const;
+  // Init failed because another copy of the app holds the data folder.
+  bool data_folder_in_use() const;
   // Non-empty when Init ignored the user's broken settings file: the one
   // message saying which and why (Init has logged it as a warning).
   const std::string& ignored_settings() const;

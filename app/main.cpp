@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +25,10 @@
 #include "engine/host/window/window_scenario.h"
 #include "engine/platform/application.h"
 #include "engine/platform/optional_libraries.h"
+#include "engine/platform/running_copy.h"
 #include "engine/base/log.h"
 #include "engine/base/memory.h"
+#include "engine/core/main_thread.h"
 #include "engine/platform/settings.h"
 #include "engine/ui/picture_decode.h"
 #include "engine/storage/files.h"
@@ -245,7 +248,16 @@ int RunInWindow(const CommandLine& cl) {
   app::AppOptions options = Options(cl, nullptr);
   options.defer_audio = true;
   engine::ScopedSink console_sink(console);
-  if (!runtime.Init(options, &error)) return StartupFailure(error, log_path(), true);
+  if (!runtime.Init(options, &error)) {
+    if (!runtime.data_folder_in_use()) return StartupFailure(error, log_path(), true);
+    // Another copy holds the folder: its window comes to the front and
+    // this one ends without a word (the log file is the other's).
+    const std::string door = engine::RunningCopySocketPath(runtime.data_dir());
+    if (engine::AskRunningCopyToShow(door, std::chrono::seconds(5))) return app::kExitOk;
+    std::fprintf(stderr, "cattranslator: %s\n", error.c_str());
+    engine::ShowMessageBox(engine::BoxKind::Information, app::kAlreadyOpen, app::kAlreadyOpenAdvice);
+    return app::kExitCannotStart;
+  }
   LogFile file(log_path());
   engine::ScopedSink file_sink(file.sink());
   if (const std::string& ignored = runtime.ignored_settings(); !ignored.empty()) {
@@ -272,6 +284,24 @@ int RunInWindow(const CommandLine& cl) {
     window_options.picture_cache = cache + "/cattranslator/pictures";
   engine::WindowHost window(window_options);
   if (!window.Open(&error)) return StartupFailure("cannot show a window: " + error, log_path(), false);
+  // A second copy started on this data folder asks this one to show itself.
+  // The request runs on the main thread, and only while the window is
+  // there (work posted late may run after it has gone).
+  auto shown_window = std::make_shared<engine::WindowHost*>(&window);
+  std::unique_ptr<engine::RunningCopyListener> door;
+  if (const std::string path = engine::RunningCopySocketPath(runtime.data_dir()); !path.empty()) {
+    door = engine::RunningCopyListener::Listen(
+        path,
+        [shown_window] {
+          engine::MainThread::Post([shown_window] {
+            if (*shown_window) (*shown_window)->BringToFront();
+          });
+        },
+        &error);
+    if (!door) engine::Log::Warning("a second copy cannot reach this one: " + error);
+  } else {
+    engine::Log::Info("no runtime folder: a second copy will say that this one is open");
+  }
   if (recorder) {
     const engine::WindowBox box = window.Geometry();
     recorder->WindowSize(box.w, box.h);
@@ -296,6 +326,8 @@ int RunInWindow(const CommandLine& cl) {
     engine::LoadInBackground();
     return false;
   });
+  door.reset();
+  *shown_window = nullptr;
   if (recorder) recorder->Quit(window.ended_by());
   if (runtime.lost_writes()) status = app::kExitNotSaved;
   audio.Finish();  // nothing waits on the audio device from here on

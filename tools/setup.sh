@@ -10,11 +10,14 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   python3 python3-aiosmtpd openssl
-  xvfb xauth time x11-utils xfonts-base xdotool
+  xvfb xauth time x11-utils xfonts-base xdotool libx11-dev openbox
   sox libsox-fmt-all espeak-ng
   fonts-dejavu-core fonts-comfortaa
-  desktop-file-utils dpkg-dev file
+  desktop-file-utils dpkg-dev file appstream lintian
   python3-pil librsvg2-bin
+  # The demo's links (store pages, the privacy page, the maker's apps):
+  # xdg-open hands them to a web browser, which a bare machine lacks.
+  xdg-utils dillo
 )
 
 missing=()

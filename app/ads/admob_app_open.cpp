@@ -16,7 +16,7 @@ using engine::Log;
 void AdmobManager::RequestOpenAd() {
   if (!IsAdRequestAllowed()) return;
   const BellwickConfig* config = Config();
-  ad_unit_open = config ? config->android_OPEN : std::string();
+  ad_unit_open = config ? PlatformAdUnits(*config).app_open : std::string();
   if (_appOpenAd) {
     _appOpenAd->Destroy();
     _appOpenAd.reset();

@@ -16,7 +16,7 @@ using engine::Log;
 void AdmobManager::RequestBanner() {
   if (!IsAdRequestAllowed()) return;
   const BellwickConfig* config = Config();
-  ad_unit_banner = config ? config->android_BANNER : std::string();
+  ad_unit_banner = config ? PlatformAdUnits(*config).banner : std::string();
   if (bannerView) bannerView->Destroy();
   const sdk::ads::AdSize size =
       sdk::ads::AdSize::GetPortraitAnchoredAdaptiveBannerAdSizeWithWidth(sdk::ads::AdSize::FullWidth);

@@ -20,7 +20,7 @@ using engine::Log;
 void AdmobManager::RequestInterstitial() {
   if (!IsAdRequestAllowed()) return;
   const BellwickConfig* config = Config();
-  ad_unit_interstitial = config ? config->android_INTER : std::string();
+  ad_unit_interstitial = config ? PlatformAdUnits(*config).interstitial : std::string();
   if (interstitial) {
     interstitial->Destroy();
     interstitial.reset();

@@ -23,7 +23,7 @@ void AdmobManager::RequestRewardBasedVideo() {
     rewardedAd.reset();
   }
   const BellwickConfig* config = Config();
-  ad_unit_rewarded = config ? config->android_REWARDED : std::string();
+  ad_unit_rewarded = config ? PlatformAdUnits(*config).rewarded : std::string();
   engine::Ref<AdmobManager> self(this);
   sdk::ads::RewardedAd::Load(
       ad_unit_rewarded, NewRequest(),

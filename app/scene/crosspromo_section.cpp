@@ -100,8 +100,12 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
   auto* row_layout = row->AddComponent<engine::LayoutGroup>();
   engine::LayoutGroup::Shape row_shape;
   row_shape.kind = engine::LayoutGroup::Kind::Horizontal;
-  row_shape.spacing = 24;
-  row_shape.padding_left = row_shape.padding_right = 20;
+  // Three tiles, their gaps and the ends fill the strip's 880 exactly, the
+  // ends as wide as a gap: the row at either end shows three whole tiles,
+  // none cut at an edge.
+  row_shape.spacing = 40;
+  row_shape.padding_left = row_shape.padding_right = 40;
+  static_assert(2 * 40 + 3 * kTileW + 2 * 40 == 880);
   row_shape.fit_content = true;
   row_layout->SetShape(row_shape);
   strip_scroll->SetContent(row);

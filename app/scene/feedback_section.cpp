@@ -47,10 +47,12 @@ GameObject* BuildRatePanel(World& world, GameObject* container) {
     Bind<&RateUs::StarsButton>(star, i + 1);
   }
 
-  // Confirming needs a star first; choosing one lights the label up.
+  // Confirming needs a star first; choosing one lights the label up
+  // (RateUs::StarsButton).
   GameObject* accept =
       ButtonObject(world, panel, "acceptButton", Centred(460, 620, 560, 130), "art/button.png", kPurple, "Confirm", 50);
-  accept->Find("Label")->GetComponent<engine::Text>()->SetColor(kLilac);
+  // Dark on the greyed button until a star lights it up.
+  accept->Find("Label")->GetComponent<engine::Text>()->SetColor(kText);
   accept->GetComponent<engine::Button>()->SetInteractable(false);
   Bind<&RateUs::RateSubmit>(accept);
 
@@ -66,7 +68,8 @@ GameObject* BuildRatePanel(World& world, GameObject* container) {
 
 GameObject* BuildFeedbackPanel(World& world, GameObject* container) {
   GameObject* panel = Card(world, container, "PanelFeedback", Centred(540, 900, 920, 1080));
-  Label(world, panel, "Title", Band(70, 84, 130), "Send us your feedback", 52, kText, true);
+  // Clear of the close button in the top-right corner (842 +- 52).
+  Label(world, panel, "Title", Band(70, 84, 150), "Send us your feedback", 46, kText, true);
   Label(world, panel, "Subtitle", Band(160, 60, 70), "What can we do better?", 40, kMuted);
 
   GameObject* message = Object(world, panel, "userMessage", Box(50, 250, 820, 540));

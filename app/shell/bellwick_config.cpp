@@ -5,6 +5,7 @@
 #include "engine/audio/clip.h"
 #include "engine/base/json_error.h"
 #include "engine/base/log.h"
+#include "engine/platform/application.h"
 #include "engine/storage/files.h"
 
 namespace app {
@@ -141,7 +142,8 @@ std::shared_ptr<BellwickConfig> LoadBellwickConfig(const std::string& path, cons
   static const char* const kKnown[] = {
       "app_icon",   "android_APP_ID", "android_BANNER", "android_SPLASH", "android_INTER",   "android_REWARDED",
       "android_OPEN", "ios_APP_ID",   "ios_BANNER",     "ios_SPLASH",     "ios_INTER",       "ios_REWARDED",
-      "ios_OPEN",   "share_text_link", "android_stat",  "ios_stat",       "audioFiles",      "musicFiles"};
+      "ios_OPEN",   "linux_APP_ID", "linux_BANNER",   "linux_SPLASH",   "linux_INTER",     "linux_REWARDED",
+      "linux_OPEN", "share_text_link", "android_stat",  "ios_stat",       "audioFiles",      "musicFiles"};
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     bool known = false;
     for (const char* k : kKnown) known = known || it.key() == k;
@@ -168,6 +170,12 @@ std::shared_ptr<BellwickConfig> LoadBellwickConfig(const std::string& path, cons
   config->ios_INTER = r.String(doc, "ios_INTER");
   config->ios_REWARDED = r.String(doc, "ios_REWARDED");
   config->ios_OPEN = r.String(doc, "ios_OPEN");
+  config->linux_APP_ID = r.String(doc, "linux_APP_ID");
+  config->linux_BANNER = r.String(doc, "linux_BANNER");
+  config->linux_SPLASH = r.String(doc, "linux_SPLASH");
+  config->linux_INTER = r.String(doc, "linux_INTER");
+  config->linux_REWARDED = r.String(doc, "linux_REWARDED");
+  config->linux_OPEN = r.String(doc, "linux_OPEN");
   config->share_text_link = r.String(doc, "share_text_link");
   config->android_stat = r.String(doc, "android_stat");
   config->ios_stat = r.String(doc, "ios_stat");
@@ -175,6 +183,15 @@ std::shared_ptr<BellwickConfig> LoadBellwickConfig(const std::string& path, cons
   config->musicFiles = r.Entries(doc, "musicFiles", assets_dir, true, loading);
   if (!r.ok) return nullptr;
   return config;
+}
+
+AdUnits PlatformAdUnits(const BellwickConfig& c) {
+  const bool on_linux = engine::Application::PlatformName() == "LinuxPlayer";
+  auto pick = [on_linux](const std::string& desktop, const std::string& android) {
+    return on_linux && !desktop.empty() ? desktop : android;
+  };
+  return {pick(c.linux_BANNER, c.android_BANNER), pick(c.linux_INTER, c.android_INTER),
+          pick(c.linux_REWARDED, c.android_REWARDED), pick(c.linux_OPEN, c.android_OPEN)};
 }
 
 }  // namespace app

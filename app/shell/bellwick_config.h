@@ -24,6 +24,13 @@ struct BellwickConfig {
   std::string ios_INTER;
   std::string ios_REWARDED;
   std::string ios_OPEN;
+  // The desktop build's units (this app runs on Linux).
+  std::string linux_APP_ID;
+  std::string linux_BANNER;
+  std::string linux_SPLASH;
+  std::string linux_INTER;
+  std::string linux_REWARDED;
+  std::string linux_OPEN;
   std::string share_text_link;
   std::string android_stat;
   std::string ios_stat;
@@ -32,6 +39,17 @@ struct BellwickConfig {
   std::vector<std::shared_ptr<AudioFile>> audioFiles;
   std::vector<std::shared_ptr<AudioFile>> musicFiles;
 };
+
+// The ad units the ads coordinator asks for: those of the platform the app
+// runs on (Application::PlatformName(): the linux_ fields on Linux), each
+// the android_ one where the record leaves it empty.
+struct AdUnits {
+  std::string banner;
+  std::string interstitial;
+  std::string rewarded;
+  std::string app_open;
+};
+AdUnits PlatformAdUnits(const BellwickConfig& config);
 
 // When the entries' clips are read.
 enum class ClipLoading {

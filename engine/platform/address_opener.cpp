@@ -98,11 +98,25 @@ void Record(const Application::OpenerEvent& event) {
   if (auto recorder = State().opener_recorder) recorder(event);
 }
 
+// What the machine lacks, as the failure's reason says (the same words in
+// a replay of it), when the opener is xdg-open (by any path): xdg-open
+// itself when it cannot be found, a program to hand the address to on its
+// status 3 ("a required tool could not be found"). Another opener's
+// statuses mean what it says they mean: nothing is assumed.
+Application::OpenUrlFailure::Missing MissingOf(const std::string& reason) {
+  using Missing = Application::OpenUrlFailure::Missing;
+  const std::string& command = State().open_url_command;
+  if (command != "xdg-open" && !command.ends_with("/xdg-open")) return Missing::Nothing;
+  if (reason == "cannot start " + command + ": " + std::strerror(ENOENT)) return Missing::Opener;
+  if (reason == command + " exited with status 3") return Missing::Handler;
+  return Missing::Nothing;
+}
+
 // An address that did not open: an error line, then the listener.
 void TellFailure(const std::string& url, const std::string& reason) {
   Log::Error("cannot open " + url + ": " + reason);
   // A copy: the listener may set another.
-  if (auto listener = State().open_url_failure) listener({url, reason});
+  if (auto listener = State().open_url_failure) listener({url, reason, MissingOf(reason)});
 }
 
 // A failure after the verdict time: the address was handed on by then.

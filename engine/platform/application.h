@@ -75,8 +75,13 @@ public:
   // OpenURL or ReapOpeners: possibly outside a frame, so a listener that
   // changes the scene posts that work (MainThread::Post). Empty: none.
   struct OpenUrlFailure {
+    // What was missing, when the opener says: the opener itself (it cannot
+    // start), or a program to hand the address to (xdg-open's status 3,
+    // "a required tool could not be found": no web browser).
+    enum class Missing { Nothing, Opener, Handler };
     std::string url;     // the address handed to the opener
     std::string reason;  // "xdg-open exited with status 3", "cannot start xdg-open: ..."
+    Missing missing = Missing::Nothing;
   };
   static void SetOpenUrlFailureListener(std::function<void(const OpenUrlFailure& failure)> listener);
   // How long after its start an opener's failure counts as the address not

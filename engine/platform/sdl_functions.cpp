@@ -7,6 +7,7 @@
 // be loaded: ...". The list is every SDL function the engine calls: one it
 // starts to call is added here, or the program does not link.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -56,6 +57,14 @@
   X(SDL_Scancode, SDL_GetScancodeFromName, (const char* name), (name), SDL_SCANCODE_UNKNOWN)                           \
   X(Uint32, SDL_GetTicks, (void), (), 0)                                                                               \
   X(Uint32, SDL_GetWindowFlags, (SDL_Window * window), (window), 0)                                                    \
+  X(int, SDL_GetWindowDisplayIndex, (SDL_Window * window), (window), Missing(-1))                                      \
+  X(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo * info), (window, info), SDL_FALSE)             \
+  X(void*, SDL_LoadFunction, (void* handle, const char* name), (handle, name), Missing<void*>(nullptr))                \
+  X(void*, SDL_LoadObject, (const char* sofile), (sofile), Missing<void*>(nullptr))                                    \
+  X(void, SDL_RaiseWindow, (SDL_Window * window), (window), )                                                          \
+  X(void, SDL_RestoreWindow, (SDL_Window * window), (window), )                                                        \
+  X(void, SDL_SetWindowBordered, (SDL_Window * window, SDL_bool bordered), (window, bordered), )                       \
+  X(void, SDL_UnloadObject, (void* handle), (handle), )                                                                \
   X(Uint32, SDL_GetWindowID, (SDL_Window * window), (window), 0)                                                       \
   X(void, SDL_GetWindowPosition, (SDL_Window * window, int* x, int* y), (window, x, y), )                              \
   X(void, SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h), )                                  \

@@ -5,6 +5,7 @@
 #include "engine/base/log.h"
 #include "sdk/ads/mobile_ads.h"
 #include "sdk/ads/test_ad_view.h"
+#include "sdk/common/overlay_kit.h"
 #include "sdk/common/dispatcher.h"
 
 namespace sdk::ads {
@@ -108,7 +109,7 @@ void FullScreenAd::ShowAd(std::function<void(Reward)> reward) {
   });
   if (kind_ == AdKind::Rewarded) {
     const int seconds = creative_.duration_seconds > 0 ? creative_.duration_seconds : MobileAds::config().reward_seconds;
-    view_->SetCloseCaption("Skip");
+    view_->SetCloseCaption(overlay::Local("Skip"));
     Tick(seconds, ++show_);
   }
 }
@@ -116,7 +117,11 @@ void FullScreenAd::ShowAd(std::function<void(Reward)> reward) {
 void FullScreenAd::Tick(int seconds_left, std::uint64_t show) {
   if (!view_ || show != show_) return;
   if (seconds_left > 0) {
-    view_->SetStatus("Reward in " + std::to_string(seconds_left) + " s");
+    // "Reward in {} s": the seconds where the braces are, in any language.
+    std::string status = overlay::Local("Reward in {} s");
+    if (const std::size_t at = status.find("{}"); at != std::string::npos)
+      status.replace(at, 2, std::to_string(seconds_left));
+    view_->SetStatus(status);
     std::weak_ptr<FullScreenAd> weak = weak_from_this();
     Dispatcher::After(1, [weak, seconds_left, show] {
       if (auto self = weak.lock()) self->Tick(seconds_left - 1, show);

@@ -16,8 +16,7 @@ void ScriptedNetwork::Request(AdKind kind, const std::string& /*unit*/, const Ad
   }
   const bool fill = scripted ? !scripted_error : config_.fill;
   if (fill) {
-    AdCreative creative;
-    creative.headline = std::string("Test ") + KindName(kind) + " ad";
+    AdCreative creative;  // no headline: the test ad says what it is
     if (kind == AdKind::Rewarded) creative.reward = config_.reward;
     response.ad = std::move(creative);
   } else {

@@ -15,6 +15,28 @@ constexpr Color kBadge = Color::Rgba(255, 196, 0);
 constexpr Color kAccent = Color::Rgba(26, 115, 232);
 constexpr Color kWhite = Color::Rgba(255, 255, 255);
 
+// The card's title and its kind line, in the source language (each is a
+// string of the localization table).
+const char* TitleOf(AdKind kind) {
+  switch (kind) {
+    case AdKind::Banner: return "Test banner ad";
+    case AdKind::Interstitial: return "Test interstitial ad";
+    case AdKind::Rewarded: return "Test rewarded ad";
+    case AdKind::AppOpen: return "Test app-open ad";
+  }
+  return "Test ad";
+}
+
+const char* KindLineOf(AdKind kind) {
+  switch (kind) {
+    case AdKind::Banner: return "Kind: banner";
+    case AdKind::Interstitial: return "Kind: interstitial";
+    case AdKind::Rewarded: return "Kind: rewarded";
+    case AdKind::AppOpen: return "Kind: app-open";
+  }
+  return "Kind: ?";
+}
+
 }  // namespace
 
 TestAdView::TestAdView(engine::World* world, AdKind kind, const std::string& unit, const AdCreative& creative,
@@ -24,10 +46,12 @@ TestAdView::TestAdView(engine::World* world, AdKind kind, const std::string& uni
   root_ = root;
   Fill(root, kShade);  // covers the app and takes every press
 
-  engine::GameObject* badge = Child(root, "Badge", At(0.5f, 0, 460, 90));
+  // Wide enough for the longest language's words, clear of the close
+  // control.
+  engine::GameObject* badge = Child(root, "Badge", At(0.5f, 0, 500, 90));
   badge->SetPosition({0, 120});
   Fill(badge, kBadge, false);
-  Caption(Child(badge, "Label", Whole()), "TEST AD", 52, kInk, true);
+  Caption(Child(badge, "Label", Whole()), Local("TEST AD"), 40, kInk, true);
 
   engine::GameObject* card = Child(root, "Creative", At(0.5f, 0.5f, 900, 1180));
   auto* picture = Fill(card, kCard);
@@ -35,13 +59,17 @@ TestAdView::TestAdView(engine::World* world, AdKind kind, const std::string& uni
     picture->SetSprite(creative.image);
     picture->SetColor(kWhite);
     picture->SetPreserveAspect(true);
+    // The ad server's picture says nothing of the kind: the layer does.
+    Caption(Child(root, "Kind", Band(210, 80, 60)), Local(TitleOf(kind)), 44, kWhite, true);
   } else {
     engine::GameObject* title = Child(card, "Title", Band(380, 120, 40));
-    Caption(title, creative.headline.empty() ? std::string("Test ad") : creative.headline, 64, kInk, true);
+    // The ad server's headline where it gave one; else what this ad is, so
+    // the title and the kind line always agree.
+    Caption(title, creative.headline.empty() ? Local(TitleOf(kind)) : creative.headline, 64, kInk, true);
     engine::GameObject* kind_line = Child(card, "Kind", Band(520, 80, 40));
-    Caption(kind_line, std::string("Kind: ") + KindName(kind), 44, kAccent);
+    Caption(kind_line, Local(KindLineOf(kind)), 44, kAccent);
     engine::GameObject* unit_line = Child(card, "Unit", Band(610, 80, 40));
-    Caption(unit_line, "Unit: " + unit, 40, kInk);
+    Caption(unit_line, Local("Unit:") + (" " + unit), 40, kInk);
   }
   auto* button = card->AddComponent<engine::Button>();
   button->onClick.AddListener(std::move(clicked));
@@ -51,7 +79,7 @@ TestAdView::TestAdView(engine::World* world, AdKind kind, const std::string& uni
   status_ = status;
 
   engine::GameObject* close_button =
-      ButtonBox(root, "Close", At(1, 0, 220, 110), Color::Rgba(60, 64, 78), "Close", 44, std::move(close));
+      ButtonBox(root, "Close", At(1, 0, 220, 110), Color::Rgba(60, 64, 78), Local("Close"), 44, std::move(close));
   close_button->SetPosition({-150, 120});
   close_label_ = close_button->GetChild(0);
 }
@@ -82,12 +110,12 @@ TestBannerStrip::TestBannerStrip(engine::World* world, const std::string& unit, 
     picture->SetColor(kWhite);
   } else {
     engine::GameObject* label = Child(root, "Label", {{0, 0}, {1, 1}, {90, 0}, {-200, 0}});
-    Caption(label, "Test banner ad  " + unit, 40, kInk, true);
+    Caption(label, Local(TitleOf(AdKind::Banner)) + "  " + unit, 40, kInk, true);
   }
   // Over the creative too: every test ad says it is one.
   engine::GameObject* badge = Child(root, "Badge", {{0, 0}, {0, 1}, {20, 0}, {150, -40}, {0, 0.5f}});
   Fill(badge, kBadge, false);
-  Caption(Child(badge, "Label", Whole()), "TEST AD", 34, kInk, true);
+  Caption(Child(badge, "Label", Whole()), Local("TEST AD"), 26, kInk, true);
   root->AddComponent<engine::Button>()->onClick.AddListener(std::move(clicked));
   root->SetActive(false);
   // A full-screen ad or the consent form on screen stays over the banner.

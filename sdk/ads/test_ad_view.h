@@ -4,6 +4,10 @@
 // ad's countdown) and a close control in the top-right corner; and the
 // banner strip along the bottom edge.
 //
+// Every text in the app's language; the kind of ad is named on the plain
+// card ("TestAd/Creative/Title") or over the ad server's picture
+// ("TestAd/Kind").
+//
 // Objects (scenario targets): "TestAd" with "TestAd/Close" and
 // "TestAd/Creative"; "TestBanner".
 #include <functional>

@@ -1,6 +1,7 @@
 #include "sdk/common/overlay_kit.h"
 
 #include "engine/core/world.h"
+#include "engine/i18n/localization.h"
 
 namespace sdk::overlay {
 
@@ -34,6 +35,11 @@ engine::Image* Fill(engine::GameObject* object, engine::Color color, bool takes_
   image->SetColor(color);
   image->raycast_target = takes_presses;
   return image;
+}
+
+std::string Local(const char* source) {
+  std::string text = engine::Localization::Current().Lookup(source);
+  return text.empty() ? std::string(source) : text;
 }
 
 engine::Text* Caption(engine::GameObject* object, std::string text, float size, engine::Color color, bool bold) {

@@ -30,6 +30,10 @@ inline Place Band(float top, float height, float margin = 0) {
   return {{0, 0}, {1, 0}, {0, top}, {-2 * margin, height}, {0.5f, 0}};
 }
 
+// The text in the app's display language (the source text where the table
+// has none): the stand-ins' screens speak the user's language.
+std::string Local(const char* source);
+
 // A new object at the top of the world's scene.
 engine::GameObject* Root(engine::World& world, const std::string& name, const Place& place);
 engine::GameObject* Child(engine::GameObject* parent, const std::string& name, const Place& place);

@@ -1,22 +1,11 @@
 #include "sdk/consent/consent_form_view.h"
 
-#include "engine/i18n/localization.h"
 #include "sdk/common/overlay_kit.h"
 
 namespace sdk::consent {
 
 using engine::Color;
 using namespace sdk::overlay;
-
-namespace {
-
-// The form speaks the app's display language.
-std::string Local(const char* source) {
-  std::string text = engine::Localization::Current().Lookup(source);
-  return text.empty() ? std::string(source) : text;
-}
-
-}  // namespace
 
 ConsentFormView::ConsentFormView(engine::World* world, std::function<void()> accept,
                                  std::function<void()> decline) {

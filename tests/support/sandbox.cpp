@@ -73,7 +73,9 @@ struct Holder {
     s.config_file = (root / "assets" / "config" / "bellwick.json").string();
     if (!MakeAssets(s.assets, s.closed_url, &s.why_not)) return;
     std::error_code ec;
-    for (const char* folder : {"config/cattranslator", "data", "state", "cache"}) fs::create_directories(root / folder, ec);
+    for (const char* folder : {"config/cattranslator", "data", "state", "cache", "runtime"})
+      fs::create_directories(root / folder, ec);
+    fs::permissions(root / "runtime", fs::perms::owner_all, ec);  // as a login's runtime folder is
     nlohmann::ordered_json file = nlohmann::ordered_json::object();
     for (const auto& [key, value] : s.settings) file[key] = value;
     std::ofstream(root / "config" / "cattranslator" / "settings.json") << file.dump(2) << "\n";
@@ -82,6 +84,7 @@ struct Holder {
                      "XDG_DATA_HOME=" + (root / "data").string(),
                      "XDG_STATE_HOME=" + (root / "state").string(),
                      "XDG_CACHE_HOME=" + (root / "cache").string(),
+                     "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
                      "SDL_AUDIODRIVER=dummy",
                      "-WAYLAND_DISPLAY"};
   }

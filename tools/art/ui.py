@@ -52,7 +52,8 @@ def popup_bubble():
     body.fill(geo.rounded_polygon([(380, 470), (520, 470), (430, 584)], 14), pal.CREAM)
     c.paste(body, shadow=(0, 6, 7, with_alpha(pal.PURPLE_DEEP, 0.35)))
     c.stroke(geo.rounded_rect(30, 26, 840, 448, 50), 3, with_alpha(pal.CREAM_DARK, 0.9))
-    for i, (x, y) in enumerate(((800, 80), (830, 112), (772, 118))):
+    # Along the top edge, left of where the answer's close button sits.
+    for i, (x, y) in enumerate(((700, 72), (730, 104), (672, 110))):
         c.fill(geo.transform(glyph_paw_path(), dx=x - 64, dy=y - 64, scale=0.22 if i else 0.3,
                              ox=64, oy=64), with_alpha(pal.ORANGE, 0.35))
     return c

@@ -43,6 +43,9 @@ from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 DEFAULT_PACKAGE = "com.bellwick.cattranslator"
 
+# The app's art: the pictures of the maker's apps it links to.
+ART_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "assets", "art")
+
 SAMPLE_APPS = [
     ("Tamsel", "Puzzles with a cat who sorts socks", (239, 125, 61)),
     ("Orvin", "A night sky for sleepy kittens", (74, 92, 170)),
@@ -167,6 +170,17 @@ def icon_png(path, name, colour, size):
     image.save(path, "PNG")
 
 
+def picture_png(path, source, size):
+    """The app's own picture, at `size` pixels on a side."""
+    from PIL import Image
+
+    with Image.open(source) as image:
+        image = image.convert("RGBA")
+        if image.size != (size, size):
+            image = image.resize((size, size), Image.LANCZOS)
+        image.save(path, "PNG")
+
+
 def video_bytes(seconds_tag):
     """A small file in the MP4 container's box layout; no screen plays it."""
     ftyp = b"ftypisom" + b"\x00\x00\x02\x00" + b"isomiso2mp41"
@@ -188,7 +202,14 @@ def write_sample_site(root, base, package, apps, icon_size):
         if i >= len(SAMPLE_APPS):
             name = "%s %d" % (name, i // len(SAMPLE_APPS) + 1)
         slug = name.lower().replace(" ", "-")
-        icon_png(os.path.join(icons, slug + ".png"), name, colour, icon_size)
+        # The maker's four apps that the app itself links to have pictures
+        # of their own (the soundboard shows them): the catalogue serves
+        # the same, not a letter tile.
+        own = os.path.join(ART_DIR, "app_%s.png" % slug)
+        if os.path.exists(own):
+            picture_png(os.path.join(icons, slug + ".png"), own, icon_size)
+        else:
+            icon_png(os.path.join(icons, slug + ".png"), name, colour, icon_size)
         entry = {
             "icon": "%s/crosspromo/icons/%s.png" % (base, slug),
             "video": "",

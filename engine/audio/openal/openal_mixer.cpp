@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,17 +94,17 @@ public:
       throw AudioBackendError("OpenAL context cannot be created (ALC error " +
                               std::to_string(code) + ")");
     }
-    MakeCurrent();
+    // The thread that makes the mixer may end long before it (the audio
+    // worker): the context is its own only for these calls.
+    const ContextScope scope(context_);
     alListenerf(AL_GAIN, 1.0f);
     mono_unity_ = MeasureMonoUnity();
-    // The thread that made the mixer may end long before it (a start-up
-    // worker); OpenAL complains about threads that end with a context.
-    alcSetThreadContext(nullptr);
   }
 
   ~OpenAlMixer() override {
     std::lock_guard lock(mutex_);
-    MakeCurrent();
+    ALCcontext* const previous = alcGetThreadContext();
+    alcSetThreadContext(context_);
     for (auto& [id, voice] : voices_) {
       for (OneShot& shot : voice.one_shots) FreeSource(shot.source, shot.clip);
       FreeVoiceSource(voice);
@@ -111,7 +112,7 @@ public:
     voices_.clear();
     for (auto& [clip, buffer] : buffers_) alDeleteBuffers(1, &buffer.name);
     buffers_.clear();
-    if (alcGetThreadContext() == context_) alcSetThreadContext(nullptr);
+    alcSetThreadContext(previous == context_ ? nullptr : previous);
     if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
     alcDestroyContext(context_);
     alcCloseDevice(device_);
@@ -124,7 +125,7 @@ public:
 
   VoiceId CreateVoice() override {
     std::lock_guard lock(mutex_);
-    MakeCurrent();
+    const ContextScope scope(context_);
     ReapLocked();
     const ALuint source = NewSource();
     if (!source) {
@@ -140,7 +141,7 @@ public:
     std::lock_guard lock(mutex_);
     Voice* voice = voices_.Find(id);
     if (!voice) return;
-    MakeCurrent();
+    const ContextScope scope(context_);
     for (OneShot& shot : voice->one_shots) FreeSource(shot.source, shot.clip);
     FreeVoiceSource(*voice);
     voices_.Erase(id);
@@ -150,7 +151,7 @@ public:
     std::lock_guard lock(mutex_);
     Voice* voice = voices_.Find(id);
     if (!voice || voice->clip == clip) return;
-    MakeCurrent();
+    const ContextScope scope(context_);
     // A buffer can only be swapped on a source that is not playing.
     alSourceStop(voice->source);
     alSourcei(voice->source, AL_BUFFER, 0);
@@ -177,7 +178,7 @@ public:
     std::lock_guard lock(mutex_);
     Voice* voice = voices_.Find(id);
     if (!voice) return;
-    MakeCurrent();
+    const ContextScope scope(context_);
     voice->volume = ClampVolume(volume);
     alSourcef(voice->source, AL_GAIN, Gain(voice->clip, voice->volume));
     for (const OneShot& shot : voice->one_shots) alSourcef(shot.source, AL_GAIN, Gain(shot.clip, voice->volume));
@@ -187,7 +188,7 @@ public:
     std::lock_guard lock(mutex_);
     Voice* voice = voices_.Find(id);
     if (!voice) return;
-    MakeCurrent();
+    const ContextScope scope(context_);
     voice->pitch = ClampPitch(pitch);
     alSourcef(voice->source, AL_PITCH, voice->pitch);
     for (const OneShot& shot : voice->one_shots) alSourcef(shot.source, AL_PITCH, voice->pitch);
@@ -197,7 +198,7 @@ public:
     std::lock_guard lock(mutex_);
     Voice* voice = voices_.Find(id);
     if (!voice) return;
-    MakeCurrent();
+    const ContextScope scope(context_);
     voice->loop = loop;
     if (!voice->stream) alSourcei(voice->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   }
@@ -206,7 +207,7 @@ public:
     std::lock_guard lock(mutex_);
     Voice* voice = voices_.Find(id);
     if (!voice || !voice->clip || voice->clip->Frames() == 0) return;
-    MakeCurrent();
+    const ContextScope scope(context_);
     if (voice->stream) {
       StartStream(*voice);
     } else {
@@ -221,7 +222,7 @@ public:
     std::lock_guard lock(mutex_);
     Voice* voice = voices_.Find(id);
     if (!voice) return;
-    MakeCurrent();
+    const ContextScope scope(context_);
     alSourceStop(voice->source);
     if (voice->stream) voice->stream->active = false;
     for (OneShot& shot : voice->one_shots) FreeSource(shot.source, shot.clip);
@@ -232,7 +233,7 @@ public:
     std::lock_guard lock(mutex_);
     const Voice* voice = voices_.Find(id);
     if (!voice) return false;
-    MakeCurrent();
+    const ContextScope scope(context_);
     ALint state = AL_STOPPED;
     alGetSourcei(voice->source, AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
@@ -246,7 +247,7 @@ public:
       Log::Warning("audio: one-shot '" + clip->Name() + "' dropped, a streamed clip plays only as a voice's clip");
       return;
     }
-    MakeCurrent();
+    const ContextScope scope(context_);
     ReapLocked();
     const ALuint source = NewSource();
     if (!source) {
@@ -263,14 +264,14 @@ public:
 
   int SourcesInUse() override {
     std::lock_guard lock(mutex_);
-    MakeCurrent();
+    const ContextScope scope(context_);
     ReapLocked();
     return sources_in_use_;
   }
 
   void SetListenerVolume(float volume) override {
     std::lock_guard lock(mutex_);
-    MakeCurrent();
+    const ContextScope scope(context_);
     listener_volume_ = ClampVolume(volume);
     alListenerf(AL_GAIN, listener_volume_);
   }
@@ -292,7 +293,7 @@ public:
 
   bool IsQuiet() override {
     std::lock_guard lock(mutex_);
-    MakeCurrent();
+    const ContextScope scope(context_);
     ReapLocked();
     for (const auto& [id, voice] : voices_) {
       ALint state = AL_STOPPED;
@@ -305,9 +306,25 @@ public:
 private:
   // OpenAL calls act on the calling thread's context; several mixers (or
   // other users of OpenAL) may exist, so each call makes sure it is ours.
-  void MakeCurrent() const {
-    if (alcGetThreadContext() != context_) alcSetThreadContext(context_);
-  }
+  // For the length of one call only: the calling thread gets back the
+  // context it had, so a thread that used the mixer (the silent clock, the
+  // audio worker) ends without one, which OpenAL would report as a leak.
+  class ContextScope {
+  public:
+    explicit ContextScope(ALCcontext* context)
+        : previous_(alcGetThreadContext()), changed_(previous_ != context) {
+      if (changed_) alcSetThreadContext(context);
+    }
+    ~ContextScope() {
+      if (changed_) alcSetThreadContext(previous_);
+    }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+  private:
+    ALCcontext* previous_;
+    bool changed_;
+  };
 
   // A relative source at the listener that plays its channels straight to
   // the output; 0 when none is left.
@@ -430,17 +447,12 @@ private:
   // its played buffers and enough new ones to cover the mix.
   void TopUpStreams(int frames) {
     std::lock_guard lock(mutex_);
-    // On the device's thread the context is set only for this and taken
-    // back, so that the thread can end without one.
-    ALCcontext* previous = nullptr;
-    bool current = false;
+    // On the device's thread the context is set only while a stream needs
+    // it and taken back, so that the thread can end without one.
+    std::optional<ContextScope> scope;
     for (auto& [id, voice] : voices_) {
       if (!voice.stream || !voice.stream->active) continue;
-      if (!current) {
-        previous = alcGetThreadContext();
-        MakeCurrent();
-        current = true;
-      }
+      if (!scope) scope.emplace(context_);
       Stream& stream = *voice.stream;
       ALint processed = 0;
       alGetSourcei(voice.source, AL_BUFFERS_PROCESSED, &processed);
@@ -466,7 +478,6 @@ private:
       // A queue that ran dry (it never should) starts again where it is.
       if (state == AL_STOPPED && !stream.queued.empty()) alSourcePlay(voice.source);
     }
-    if (current && previous != context_) alcSetThreadContext(previous);
   }
 
   // Mono stays mono in OpenAL's copy (half the memory of two equal channels).

@@ -55,7 +55,9 @@ std::string WrapForBox(const std::string& text, std::size_t columns) {
 }
 
 bool ShowMessageBox(BoxKind kind, const std::string& title, const std::string& message) {
-  const Uint32 flags = kind == BoxKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
+  const Uint32 flags = kind == BoxKind::Error     ? SDL_MESSAGEBOX_ERROR
+                      : kind == BoxKind::Warning ? SDL_MESSAGEBOX_WARNING
+                                                 : SDL_MESSAGEBOX_INFORMATION;
   return SDL_ShowSimpleMessageBox(flags, title.c_str(), WrapForBox(message).c_str(), nullptr) == 0;
 }
 

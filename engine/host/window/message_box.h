@@ -7,7 +7,7 @@
 
 namespace engine {
 
-enum class BoxKind { Error, Warning };
+enum class BoxKind { Error, Warning, Information };
 
 // Shows `message` under `title`, wrapped to fit a small screen, and waits
 // for the user to close it. False (at once) when there is no display to

@@ -16,6 +16,7 @@
 #include "engine/host/frame_loop.h"
 #include "engine/host/session_recorder.h"
 #include "engine/host/window/window_host_impl.h"
+#include "engine/host/window/window_manager.h"
 #include "engine/platform/application.h"
 #include "engine/ui/keyboard_focus.h"
 #include "engine/ui/layout_math.h"
@@ -176,12 +177,31 @@ std::int64_t WindowHost::RestEnd(const FrameLoop& loop, std::int64_t next_draw, 
 }
 
 bool WindowHost::IsFullscreen() const {
-  return impl_->window && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
+  return impl_->window &&
+         (impl_->filling_screen || (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0);
 }
 
 void WindowHost::SetFullscreen(bool on) {
   if (!impl_->window || on == IsFullscreen()) return;
   if (on) RememberWindowed();
+  // Full screen is the window manager's to grant. With none, the request
+  // would go unanswered while SDL drew for the screen's size into the
+  // window's (the screen black but for a corner): the host fills the
+  // display itself, borderless, and the canvas letterboxes in it.
+  if (impl_->filling_screen || (on && !HasWindowManager(impl_->window))) {
+    impl_->filling_screen = on;
+    SDL_SetWindowBordered(impl_->window, on ? SDL_FALSE : SDL_TRUE);
+    SDL_Rect screen{0, 0, 0, 0};
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(impl_->window));
+    if (on && SDL_GetDisplayBounds(display, &screen) == 0) {
+      SetGeometry({screen.x, screen.y, screen.w, screen.h});
+      SDL_RaiseWindow(impl_->window);
+    } else if (!on && impl_->windowed.w > 0 && impl_->windowed.h > 0) {
+      SetGeometry(impl_->windowed);
+    }
+    impl_->redraw = true;
+    return;
+  }
   // The desktop's own mode: no mode switch, the canvas letterboxed in it.
   if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log::Warning(std::string("window: full screen refused: ") + SDL_GetError());
@@ -190,6 +210,13 @@ void WindowHost::SetFullscreen(bool on) {
   // Without a window manager to restore it, the window would keep the
   // screen's size.
   if (!on && impl_->windowed.w > 0 && impl_->windowed.h > 0) SetGeometry(impl_->windowed);
+}
+
+void WindowHost::BringToFront() {
+  if (!impl_->window) return;
+  if (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(impl_->window);
+  SDL_RaiseWindow(impl_->window);
+  Log::Info("window: brought to the front for a second copy of the app");
 }
 
 WindowBox WindowHost::Geometry() const {
@@ -211,7 +238,8 @@ void WindowHost::SetGeometry(const WindowBox& box) {
 void WindowHost::RememberWindowed() {
   if (!impl_->window) return;
   const Uint32 flags = SDL_GetWindowFlags(impl_->window);
-  if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+  if (impl_->filling_screen || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)))
+    return;
   impl_->windowed = Geometry();
 }
 

@@ -152,6 +152,9 @@ public:
   bool IsFullscreen() const;
   // Turns full screen on or off (what F11 does).
   void SetFullscreen(bool on);
+  // Shows the window over the others, restored if it was minimized (a
+  // second copy of the app asked for it).
+  void BringToFront();
   // The window's position and size in window coordinates, as the system
   // reports them now.
   WindowBox Geometry() const;

@@ -41,6 +41,9 @@ struct WindowHost::Impl {
   bool text_input = false;
   bool close_asked = false;  // the window's close button (or the window manager)
   WindowBox windowed;  // the last size and position out of full screen
+  // Full screen done by the host itself (no window manager to ask): the
+  // window borderless over the whole display.
+  bool filling_screen = false;
   enum class Pointer { None, Mouse, Finger } pointer = Pointer::None;
   SDL_FingerID finger = 0;
   Vec2 mouse{};  // window coordinates

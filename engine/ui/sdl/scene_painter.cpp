@@ -81,6 +81,7 @@ void ScenePainter::List(GameObject& root, int output_w, int output_h, std::int64
   fit_ = FitCanvas(output_w, output_h);
   list_.Clear();
   tints_.assign(1, Color{});
+  text_tints_.assign(1, Color{});
   pending_.clear();
   version_ = root.world().structure_version();
   const SDL_Rect whole{0, 0, output_w, output_h};
@@ -433,15 +434,24 @@ void ScenePainter::DrawNode(const UiNode& node, bool outside, NodeParts& slot) {
     if (!field) field = part.field;
     if (!button) button = part.button;
   }
-  if (tints_.size() <= static_cast<std::size_t>(node.depth)) tints_.resize(static_cast<std::size_t>(node.depth) + 1);
-  Color tint = tints_[static_cast<std::size_t>(node.depth) - 1];
+  const auto depth = static_cast<std::size_t>(node.depth);
+  if (tints_.size() <= depth) tints_.resize(depth + 1);
+  if (text_tints_.size() <= depth) text_tints_.resize(depth + 1);
+  Color tint = tints_[depth - 1];
+  // A disabled button fades, but its label only darkens: a faded label on
+  // the faded button could hardly be read.
+  Color text_tint = text_tints_[depth - 1];
   if (button) {
-    if (!button->interactable())
+    if (!button->interactable()) {
       tint = Multiply(tint, {kDisabledShade, kDisabledShade, kDisabledShade, kDisabledAlpha});
-    else if (button->pressed())
+      text_tint = Multiply(text_tint, {kDisabledShade, kDisabledShade, kDisabledShade, 1});
+    } else if (button->pressed()) {
       tint = Multiply(tint, {kPressedShade, kPressedShade, kPressedShade, 1});
+      text_tint = Multiply(text_tint, {kPressedShade, kPressedShade, kPressedShade, 1});
+    }
   }
-  tints_[static_cast<std::size_t>(node.depth)] = tint;
+  tints_[depth] = tint;
+  text_tints_[depth] = text_tint;
 
   if (outside) {
     // Nothing of it can show but a label's text, which may run past the
@@ -450,14 +460,14 @@ void ScenePainter::DrawNode(const UiNode& node, bool outside, NodeParts& slot) {
     if (image && image->sprite() && !image->sprite()->pixels && !image->sprite()->encoded &&
         !image->sprite()->path.empty())
       DrawImage(*image, node, tint);
-    if (text && !field && !TextOutside(*text, node, slot.label)) DrawText(*text, node, tint, slot.label);
+    if (text && !field && !TextOutside(*text, node, slot.label)) DrawText(*text, node, text_tint, slot.label);
     return;
   }
   if (image) DrawImage(*image, node, tint);
   if (field)
     DrawField(*field, text, node, tint);
   else if (text)
-    DrawText(*text, node, tint, slot.label);
+    DrawText(*text, node, text_tint, slot.label);
   if (node.slider_handle && !image)
     Quad(knob_, nullptr, {0, 0, node.placement.size.x, node.placement.size.y}, node.placement, tint);
 }

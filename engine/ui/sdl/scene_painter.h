@@ -125,6 +125,7 @@ private:
   bool timed_ = false;
   SDL_Rect clip_px_{};  // the clip of the draws that follow
   std::vector<Color> tints_;
+  std::vector<Color> text_tints_;  // the same for labels: no disabled fade
   std::vector<PendingAsset> pending_;
   // The picture of the image being listed while it is not decoded yet.
   PendingAsset pending_asset_;

@@ -20,7 +20,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing_app::AppHarness;
 
-constexpr const char* kShow = "ads show app-open test-app-open-android";
+constexpr const char* kShow = "ads show app-open test-app-open-linux";
 constexpr const char* kNotLoaded = "App open ad not loaded";
 
 // The app-open ad is asked for at 0.2 s and loads at 1.0 s, at 10:00:00 on
@@ -124,7 +124,7 @@ TEST(SplashAdTest, TheLaunchShowsTheAppOpenAdAndTheBannerAndClosingItAtSevenHide
   AppHarness app(Options());
   app.RunUntil(5);
   EXPECT_THAT(TraceTimes(app, kShow), ElementsAre(DoubleNear(5, 1e-6)));
-  EXPECT_THAT(TraceTimes(app, "ads banner show test-banner-android"), ElementsAre(DoubleNear(5, 1e-6)));
+  EXPECT_THAT(TraceTimes(app, "ads banner show test-banner-linux"), ElementsAre(DoubleNear(5, 1e-6)));
   EXPECT_EQ(Manager().State, app::AppState::Menu);
   EXPECT_FALSE(app.log().Contains(Channel::Info, "Interstitial is not ready yet"));  // no interstitial tried
   app.At(7, "tap TestAd/Close");

@@ -31,10 +31,10 @@ TEST(BannerTest, TheRequestCreatesAHiddenBottomBannerThatLaterShowsAndHidesOnReq
   Manager().BannerBG->SetActive(true);
   app.RunUntil(3.2);
   EXPECT_EQ(app.Traces("ads banner create"),
-            std::vector<std::string>{"ads banner create test-banner-android 360x56 bottom"});
+            std::vector<std::string>{"ads banner create test-banner-linux 360x56 bottom"});
   EXPECT_THAT(ads_test::Times(app, Channel::Info, "Loading banner ad."), ElementsAre(DoubleNear(3.2, 1e-6)));
   EXPECT_FALSE(Manager().BannerBG->activeSelf());
-  EXPECT_EQ(Ads().ad_unit_banner, "test-banner-android");
+  EXPECT_EQ(Ads().ad_unit_banner, "test-banner-linux");
   app.RunUntil(4.5);  // loaded at 3.7, still hidden
   engine::GameObject* strip = app.world().FindPath("TestBanner");
   ASSERT_NE(strip, nullptr);
@@ -45,8 +45,8 @@ TEST(BannerTest, TheRequestCreatesAHiddenBottomBannerThatLaterShowsAndHidesOnReq
   app.At(10.5, "tap TestAd/Close");                    // the launch's app-open ad
   app.At(11, "tap Canvas/MainScreen/SettingsButton");  // the settings screen hides it
   EXPECT_FALSE(strip->activeSelf());
-  EXPECT_THAT(app.Traces("ads banner hide"), ElementsAre("ads banner hide test-banner-android",
-                                                         "ads banner hide test-banner-android"));
+  EXPECT_THAT(app.Traces("ads banner hide"), ElementsAre("ads banner hide test-banner-linux",
+                                                         "ads banner hide test-banner-linux"));
 }
 
 TEST(BannerTest, AFailedLoadIsLoggedAndLaterShowsStillGoToTheEmptyView) {
@@ -55,7 +55,7 @@ TEST(BannerTest, AFailedLoadIsLoggedAndLaterShowsStillGoToTheEmptyView) {
   app.RunUntil(4);
   EXPECT_TRUE(app.log().Contains(Channel::Error, "Banner view failed to load an ad with error : No fill for banners."));
   app.At(6, "call AdmobManager.ShowBanner");
-  EXPECT_EQ(app.Traces("ads banner show test-banner-android").size(), 2u);  // the splash's and this one
+  EXPECT_EQ(app.Traces("ads banner show test-banner-linux").size(), 2u);  // the splash's and this one
   EXPECT_EQ(app.log().Count(Channel::Warning, "NO IMAGE FOR BANNER"), 0);
   EXPECT_EQ(app.world().FindPath("TestBanner"), nullptr);
 }

@@ -22,10 +22,10 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing_app::AppHarness;
 
-constexpr const char* kInterstitial = "ads request interstitial test-interstitial-android";
-constexpr const char* kOpen = "ads request app-open test-app-open-android";
-constexpr const char* kRewarded = "ads request rewarded test-rewarded-android";
-constexpr const char* kBanner = "ads request banner test-banner-android";
+constexpr const char* kInterstitial = "ads request interstitial test-interstitial-linux";
+constexpr const char* kOpen = "ads request app-open test-app-open-linux";
+constexpr const char* kRewarded = "ads request rewarded test-rewarded-linux";
+constexpr const char* kBanner = "ads request banner test-banner-linux";
 
 struct TimelineCase {
   const char* name;

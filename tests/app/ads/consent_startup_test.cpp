@@ -24,9 +24,9 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing_app::AppHarness;
 
-constexpr const char* kOpen = "ads request app-open test-app-open-android";
-constexpr const char* kRewarded = "ads request rewarded test-rewarded-android";
-constexpr const char* kBanner = "ads banner create test-banner-android";
+constexpr const char* kOpen = "ads request app-open test-app-open-linux";
+constexpr const char* kRewarded = "ads request rewarded test-rewarded-linux";
+constexpr const char* kBanner = "ads banner create test-banner-linux";
 
 TEST(ConsentStartupTest, WithoutConsentToAskTheThreeRequestsFollowAtZeroOneAndThreeSeconds) {
   // Each consent answer takes 0.25 s: the update, then the

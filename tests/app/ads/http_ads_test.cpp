@@ -195,7 +195,7 @@ TEST(HttpAdsTest, AFilledRewardedAdShowsTheServersCreativeAndPaysItsReward) {
   EXPECT_EQ(sprite->pixels->width, 300);
   EXPECT_EQ(sprite->pixels->height, 400);
   app.RunUntil(16.5);  // the server's five-second countdown
-  EXPECT_EQ(app.Traces("ads reward rewarded test-rewarded-android unlock 1").size(), 1u);
+  EXPECT_EQ(app.Traces("ads reward rewarded test-rewarded-linux unlock 1").size(), 1u);
   EXPECT_TRUE(engine::PlayerPrefs::HasKey("Hungry"));
   // A click opens the server's click-through address.
   app.At(17, "tap TestAd/Creative");

@@ -18,7 +18,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing_app::AppHarness;
 
-constexpr const char* kRequest = "ads request interstitial test-interstitial-android";
+constexpr const char* kRequest = "ads request interstitial test-interstitial-linux";
 
 // The splash keeps the loading screen up until 10 s and shows the launch
 // app-open ad at 5 s; these timelines use the seconds before.
@@ -33,7 +33,7 @@ TEST(InterstitialTest, ALoadedInterstitialShowsAfterOneSecondOfOverlayAndResetsT
   app.RunUntil(2 - kFrame);
   EXPECT_THAT(app.Traces("ads show interstitial"), IsEmpty());
   app.RunUntil(2);
-  EXPECT_THAT(TraceTimes(app, "ads show interstitial test-interstitial-android"), ElementsAre(DoubleNear(2, 1e-6)));
+  EXPECT_THAT(TraceTimes(app, "ads show interstitial test-interstitial-linux"), ElementsAre(DoubleNear(2, 1e-6)));
   EXPECT_THAT(TraceTimes(app, "hide AdmobManager.ADLOAD"), ElementsAre(DoubleNear(2, 1e-6)));
   EXPECT_NE(app.world().FindPath("TestAd"), nullptr);
 

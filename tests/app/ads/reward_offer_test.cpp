@@ -109,7 +109,7 @@ TEST(RewardOfferTest, WatchShowsTheRewardedAdForTheFirstLockedSoundAndItsRewardU
     app.At(2, kOpener);
     app.At(2.5, kWatch);
     EXPECT_FALSE(Offer(app).gameObject().activeSelf());
-    EXPECT_EQ(app.Traces("ads show rewarded test-rewarded-android").size(), 1u);
+    EXPECT_EQ(app.Traces("ads show rewarded test-rewarded-linux").size(), 1u);
     EXPECT_EQ(ads_test::Ads().item, c.expected);
     app.RunUntil(2.5 + 3.3);
     EXPECT_TRUE(engine::PlayerPrefs::HasKey(c.expected));

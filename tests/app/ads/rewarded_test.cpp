@@ -23,7 +23,7 @@ using testing::IsEmpty;
 using testing_app::AppHarness;
 
 constexpr const char* kButtons = "Canvas/MainScreen/Translator/SoundboardPanel/Buttons/";
-constexpr const char* kRequest = "ads request rewarded test-rewarded-android";
+constexpr const char* kRequest = "ads request rewarded test-rewarded-linux";
 
 app::APPManager& Translator() { return *app::APPManager::instance; }
 
@@ -56,7 +56,7 @@ TEST_P(RewardUnlocks, TheEarnedRewardUnlocksTheItemATenthOfASecondLater) {
     app.RunUntil(1.9);
     ASSERT_TRUE(Ads().HasVideo());
     app.At(2, c.action);
-    EXPECT_THAT(TraceTimes(app, "ads show rewarded test-rewarded-android"), ElementsAre(DoubleNear(2, 1e-6)));
+    EXPECT_THAT(TraceTimes(app, "ads show rewarded test-rewarded-linux"), ElementsAre(DoubleNear(2, 1e-6)));
     EXPECT_EQ(Ads().item, c.unlocked);
     // The paid event asks for the next ad at once, destroying the ad on
     // screen; its countdown and reward still come.
@@ -66,7 +66,7 @@ TEST_P(RewardUnlocks, TheEarnedRewardUnlocksTheItemATenthOfASecondLater) {
     app.RunUntil(5 + kFrame + 0.1 - kFrame / 2);
     EXPECT_FALSE(PlayerPrefs::HasKey(c.unlocked));
     app.RunUntil(5 + kFrame + 0.1 + kFrame / 2);
-    EXPECT_THAT(TraceTimes(app, "ads reward rewarded test-rewarded-android unlock 1"), ElementsAre(DoubleNear(5, 1e-6)));
+    EXPECT_THAT(TraceTimes(app, "ads reward rewarded test-rewarded-linux unlock 1"), ElementsAre(DoubleNear(5, 1e-6)));
     EXPECT_THAT(TraceTimes(app, std::string("pref set ") + c.unlocked + " \"1\""),
                 ElementsAre(DoubleNear(5.1 + kFrame, 1e-6)));
     app.RunUntil(5.5);  // a sound starts with the next frame's audio
@@ -113,7 +113,7 @@ TEST(RewardedTest, ClosingBeforeTheRewardUnlocksNothingAndRequestsAnewAd) {
   app.At(2, std::string("tap ") + kButtons + "Hungry");
   app.At(3.5, "tap TestAd/Close");
   app.RunUntil(8);
-  EXPECT_EQ(app.Traces("ads close rewarded test-rewarded-android (no reward)").size(), 1u);
+  EXPECT_EQ(app.Traces("ads close rewarded test-rewarded-linux (no reward)").size(), 1u);
   EXPECT_THAT(app.Traces("ads reward"), IsEmpty());
   EXPECT_FALSE(PlayerPrefs::HasKey("Hungry"));
   EXPECT_THAT(TraceTimes(app, kRequest),

@@ -6,6 +6,7 @@
 
 #include "app/crosspromo/crosspromo_support.h"
 #include "app/shell/bellwick_manager.h"
+#include "engine/ui/layout_math.h"
 
 namespace {
 
@@ -144,6 +145,19 @@ TEST_F(MoreAppsPanelTest, BuildsBothListsInOneShuffledOrderAndScrolls) {
   EXPECT_FLOAT_EQ(scroll->normalizedPosition().x, 0);
   app.RunUntil(app.now() + 0.25);
   EXPECT_FLOAT_EQ(scroll->normalizedPosition().x, 1) << "scrolled to the right end 0.2 s later";
+  // There every tile in view is whole: none cut at the strip's left edge.
+  crosspromo_test::ShowWithAncestors(Builder().buttonScrollRect.Get());
+  app.RunUntil(app.now() + 0.05);
+  const engine::Rect view = engine::WorldRect(*Builder().buttonScrollRect);
+  int in_view = 0;
+  for (const auto& tile : Builder().panelCrossButton->children()) {
+    const engine::Rect r = engine::WorldRect(*tile);
+    if (r.x + r.w <= view.x || r.x >= view.x + view.w) continue;
+    ++in_view;
+    EXPECT_GE(r.x, view.x - 0.5f) << tile->name() << " is cut at the left";
+    EXPECT_LE(r.x + r.w, view.x + view.w + 0.5f) << tile->name() << " is cut at the right";
+  }
+  EXPECT_EQ(in_view, 3);
   // The k-th button of either list opens the link of the name it shows.
   crosspromo_test::ShowWithAncestors(Builder().panelCrossPromo.Get());
   crosspromo_test::ShowWithAncestors(Builder().panelCrossButton.Get());

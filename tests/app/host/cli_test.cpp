@@ -337,8 +337,8 @@ TEST_F(CliTest, ASecondInstanceOnOneDataFolderSaysTheFirstIsRunning) {
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   const Result second = RunApp(args);
   EXPECT_EQ(second.status, 2) << second.out;
-  EXPECT_NE(second.out.find(std::string(CT_PRODUCT_NAME) + " is already running on the data folder " + data.string() + " (" + lock_file +
-                            " is held); close it first"),
+  EXPECT_NE(second.out.find(std::string(CT_PRODUCT_NAME) + " is already open on the data folder " + data.string() +
+                            ". Switch to its window, or close it first."),
             std::string::npos)
       << second.out;
   EXPECT_FALSE(fs::exists(data / "prefs.sqlite")) << "the second touched nothing";

@@ -120,7 +120,7 @@ TEST(BellwickManagerTest, PacingOpensAnOpportunityEverySixSecondsAndRequestsAtFi
   // Requests: once the consent information says ads may be requested
   // (0.1 s), then at every counter value 5 (no interstitial loads on a
   // network without fill).
-  const auto requests = app.TimesOf(Channel::Trace, "ads request interstitial test-interstitial-android keywords cats");
+  const auto requests = app.TimesOf(Channel::Trace, "ads request interstitial test-interstitial-linux keywords cats");
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_NEAR(requests[0], 0.1, 1e-9);
   EXPECT_EQ(std::vector<double>(requests.begin() + 1, requests.end()), (std::vector<double>{5, 11}));

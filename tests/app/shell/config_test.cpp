@@ -42,6 +42,30 @@ TEST_F(ConfigFileTest, TheShippedRecordListsEverySoundAndTrack) {
   for (const auto& entry : config->musicFiles) EXPECT_TRUE(entry->isLooping);
 }
 
+// A desktop asks for the desktop's units: the shipped test units say so,
+// and a record that leaves a desktop unit out uses the Android one.
+TEST_F(ConfigFileTest, TheAdUnitsAreThoseOfThePlatformTheAppRunsOn) {
+  ASSERT_EQ(engine::Application::PlatformName(), "LinuxPlayer");
+  std::string error;
+  const std::string assets = engine::Application::AssetsDir();
+  auto shipped = app::LoadBellwickConfig(assets + "/config/bellwick.json", assets, &error);
+  ASSERT_TRUE(shipped) << error;
+  const app::AdUnits units = app::PlatformAdUnits(*shipped);
+  for (const std::string* unit : {&units.banner, &units.interstitial, &units.rewarded, &units.app_open})
+    EXPECT_TRUE(unit->ends_with("-linux")) << *unit;
+
+  auto partial = app::LoadBellwickConfig(
+      Write(R"({"android_BANNER": "a-banner", "linux_BANNER": "", "android_INTER": "a-inter",
+                "linux_INTER": "l-inter", "android_OPEN": "a-open"})"),
+      assets, &error);
+  ASSERT_TRUE(partial) << error;
+  const app::AdUnits picked = app::PlatformAdUnits(*partial);
+  EXPECT_EQ(picked.banner, "a-banner");
+  EXPECT_EQ(picked.interstitial, "l-inter");
+  EXPECT_EQ(picked.app_open, "a-open");
+  EXPECT_EQ(picked.rewarded, "");
+}
+
 TEST_F(ConfigFileTest, MalformedRecordsAreClearErrorsNamingTheFileAndField) {
   struct Case {
     const char* text;

@@ -36,22 +36,33 @@ void OpenThePrivacyPage(AppHarness& app) {
 }
 
 TEST(LinkFailureTest, AnOpenerThatIsMissingOrFailsIsToldAsAToast) {
+  // xdg-open's failures say what the machine lacks; another opener's are
+  // only failures.
   struct Case {
     const char* name;
-    const char* opener;  // the script's body; nullptr: no such program
+    const char* program;  // the opener's file name
+    const char* opener;   // the script's body; nullptr: no such program
     const char* language;
-    const char* toast;   // nullptr: none
-    const char* reason;  // the error line's end
+    const char* toast;    // nullptr: none
+    const char* reason;   // the error line's end
   } cases[] = {
-      {"missing", nullptr, "English", "This link cannot be opened", "No such file or directory"},
-      {"fails", "exit 3", "English", "This link cannot be opened", "exited with status 3"},
-      {"fails, in Portuguese", "exit 4", "Portuguese", "Não foi possível abrir este link", "exited with status 4"},
-      {"opens", "exit 0", "English", nullptr, nullptr},
+      {"no xdg-open", "xdg-open", nullptr, "English", "Links need the xdg-utils package, which is not installed",
+       "No such file or directory"},
+      {"no xdg-open, in Spanish", "xdg-open", nullptr, "Spanish",
+       "Los enlaces necesitan el paquete xdg-utils, que no está instalado", "No such file or directory"},
+      {"no browser", "xdg-open", "exit 3", "English", "This link needs a web browser, and none is installed",
+       "exited with status 3"},
+      {"no browser, in Portuguese", "xdg-open", "exit 3", "Portuguese",
+       "Este link precisa de um navegador, e nenhum está instalado", "exited with status 3"},
+      {"xdg-open fails", "xdg-open", "exit 4", "Portuguese", "Não foi possível abrir este link", "exited with status 4"},
+      {"another opener missing", "opener", nullptr, "English", "This link cannot be opened", "No such file or directory"},
+      {"another opener's status 3", "opener", "exit 3", "English", "This link cannot be opened", "exited with status 3"},
+      {"opens", "xdg-open", "exit 0", "English", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::TempDir dir;
-    const std::string opener = dir.path() + "/opener";
+    const std::string opener = dir.path() + "/" + c.program;
     if (c.opener) {
       // It notes that it ran, so the test knows the address reached it.
       std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.url\"\n" << c.opener << "\n";

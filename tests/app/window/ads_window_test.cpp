@@ -122,7 +122,7 @@ TEST_F(AdsWindowTest, TheConsentFormAndTheLaunchAdAreDrawnAndAnsweredByClicks) {
   EXPECT_TRUE(form_drawn) << "the consent form is not drawn";
   EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "consent form answer accepted"));
   EXPECT_TRUE(ad_drawn) << "the test app-open ad is not drawn";
-  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "ads close app-open test-app-open-android"));
+  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "ads close app-open test-app-open-linux"));
   // The release pushed before frame close + 1 is handled in close + 2; the
   // close event hides the overlay a frame later.
   EXPECT_EQ(overlay_gone, close + 3);
@@ -172,9 +172,9 @@ TEST_F(InstalledWindowAdsTest, WithNoAdServerTheWatchButtonsRewardUnlocksTheFirs
         if (frame == watch + 5) rewarded_on_screen = Near(At("TestAd/Badge", {-150, 0}), kBadge, 8);
       });
   EXPECT_TRUE(offer_open) << "the offer did not open";
-  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "ads close app-open test-app-open-android"));
+  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "ads close app-open test-app-open-linux"));
   EXPECT_TRUE(rewarded_on_screen) << "no rewarded test ad is drawn";
-  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "ads reward rewarded test-rewarded-android unlock 1"));
+  EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "ads reward rewarded test-rewarded-linux unlock 1"));
   EXPECT_TRUE(engine::PlayerPrefs::HasKey("Hungry"));
   EXPECT_FALSE(runtime_.world()
                    .FindPath("Canvas/MainScreen/Translator/SoundboardPanel/Buttons/Hungry/Lock")

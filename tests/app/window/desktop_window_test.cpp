@@ -8,10 +8,12 @@
 // in docs/screenshots).
 #include <gtest/gtest.h>
 
+#include "support/x_screen.h"
 #include "support/x_server.h"
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_harness.h"
@@ -84,9 +87,14 @@ struct Script {
 class DesktopWindowTest : public ::testing::Test {
 protected:
   // A screen of width x height pixels at `dpi`.
-  void Start(int width = 600, int height = 1000, int dpi = 96) {
+  // With a window manager (openbox) looking after the window, or none.
+  void Start(int width = 600, int height = 1000, int dpi = 96, bool window_manager = false) {
     x_ = std::make_unique<XServer>(width, height, dpi);
     if (!x_->ok()) GTEST_SKIP() << x_->why_not();
+    if (window_manager) {
+      wm_ = std::make_unique<testing_support::WindowManager>(x_->display());
+      if (!wm_->ok()) GTEST_SKIP() << wm_->why_not();
+    }
     x_->UseForSdl();
     ::setenv("CATTRANSLATOR_RENDERER", "software", 1);
     state_dir_ = std::filesystem::temp_directory_path() / ("ct-desktop-" + std::to_string(::getpid()));
@@ -160,8 +168,11 @@ protected:
   std::unique_ptr<engine::WindowHost> host_;
   std::filesystem::path state_dir_;
 
+  const std::string& display() const { return x_->display(); }
+
 private:
   std::unique_ptr<XServer> x_;
+  std::unique_ptr<testing_support::WindowManager> wm_;
 };
 
 TEST_F(DesktopWindowTest, SpaceHeldDownHoldsTheRecordButtonAndItsAutoRepeatIsNoNewPress) {
@@ -291,6 +302,68 @@ TEST_F(DesktopWindowTest, F11FillsTheScreenLetterboxedAndBringsTheWindowBack) {
   EXPECT_EQ(engine::LoadWindowBox(StateFile()).value_or(WindowBox{}), kept)
       << "the windowed place is what is kept, not the full screen";
 }
+
+// What the X server itself shows, with a window manager to grant full
+// screen and without one (where the request used to go unanswered and
+// leave the screen black): the app over the whole height of a 1366 x 768
+// screen, bars at the sides; F11 again brings the window back.
+class F11OnScreenTest : public DesktopWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(F11OnScreenTest, F11ShowsTheAppLetterboxedOnTheScreenAndBringsTheWindowBack) {
+  Start(1366, 768, 96, GetParam());
+  const WindowBox windowed = host_->Geometry();
+  constexpr int kW = 1366, kH = 768;
+  auto black = [](const PixelImage& f, int x, int y) { return Near(At(f, x, y), kBlack, 6); };
+  // The canvas's full height at the centre, bars at both edges.
+  auto filled = [&](const PixelImage& f) {
+    return f.width == kW && !black(f, kW / 2, 3) && !black(f, kW / 2, kH - 4) && !black(f, kW / 2, kH / 2) &&
+           black(f, 2, kH / 2) && black(f, kW - 3, kH / 2);
+  };
+  // The window alone again: the screen's top row black above it.
+  auto windowed_again = [&](const PixelImage& f) { return f.width == kW && black(f, kW / 2, 0) && black(f, 2, 2); };
+  enum Phase { kSplash, kGoFull, kWaitFull, kGoBack, kWaitBack, kDone } phase = kSplash;
+  bool shown_full = false, shown_back = false;
+  WindowBox back{};
+  int frame = 0;
+  auto deadline = std::chrono::steady_clock::now();
+  engine::VirtualClock clock(1, kFps);
+  host_->RunWithClock(
+      world(), clock,
+      [&] {
+        ++frame;
+        if (phase == kSplash && frame >= kAfterSplash) phase = kGoFull;
+        if (phase == kGoFull || phase == kGoBack) {
+          host_->PushKey("F11");
+          phase = phase == kGoFull ? kWaitFull : kWaitBack;
+          deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        }
+      },
+      [&] {
+        if (phase != kWaitFull && phase != kWaitBack) return phase == kDone;
+        // The X server and the window manager answer in real time: the
+        // frames go on while the screen is read, until it shows or the
+        // deadline passes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const PixelImage screen = testing_support::GrabScreen(display());
+        const bool timed_out = std::chrono::steady_clock::now() > deadline;
+        if (phase == kWaitFull && (filled(screen) || timed_out)) {
+          shown_full = filled(screen);
+          phase = kGoBack;
+        } else if (phase == kWaitBack && (windowed_again(screen) || timed_out)) {
+          shown_back = windowed_again(screen);
+          back = host_->Geometry();
+          phase = kDone;
+        }
+        return phase == kDone;
+      });
+  EXPECT_TRUE(shown_full) << "the screen never showed the app letterboxed over its height";
+  EXPECT_TRUE(shown_back) << "the window did not come back";
+  EXPECT_EQ(back.w, windowed.w);
+  EXPECT_EQ(back.h, windowed.h);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, F11OnScreenTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Openbox" : "None"; });
 
 TEST_F(DesktopWindowTest, OnlyTheLeftButtonPressesAndTheWheelScrollsTheViewUnderThePointer) {
   Start();

@@ -1,10 +1,10 @@
 // The authored scene as it is drawn: every screen and panel, opened the way
 // a user opens it, in each language the app offers. On each, everything lies
-// on the canvas, no label or control overlaps another, every label fits its
-// place, every control is what a press at its centre reaches, and nothing
-// drawn later covers the screen. Also the scene's navigation: what opens
-// each panel, the state it sets, and how the Back key and the close
-// controls end it.
+// on the canvas, no label or control overlaps another, no text runs up to
+// a close control, every label fits its place, every control is what a
+// press at its centre reaches, and nothing drawn later covers the screen.
+// Also the scene's navigation: what opens each panel, the state it sets,
+// and how the Back key and the close controls end it.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -44,6 +44,9 @@ constexpr Rect kCanvas{0, 0, engine::kCanvasWidth, engine::kCanvasHeight};
 constexpr float kTextSlack = 4;
 // The smallest font size that still reads at the default window size.
 constexpr float kSmallestFont = 28;
+// Canvas units of clear space between a label's drawn text and a close
+// control in a panel's corner (a title that ran up to one read as one).
+constexpr float kClearance = 24;
 
 float Area(const Rect& r) { return r.w * r.h; }
 bool Inside(const Rect& inner, const Rect& outer, float slack = 0.5f) {
@@ -181,6 +184,7 @@ void CheckScreen(AppHarness& app, TextProbe& probe, const std::string& screen, c
   }
 
   std::vector<const Node*> items;  // controls and labels, in full view
+  std::vector<std::pair<const Node*, Rect>> texts;  // labels and their drawn text
   for (const Node* n : mine) {
     const GameObject& o = *n->object;
     const bool in_view = Inside(n->bounds, n->clip);
@@ -201,6 +205,7 @@ void CheckScreen(AppHarness& app, TextProbe& probe, const std::string& screen, c
       const std::optional<Rect> extent = probe.Extent(*text, engine::ObjectSize(o));
       const Rect own{0, 0, n->bounds.w, n->bounds.h};
       if (extent) {
+        texts.push_back({n, Rect{n->bounds.x + extent->x, n->bounds.y + extent->y, extent->w, extent->h}});
         EXPECT_TRUE(Inside(*extent, own, kTextSlack))
             << o.Path() << " \"" << text->text() << "\" is drawn at " << Show(*extent) << ", past its place "
             << Show(own);
@@ -214,6 +219,16 @@ void CheckScreen(AppHarness& app, TextProbe& probe, const std::string& screen, c
       EXPECT_LE(Area(overlap), 1) << items[i]->object->Path() << " overlaps " << items[j]->object->Path() << " at "
                                   << Show(overlap);
     }
+  for (const auto& [label, drawn] : texts) {
+    const Rect around{drawn.x - kClearance, drawn.y - kClearance, drawn.w + 2 * kClearance, drawn.h + 2 * kClearance};
+    for (const Node* item : items) {
+      const bool closes = item->object->name().find("Close") != std::string::npos;
+      if (!closes || !IsControl(*item->object) || Related(label->object, item->object)) continue;
+      const Rect near = engine::Intersect(around, item->bounds);
+      EXPECT_LE(Area(near), 1) << label->object->Path() << " \"" << LabelOf(*label->object)->text() << "\" is drawn within "
+                               << kClearance << " of " << item->object->Path() << " (text at " << Show(drawn) << ")";
+    }
+  }
   for (const Node* n : later) {
     if (!Draws(*n->object)) continue;
     const Rect drawn = engine::Intersect(n->bounds, n->clip);

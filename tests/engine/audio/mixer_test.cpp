@@ -1,5 +1,8 @@
 #include "engine/audio/mixer.h"
 
+#define AL_ALEXT_PROTOTYPES
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -447,6 +450,40 @@ TEST_F(OpenAlOutputTest, TheOutputIsClampedToPlusMinusOne) {
   const std::vector<float> out = RenderSeconds(*mixer_, 0.1);
   EXPECT_EQ(*std::max_element(out.begin(), out.end()), 1.0f);
   EXPECT_EQ(*std::min_element(out.begin(), out.end()), -1.0f);
+}
+
+// OpenAL reports a thread that ends with a context current as a leak on
+// standard error: the thread that made the mixer and the threads that call
+// it (the silent clock renders and asks IsQuiet) end with none.
+TEST(OpenAlThreads, AThreadThatMadeOrUsedTheMixerEndsWithoutItsContext) {
+  std::string why;
+  std::unique_ptr<AudioMixer> mixer;
+  ALCcontext* maker_left = nullptr;
+  std::thread([&] {
+    mixer = test::TryOpenAl(&why);
+    maker_left = alcGetThreadContext();
+  }).join();
+  if (!mixer) GTEST_SKIP() << "OpenAL loopback device cannot open here: " << why;
+  EXPECT_EQ(maker_left, nullptr);
+
+  ALCcontext* user_left = nullptr;
+  std::thread([&] {
+    const VoiceId voice = mixer->CreateVoice();
+    mixer->SetClip(voice, MakeToneClip("tone", 440, 0.2, 0.5f, kMixRate, 1));
+    mixer->SetVolume(voice, 0.5f);
+    mixer->Play(voice);
+    mixer->PlayOneShot(voice, MakeToneClip("shot", 880, 0.1, 0.5f, kMixRate, 1));
+    RenderSeconds(*mixer, 0.1);
+    mixer->IsQuiet();
+    mixer->IsPlaying(voice);
+    mixer->SourcesInUse();
+    mixer->SetListenerVolume(0.8f);
+    mixer->Stop(voice);
+    mixer->DestroyVoice(voice);
+    user_left = alcGetThreadContext();
+  }).join();
+  EXPECT_EQ(user_left, nullptr);
+  EXPECT_EQ(alcGetThreadContext(), nullptr);
 }
 
 TEST(CreateMixer, OpensTheOpenAlMixerWhenTheLoopbackDeviceIsAvailable) {
