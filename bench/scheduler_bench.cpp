@@ -112,11 +112,11 @@ void TeardownTiles(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     engine::World world;
-    engine::GameObject* content = world.CreateObject("content");
-    std::vector<engine::GameObject*> made;
+    engine::SceneObject* content = world.CreateObject("content");
+    std::vector<engine::SceneObject*> made;
     made.reserve(static_cast<std::size_t>(tiles));
     for (int i = 0; i < tiles; ++i) {
-      engine::GameObject* tile = world.CreateObject("tile", content);
+      engine::SceneObject* tile = world.CreateObject("tile", content);
       auto* s = tile->AddComponent<Sleeper>();
       s->StartCoroutine(s->Wait(1e9));
       made.push_back(tile);

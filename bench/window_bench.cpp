@@ -20,11 +20,11 @@
 namespace {
 
 using engine::Color;
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Rect;
 
-GameObject* Box(engine::World& world, const std::string& name, Rect r, GameObject* parent = nullptr) {
-  GameObject* o = world.CreateObject(name, parent);
+SceneObject* Box(engine::World& world, const std::string& name, Rect r, SceneObject* parent = nullptr) {
+  SceneObject* o = world.CreateObject(name, parent);
   o->SetAnchors({0, 0}, {0, 0});
   o->SetPivot({0, 0});
   o->SetPosition({r.x, r.y});
@@ -58,14 +58,14 @@ struct Scene {
   int images = 0;
 
   Scene() {
-    auto image = [&](GameObject* o, Color c) {
+    auto image = [&](SceneObject* o, Color c) {
       ++images;
       auto* i = o->AddComponent<engine::Image>();
       i->SetColor(c);
       return i;
     };
     image(Box(world, "Background", {0, 0, 1080, 1920}), Color::Rgba(250, 240, 220));
-    GameObject* header = Box(world, "Header", {0, 0, 1080, 200});
+    SceneObject* header = Box(world, "Header", {0, 0, 1080, 200});
     image(header, Color::Rgba(90, 60, 140));
     auto* title = Box(world, "Title", {0, 0, 1080, 200}, header)->AddComponent<engine::Text>();
     title->SetText("Tradutor de Gatos");
@@ -74,18 +74,18 @@ struct Scene {
     title->SetColor(Color::Rgba(255, 255, 255));
     labels.push_back(title);
 
-    GameObject* view = Box(world, "View", {0, 220, 1080, 1500});
+    SceneObject* view = Box(world, "View", {0, 220, 1080, 1500});
     auto* scroll = view->AddComponent<engine::ScrollRect>();
-    GameObject* content = Box(world, "Content", {0, 0, 1080, 15 * 125}, view);
+    SceneObject* content = Box(world, "Content", {0, 0, 1080, 15 * 125}, view);
     scroll->SetContent(content);
     std::vector<std::shared_ptr<const engine::PixelImage>> icons;
     for (int i = 0; i < 12; ++i) icons.push_back(Icon(i));
     for (int i = 0; i < 90; ++i) {
       const float x = 15.0f + static_cast<float>(i % 6) * 177, y = 5.0f + static_cast<float>(i / 6) * 125;
-      GameObject* card = Box(world, "Card" + std::to_string(i), {x, y, 167, 115}, content);
+      SceneObject* card = Box(world, "Card" + std::to_string(i), {x, y, 167, 115}, content);
       image(card, Color::Rgba(255, 255, 255, 230));
       card->AddComponent<engine::Button>();
-      GameObject* icon = Box(world, "Icon", {5, 5, 80, 80}, card);
+      SceneObject* icon = Box(world, "Icon", {5, 5, 80, 80}, card);
       image(icon, Color{})->SetSprite(engine::SpriteFromPixels("icon", icons[static_cast<std::size_t>(i) % icons.size()]));
       if (i < 33) {
         auto* label = Box(world, "Name", {85, 5, 80, 105}, card)->AddComponent<engine::Text>();
@@ -94,10 +94,10 @@ struct Scene {
         labels.push_back(label);
       }
     }
-    GameObject* bar = Box(world, "Bar", {0, 1740, 1080, 180});
+    SceneObject* bar = Box(world, "Bar", {0, 1740, 1080, 180});
     image(bar, Color::Rgba(90, 60, 140));
     for (int i = 0; i < 6; ++i) {
-      GameObject* b = Box(world, "Button" + std::to_string(i), {20.0f + static_cast<float>(i) * 175, 20, 160, 140}, bar);
+      SceneObject* b = Box(world, "Button" + std::to_string(i), {20.0f + static_cast<float>(i) * 175, 20, 160, 140}, bar);
       image(b, Color::Rgba(255, 200, 80));
       b->AddComponent<engine::Button>();
       auto* t = Box(world, "Label", {0, 0, 160, 140}, b)->AddComponent<engine::Text>();

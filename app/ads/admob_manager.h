@@ -62,7 +62,7 @@ public:
   std::string ad_unit_open;
   const std::chrono::hours TIMEOUT{4};  // how long a loaded app-open ad may be shown
   std::optional<engine::LocalClock::TimePoint> _expireTime;
-  engine::Ref<engine::GameObject> ADLOAD;  // the overlay of the second before an interstitial
+  engine::Ref<engine::SceneObject> ADLOAD;  // the overlay of the second before an interstitial
   std::shared_ptr<sdk::consent::ConsentForm> _consentForm;
   // "SIMULATOR" and the hashed id of the test device (the scene adds
   // setting test_device_id).

@@ -9,7 +9,7 @@
 namespace app {
 namespace {
 
-void RestartTween(engine::GameObject* object) {
+void RestartTween(engine::SceneObject* object) {
   if (!object) return;
   if (auto* tween = object->GetComponentInChildren<engine::Tween>(true)) tween->Restart();
 }
@@ -39,7 +39,7 @@ void RewardVideo::SetBar(float fill, const engine::Color* color) {
 engine::Routine RewardVideo::StartSlider() {
   for (;;) {
     if (timer <= 0) {
-      gameObject().SetActive(false);
+      sceneObject().SetActive(false);
       co_return;
     }
     --timer;

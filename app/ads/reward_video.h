@@ -12,9 +12,9 @@ class RewardVideo : public engine::Component {
 public:
   CT_COMPONENT(RewardVideo)
 
-  engine::Ref<engine::GameObject> slider;      // an image whose fill and colour show the time left
-  engine::Ref<engine::GameObject> nothanks;    // the decline button, with a tween
-  engine::Ref<engine::GameObject> continueBT;  // the accept button, with a tween
+  engine::Ref<engine::SceneObject> slider;      // an image whose fill and colour show the time left
+  engine::Ref<engine::SceneObject> nothanks;    // the decline button, with a tween
+  engine::Ref<engine::SceneObject> continueBT;  // the accept button, with a tween
 
   void ContinueButton();
   void RewardButton();

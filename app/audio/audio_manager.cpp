@@ -66,7 +66,7 @@ void AudioManager::Awake() {
 }
 
 void AudioManager::Prepare(AudioFile& entry) {
-  auto* source = gameObject().AddComponent<AudioSource>();
+  auto* source = sceneObject().AddComponent<AudioSource>();
   entry.source = source;
   if (entry.audioClip) {
     entry.audioName = entry.audioClip->Name();
@@ -98,7 +98,7 @@ void AudioManager::Play(const std::string& name) { StartCoroutine(PlayRoutine(na
 void AudioManager::Play(std::shared_ptr<const engine::AudioClip> clip) {
   // The scene places no source of its own, so this is the first prepared
   // entry's source when there is one.
-  if (auto* source = gameObject().GetComponent<AudioSource>()) source->PlayOneShot(std::move(clip));
+  if (auto* source = sceneObject().GetComponent<AudioSource>()) source->PlayOneShot(std::move(clip));
 }
 
 void AudioManager::PlayRandomPitch(const std::string& name) { StartCoroutine(PlayRandomPitchRoutine(name)); }
@@ -242,8 +242,8 @@ engine::Routine AudioManager::IFadeIn(std::string dname, float targetVolume, flo
 
 // ---- switches ----
 
-void AudioManager::SetIcon(const engine::Ref<engine::GameObject>& icon, const engine::Sprite& sprite) {
-  if (engine::GameObject* object = icon.Get())
+void AudioManager::SetIcon(const engine::Ref<engine::SceneObject>& icon, const engine::Sprite& sprite) {
+  if (engine::SceneObject* object = icon.Get())
     if (auto* image = object->GetComponent<engine::Image>()) image->SetSprite(sprite);
 }
 

@@ -17,8 +17,8 @@ public:
   CT_COMPONENT(AudioManager)
   static inline engine::Ref<AudioManager> instance;
 
-  engine::Ref<engine::GameObject> SoundIcon;        // carries the sound switch's image
-  engine::Ref<engine::GameObject> VibrationButton;  // carries the vibration switch's image
+  engine::Ref<engine::SceneObject> SoundIcon;        // carries the sound switch's image
+  engine::Ref<engine::SceneObject> VibrationButton;  // carries the vibration switch's image
   engine::Sprite sound_on, sound_off;
   engine::Sprite vibration_on, vibration_off;
   std::vector<std::shared_ptr<AudioFile>> audioFiles;
@@ -92,7 +92,7 @@ private:
   engine::Routine IFadeOut(std::string fname, float duration);
   engine::Routine IFadeIn(std::string dname, float targetVolume, float duration);
 
-  void SetIcon(const engine::Ref<engine::GameObject>& icon, const engine::Sprite& sprite);
+  void SetIcon(const engine::Ref<engine::SceneObject>& icon, const engine::Sprite& sprite);
   static void Toast(const char* source_text);
 
   // Fade guards: a direction is busy from its start until `duration`

@@ -13,13 +13,13 @@
 namespace app {
 namespace {
 
-void DestroyChildren(engine::World& world, engine::GameObject* parent) {
+void DestroyChildren(engine::World& world, engine::SceneObject* parent) {
   if (!parent) return;
   for (const auto& child : parent->children()) world.Destroy(child.get());
 }
 
 // The first label of the object itself, then of its descendants in order.
-engine::Text* FirstText(engine::GameObject& object) {
+engine::Text* FirstText(engine::SceneObject& object) {
   if (auto* text = object.GetComponent<engine::Text>()) return text;
   for (const auto& child : object.children())
     if (engine::Text* text = FirstText(*child)) return text;
@@ -30,14 +30,14 @@ engine::Text* FirstText(engine::GameObject& object) {
 
 void CrossPromoPopulate::Awake() { RegisterInstance(instance, *this); }
 
-bool CrossPromoPopulate::MakeButton(engine::GameObject& parent, int i, bool settings_list) {
+bool CrossPromoPopulate::MakeButton(engine::SceneObject& parent, int i, bool settings_list) {
   Crosspromotion& promo = *Crosspromotion::instance;
-  engine::GameObject* copy = world().Instantiate(*appbutton, &parent);
+  engine::SceneObject* copy = world().Instantiate(*appbutton, &parent);
   const auto index = static_cast<std::size_t>(i);
   bool has_icon = index < promo.sprites.size() && promo.sprites[index];
   if (has_icon) {
-    engine::GameObject* frame = copy->GetChild(0);
-    engine::GameObject* picture = frame ? frame->GetChild(0) : nullptr;
+    engine::SceneObject* frame = copy->GetChild(0);
+    engine::SceneObject* picture = frame ? frame->GetChild(0) : nullptr;
     if (auto* image = picture ? picture->GetComponent<engine::Image>() : nullptr) image->SetSprite(promo.sprites[index]);
   }
   if (auto* button = copy->GetComponent<engine::Button>()) {

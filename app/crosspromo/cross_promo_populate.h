@@ -13,10 +13,10 @@ public:
   CT_COMPONENT(CrossPromoPopulate)
   static inline engine::Ref<CrossPromoPopulate> instance;
 
-  engine::Ref<engine::GameObject> appbutton;         // template: button, icon image on child 0 of child 0, a label
-  engine::Ref<engine::GameObject> panelCrossPromo;   // first list: buttons call OpenURLSettings
-  engine::Ref<engine::GameObject> panelCrossButton;  // second list: buttons call OpenURL
-  engine::Ref<engine::GameObject> buttonScrollRect;  // its horizontal scroll view goes to the right end
+  engine::Ref<engine::SceneObject> appbutton;         // template: button, icon image on child 0 of child 0, a label
+  engine::Ref<engine::SceneObject> panelCrossPromo;   // first list: buttons call OpenURLSettings
+  engine::Ref<engine::SceneObject> panelCrossButton;  // second list: buttons call OpenURL
+  engine::Ref<engine::SceneObject> buttonScrollRect;  // its horizontal scroll view goes to the right end
 
   // Rebuilds both lists from the controller's catalogue.
   engine::Routine GetItems();
@@ -31,7 +31,7 @@ private:
   engine::Routine ScrollToLeft();
   // A copy of the template under parent for catalogue index i; false when
   // its icon was missing.
-  bool MakeButton(engine::GameObject& parent, int i, bool settings_list);
+  bool MakeButton(engine::SceneObject& parent, int i, bool settings_list);
 };
 
 }  // namespace app

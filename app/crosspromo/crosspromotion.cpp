@@ -279,15 +279,15 @@ std::optional<std::string> Crosspromotion::loadImage(const std::string& path) {
   return bytes;
 }
 
-void Crosspromotion::Fill(engine::GameObject& target, int r) const {
+void Crosspromotion::Fill(engine::SceneObject& target, int r) const {
   const auto i = static_cast<std::size_t>(r);
-  if (engine::GameObject* picture = target.GetChild(0))
+  if (engine::SceneObject* picture = target.GetChild(0))
     if (auto* image = picture->GetComponent<engine::Image>()) image->SetSprite(i < sprites.size() ? sprites[i] : nullptr);
-  if (engine::GameObject* label = target.GetChild(1))
+  if (engine::SceneObject* label = target.GetChild(1))
     if (auto* text = label->GetComponent<engine::Text>()) text->SetText(i < names.size() ? names[i] : std::string());
 }
 
-bool Crosspromotion::ShowHouseAd(engine::Ref<engine::GameObject>& ad, const char* no_icons_warning,
+bool Crosspromotion::ShowHouseAd(engine::Ref<engine::SceneObject>& ad, const char* no_icons_warning,
                                  bool closes_on_tap) {
   const int n = static_cast<int>(sprites.size());
   if (n < 1) {

@@ -31,8 +31,8 @@ public:
   std::vector<AppData> data;             // the catalogue, in document order
   std::vector<engine::Sprite> sprites;   // sprites[i]: data[i]'s icon (the missing picture when it will not decode), or none
   std::vector<std::string> names;        // names[i]: data[i]'s name
-  engine::Ref<engine::GameObject> banner;
-  engine::Ref<engine::GameObject> interstitial;
+  engine::Ref<engine::SceneObject> banner;
+  engine::Ref<engine::SceneObject> interstitial;
   CatalogueSettings settings;  // read at start
 
   // Empties the lists, waits 10 s and loads the cached icons again.
@@ -88,11 +88,11 @@ private:
   // Applies the freshness rule; true when the cached catalogue is recent.
   static bool CatalogueIsRecent();
   void Open(int index) const;
-  void Fill(engine::GameObject& target, int r) const;
+  void Fill(engine::SceneObject& target, int r) const;
   // Shows a random catalogue entry on the house ad `ad`, whose tap opens its
   // link (and, with closes_on_tap, hides the ad). False, after the warning
   // when the catalogue has no icons, when nothing is shown.
-  bool ShowHouseAd(engine::Ref<engine::GameObject>& ad, const char* no_icons_warning, bool closes_on_tap);
+  bool ShowHouseAd(engine::Ref<engine::SceneObject>& ad, const char* no_icons_warning, bool closes_on_tap);
 
   std::unique_ptr<engine::WebRequest> www;
   std::optional<std::string> json;

@@ -15,15 +15,15 @@ const std::string kRule(58, '-');
 // The confirm button's label once a star was chosen.
 constexpr engine::Color kChosenLabel{0.0f, 210.0f / 255.0f, 1.0f, 1.0f};
 
-void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
+void SetActive(const engine::Ref<engine::SceneObject>& object, bool active) {
   if (object) object->SetActive(active);
 }
 
 // Shows the object and every object above it: whatever closed its
 // container before (the Back key, a close button, nothing having opened
 // it yet), it is on screen afterwards.
-void ShowOnScreen(const engine::Ref<engine::GameObject>& object) {
-  for (engine::GameObject* o = object.Get(); o; o = o->parent()) o->SetActive(true);
+void ShowOnScreen(const engine::Ref<engine::SceneObject>& object) {
+  for (engine::SceneObject* o = object.Get(); o; o = o->parent()) o->SetActive(true);
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void RateUs::RatePopup() {
 void RateUs::RateButton() { RatePopup(); }
 
 void RateUs::DoAnimation() {
-  if (auto* tween = gameObject().GetComponent<engine::Tween>()) tween->Restart();
+  if (auto* tween = sceneObject().GetComponent<engine::Tween>()) tween->Restart();
 }
 
 void RateUs::StarsButton(int rate) {
@@ -52,7 +52,7 @@ void RateUs::StarsButton(int rate) {
     if (auto* label = acceptButton->GetComponentInChildren<engine::Text>(true)) label->SetColor(kChosenLabel);
   }
   for (std::size_t i = 0; i < starButton.size(); ++i) {
-    engine::GameObject* star = starButton[i].Get();
+    engine::SceneObject* star = starButton[i].Get();
     if (!star) continue;
     const bool chosen = static_cast<int>(i) < rate;
     for (const auto& child : star->children()) child->SetActive(chosen);

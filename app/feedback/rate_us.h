@@ -19,14 +19,14 @@ class RateUs : public engine::Component {
 public:
   CT_COMPONENT(RateUs)
 
-  engine::Ref<engine::GameObject> PanelRate;
-  engine::Ref<engine::GameObject> PanelFeedback;
-  engine::Ref<engine::GameObject> DarkBG;
-  engine::Ref<engine::GameObject> rateButton;
+  engine::Ref<engine::SceneObject> PanelRate;
+  engine::Ref<engine::SceneObject> PanelFeedback;
+  engine::Ref<engine::SceneObject> DarkBG;
+  engine::Ref<engine::SceneObject> rateButton;
   // First star first; a star's direct children show while it counts as
   // chosen.
-  std::vector<engine::Ref<engine::GameObject>> starButton;
-  engine::Ref<engine::GameObject> acceptButton;  // a Button; its label is a Text in it or below
+  std::vector<engine::Ref<engine::SceneObject>> starButton;
+  engine::Ref<engine::SceneObject> acceptButton;  // a Button; its label is a Text in it or below
 
 private:
   int userRating = 0;
@@ -40,7 +40,7 @@ public:
   std::string mailFrom;
   std::string mailFromPassword;
   std::string mailTo;
-  engine::Ref<engine::GameObject> userMessage;  // an InputField
+  engine::Ref<engine::SceneObject> userMessage;  // an InputField
 
   // Both put the rating panel and the backdrop on screen, with the
   // container above them, and close the feedback panel, which would cover

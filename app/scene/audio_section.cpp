@@ -5,17 +5,17 @@
 namespace app::scene {
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using namespace palette;
 
 // A settings row for a switch: the whole row flips it, and so does its
 // icon, which is the switch's own button and shows its state. Returns the
 // icon.
-GameObject* SwitchRow(engine::World& world, GameObject* list, const std::string& row_name, const std::string& label,
+SceneObject* SwitchRow(engine::World& world, SceneObject* list, const std::string& row_name, const std::string& label,
                       const std::string& icon_name, const std::string& sprite, const engine::PersistentCall& flip) {
-  GameObject* row = SettingsRow(world, list, row_name, "", label, false);
+  SceneObject* row = SettingsRow(world, list, row_name, "", label, false);
   OnClick(row).Add(flip);
-  GameObject* icon = IconButton(world, row, icon_name, {{0, 0.5f}, {0, 0.5f}, {92, 0}, {92, 92}}, sprite);
+  SceneObject* icon = IconButton(world, row, icon_name, {{0, 0.5f}, {0, 0.5f}, {92, 0}, {92, 92}}, sprite);
   OnClick(icon).Add(flip);
   return icon;
 }
@@ -23,7 +23,7 @@ GameObject* SwitchRow(engine::World& world, GameObject* list, const std::string&
 }  // namespace
 
 void BuildAudioSection(engine::World& world, const SceneParts& parts) {
-  GameObject* object = Object(world, parts.canvas, "AudioManager", At(0, 0, 0, 0));
+  SceneObject* object = Object(world, parts.canvas, "AudioManager", At(0, 0, 0, 0));
   auto* manager = object->AddComponent<AudioManager>();
   manager->sound_on = engine::SpriteFromAsset("art/icon_sound_on.png");
   manager->sound_off = engine::SpriteFromAsset("art/icon_sound_off.png");
@@ -34,7 +34,7 @@ void BuildAudioSection(engine::World& world, const SceneParts& parts) {
 
 void BuildAudioSwitches(engine::World& world, const SceneParts& parts) {
   auto* manager = parts.canvas->Find("AudioManager")->GetComponent<AudioManager>();
-  GameObject* list = parts.settings_content;
+  SceneObject* list = parts.settings_content;
   manager->SoundIcon = SwitchRow(world, list, "SoundRow", "Sound", "SoundIcon", "art/icon_sound_on.png",
                                 engine::Call<&AudioManager::Mute>());
   manager->VibrationButton =

@@ -20,7 +20,7 @@ namespace app::scene {
 namespace {
 
 using engine::Color;
-using engine::GameObject;
+using engine::SceneObject;
 using engine::World;
 using namespace palette;
 
@@ -31,26 +31,26 @@ constexpr float kInterCloseX = 640, kInterCloseY = 42, kInterCloseW = 240, kInte
 
 // An app button as the builder expects it: a button, the icon's image on
 // the first child of its first child, the name's label below.
-GameObject* AppTile(World& world, GameObject* parent, std::string name, const std::string& icon,
+SceneObject* AppTile(World& world, SceneObject* parent, std::string name, const std::string& icon,
                     const std::string& app_name) {
-  GameObject* tile = Object(world, parent, std::move(name), Box(0, 0, kTileW, kTileH));
+  SceneObject* tile = Object(world, parent, std::move(name), Box(0, 0, kTileW, kTileH));
   AddImage(tile, "art/button_square.png", kWhite);
   tile->AddComponent<engine::Button>();
-  GameObject* frame = Object(world, tile, "IconFrame", Centred(kTileW / 2, 112, 176, 176));
+  SceneObject* frame = Object(world, tile, "IconFrame", Centred(kTileW / 2, 112, 176, 176));
   Passive(Picture(Object(world, frame, "Icon", Fill()), icon, kWhite));
-  GameObject* label = Object(world, tile, "Name", {{0, 1}, {1, 1}, {0, -14}, {-20, 60}, {0.5f, 1}});
+  SceneObject* label = Object(world, tile, "Name", {{0, 1}, {1, 1}, {0, -14}, {-20, 60}, {0.5f, 1}});
   AddText(label, app_name, 38, kText, engine::Text::Align::Center, true);
   return tile;
 }
 
 }  // namespace
 
-GameObject* BuildRibbon(World& world, const SceneParts& parts) {
+SceneObject* BuildRibbon(World& world, const SceneParts& parts) {
   // Out of sight to the right of the canvas; its tween slides it in under
   // the title bar and back.
   constexpr float kWidth = 1000;
   const engine::Vec2 shut{80, 794}, shown{-kWidth - 40, 794};
-  GameObject* ribbon = Card(world, parts.canvas, "CP_Ribbon", {{1, 0}, {1, 0}, shut, {kWidth, 404}, {0, 0}});
+  SceneObject* ribbon = Card(world, parts.canvas, "CP_Ribbon", {{1, 0}, {1, 0}, shut, {kWidth, 404}, {0, 0}});
   auto* slide = ribbon->AddComponent<engine::Tween>();
   slide->kind = engine::Tween::Kind::Move;
   slide->from = shut;
@@ -58,20 +58,20 @@ GameObject* BuildRibbon(World& world, const SceneParts& parts) {
   slide->duration = 0.35f;
   slide->ease = engine::Tween::Ease::OutQuad;
 
-  GameObject* banner = Object(world, ribbon, "Banner", Centred(kWidth / 2, 86, 700, 156));
+  SceneObject* banner = Object(world, ribbon, "Banner", Centred(kWidth / 2, 86, 700, 156));
   Passive(Picture(banner, "art/ribbon.png", kOrange));
   Label(world, banner, "Label", {{0, 0}, {1, 1}, {0, -10}, {-220, -40}}, "More games", 50, kWhite, true);
 
   for (std::size_t i = 0; i < kMakerAppCount; ++i) {
     const MakerApp& app = kMakerApps[i];
     const float cx = kWidth / 2 + (static_cast<float>(i) - 1.5f) * 220;
-    GameObject* b = IconButton(world, ribbon, app.name, Centred(cx, 246, 150, 150), app.art);
+    SceneObject* b = IconButton(world, ribbon, app.name, Centred(cx, 246, 150, 150), app.art);
     OnClick(b).Add(MakerAppCall(i));
-    GameObject* name = Object(world, ribbon, std::string(app.name) + "Name", Centred(cx, 355, 210, 50));
+    SceneObject* name = Object(world, ribbon, std::string(app.name) + "Name", Centred(cx, 355, 210, 50));
     AddText(name, app.name, 36, kText, engine::Text::Align::Center, true);
   }
 
-  GameObject* close = CloseButton(world, ribbon);
+  SceneObject* close = CloseButton(world, ribbon);
   Bind<&BellwickManager::MoreGamesButtonSwitch>(close);
   Bind<&BellwickManager::SetAppStates>(close, AppState::Game);
   return ribbon;
@@ -79,24 +79,24 @@ GameObject* BuildRibbon(World& world, const SceneParts& parts) {
 
 void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
   constexpr float kPanelW = 960, kPanelH = 1500;
-  GameObject* panel = Card(world, parts.settings, "MoreAppsPanel", At(0.5f, 0.5f, kPanelW, kPanelH), "art/panel_large.png");
+  SceneObject* panel = Card(world, parts.settings, "MoreAppsPanel", At(0.5f, 0.5f, kPanelW, kPanelH), "art/panel_large.png");
   // Behind the card, over the whole screen: the settings rows under the
   // panel take no press and no keyboard focus while it is open.
-  GameObject* dim = Object(world, panel, "Dim", {{0, 0}, {1, 1}, {0, 0}, {engine::kCanvasWidth - kPanelW, engine::kCanvasHeight - kPanelH}});
+  SceneObject* dim = Object(world, panel, "Dim", {{0, 0}, {1, 1}, {0, 0}, {engine::kCanvasWidth - kPanelW, engine::kCanvasHeight - kPanelH}});
   AddImage(dim, "", Color{kDim.r, kDim.g, kDim.b, 0.35f});
   for (const char* layer : {"Shadow", "Background"})
-    if (GameObject* o = panel->Find(layer)) o->SetParent(panel);
+    if (SceneObject* o = panel->Find(layer)) o->SetParent(panel);
   Passive(Picture(Object(world, panel, "Badge", Centred(110, 118, 110, 110)), "art/icon_more_games.png", kOrange));
   Label(world, panel, "Title", Band(70, 96, 180), "More apps", 60, kText, true);
   Passive(AddImage(Object(world, panel, "Rule", Band(212, 4, 70)), "", Color{kLilac.r, kLilac.g, kLilac.b, 0.8f}));
 
   // The featured row: a horizontal strip of app buttons.
   Label(world, panel, "FeaturedTitle", Box(70, 236, 820, 64), "Featured", 44, kMuted, true, engine::Text::Align::Left);
-  GameObject* strip = Object(world, panel, "buttonScrollRect", Box(40, 310, 880, 340));
+  SceneObject* strip = Object(world, panel, "buttonScrollRect", Box(40, 310, 880, 340));
   AddImage(strip, "art/panel.png", Color{kLilac.r, kLilac.g, kLilac.b, 0.45f});
   auto* strip_scroll = strip->AddComponent<engine::ScrollRect>();
   strip_scroll->SetDirections(true, false);
-  GameObject* row = Object(world, strip, "panelCrossButton", {{0, 0}, {0, 1}, {0, 0}, {600, 0}, {0, 0}});
+  SceneObject* row = Object(world, strip, "panelCrossButton", {{0, 0}, {0, 1}, {0, 0}, {600, 0}, {0, 0}});
   auto* row_layout = row->AddComponent<engine::LayoutGroup>();
   engine::LayoutGroup::Shape row_shape;
   row_shape.kind = engine::LayoutGroup::Kind::Horizontal;
@@ -112,9 +112,9 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
 
   // Every app: a grid that scrolls down.
   Label(world, panel, "AllTitle", Box(70, 676, 820, 64), "All apps", 44, kMuted, true, engine::Text::Align::Left);
-  GameObject* grid_view = Object(world, panel, "AppsScroll", Box(40, 750, 880, 710));
+  SceneObject* grid_view = Object(world, panel, "AppsScroll", Box(40, 750, 880, 710));
   auto* grid_scroll = grid_view->AddComponent<engine::ScrollRect>();
-  GameObject* grid = Object(world, grid_view, "panelCrossPromo", {{0, 0}, {1, 0}, {0, 0}, {0, 600}, {0.5f, 0}});
+  SceneObject* grid = Object(world, grid_view, "panelCrossPromo", {{0, 0}, {1, 0}, {0, 0}, {0, 600}, {0.5f, 0}});
   auto* grid_layout = grid->AddComponent<engine::LayoutGroup>();
   engine::LayoutGroup::Shape grid_shape;
   grid_shape.kind = engine::LayoutGroup::Kind::Grid;
@@ -132,12 +132,12 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
     OnClick(AppTile(world, grid, app.name, app.art, app.name)).Add(MakerAppCall(i));
   }
 
-  GameObject* templates = Object(world, panel, "Templates", Fill());
+  SceneObject* templates = Object(world, panel, "Templates", Fill());
   // An icon that could not be loaded keeps the template's picture.
-  GameObject* appbutton = AppTile(world, templates, "appbutton", "art/icon_paw_color.png", "");
+  SceneObject* appbutton = AppTile(world, templates, "appbutton", "art/icon_paw_color.png", "");
   templates->SetActive(false);
 
-  GameObject* close = CloseButton(world, panel);
+  SceneObject* close = CloseButton(world, panel);
   OnClick(close).AddSetActive(panel, false);
   Bind<&BellwickManager::SetAppStates>(close, AppState::Settings);
   panel->SetActive(false);
@@ -149,49 +149,49 @@ void BuildMoreAppsPanel(World& world, const SceneParts& parts) {
   builder->panelCrossButton = row;
   builder->buttonScrollRect = strip;
 
-  GameObject* open = SettingsRow(world, parts.settings_content, "MoreAppsButton", "art/icon_more_games.png",
+  SceneObject* open = SettingsRow(world, parts.settings_content, "MoreAppsButton", "art/icon_more_games.png",
                                  "More apps", true);
   Bind<&BellwickManager::SetAppStates>(open, AppState::Settings);
   OnClick(open).AddSetActive(panel, true);
 }
 
 void BuildHouseAds(World& world, const SceneParts& parts) {
-  GameObject* cross = Object(world, parts.canvas, "Crosspromotion", Fill());
+  SceneObject* cross = Object(world, parts.canvas, "Crosspromotion", Fill());
   auto* promo = cross->AddComponent<Crosspromotion>();
   promo->settings = parts.values->catalogue;
 
   // The banner: the whole strip is the button; the icon on its first
   // child, the name on its second.
-  GameObject* banner = ButtonObject(world, cross, "banner", {{0, 1}, {1, 1}, {0, 0}, {0, 170}, {0.5f, 1}}, "",
+  SceneObject* banner = ButtonObject(world, cross, "banner", {{0, 1}, {1, 1}, {0, 0}, {0, 170}, {0.5f, 1}}, "",
                                     kCream);
   Picture(Object(world, banner, "Icon", {{0, 0.5f}, {0, 0.5f}, {100, 0}, {130, 130}}), "", kWhite);
-  GameObject* name = Object(world, banner, "Name", {{0, 0}, {1, 1}, {-55, 0}, {-490, 0}});
+  SceneObject* name = Object(world, banner, "Name", {{0, 0}, {1, 1}, {-55, 0}, {-490, 0}});
   AddText(name, "", 50, kText, engine::Text::Align::Left, true);
-  GameObject* badge = Object(world, banner, "AdBadge", {{0, 0}, {0, 0}, {8, 8}, {150, 40}, {0, 0}});
+  SceneObject* badge = Object(world, banner, "AdBadge", {{0, 0}, {0, 0}, {8, 8}, {150, 40}, {0, 0}});
   Passive(AddImage(badge, "art/button.png", kGold));
   Label(world, badge, "Label", Fill(), "Ad", 28, kText, true);
-  GameObject* install = Object(world, banner, "Install", {{1, 0.5f}, {1, 0.5f}, {-150, 0}, {250, 100}});
+  SceneObject* install = Object(world, banner, "Install", {{1, 0.5f}, {1, 0.5f}, {-150, 0}, {250, 100}});
   Passive(AddImage(install, "art/button.png", kOrange));
   Label(world, install, "Label", Inset(8), "Install", 42, kWhite, true);
   banner->SetActive(false);
 
   // The interstitial covers the screen; a tap opens the app (and closes
   // it), the close control only closes it.
-  GameObject* inter = ButtonObject(world, cross, "interstitial", Fill(), "art/bg_loading.png", kWhite);
+  SceneObject* inter = ButtonObject(world, cross, "interstitial", Fill(), "art/bg_loading.png", kWhite);
   Picture(Object(world, inter, "Icon", Centred(540, 820, 520, 520)), "", kWhite);
-  GameObject* inter_name = Object(world, inter, "Name", Centred(540, 1180, 960, 120));
+  SceneObject* inter_name = Object(world, inter, "Name", Centred(540, 1180, 960, 120));
   AddText(inter_name, "", 84, kWhite, engine::Text::Align::Center, true);
-  GameObject* inter_badge = Object(world, inter, "AdBadge", Box(48, 60, 200, 60));
+  SceneObject* inter_badge = Object(world, inter, "AdBadge", Box(48, 60, 200, 60));
   Passive(AddImage(inter_badge, "art/button.png", kGold));
   Label(world, inter_badge, "Label", Fill(), "Ad", 36, kText, true);
-  GameObject* inter_install = Object(world, inter, "Install", Centred(540, 1420, 560, 140));
+  SceneObject* inter_install = Object(world, inter, "Install", Centred(540, 1420, 560, 140));
   Passive(AddImage(inter_install, "art/button.png", kOrange));
   Label(world, inter_install, "Label", Inset(10), "Install", 56, kWhite, true);
   // The close control sits in the top bar's middle, over the title of the
   // screen below and clear of the buttons in its corners (more games,
   // settings): a tap meant for one of those is never taken for closing, and
   // a second tap after closing lands on the title, which takes none.
-  GameObject* close = ButtonObject(world, inter, "CloseButton", Box(kInterCloseX, kInterCloseY, kInterCloseW, kInterCloseH),
+  SceneObject* close = ButtonObject(world, inter, "CloseButton", Box(kInterCloseX, kInterCloseY, kInterCloseW, kInterCloseH),
                                    "art/button.png", Color{1, 1, 1, 0.2f});
   Passive(Picture(Object(world, close, "Icon", {{0, 0.5f}, {0, 0.5f}, {50, 0}, {44, 44}}), "art/icon_close.png", kWhite));
   Label(world, close, "Label", {{0, 0}, {1, 1}, {38, 0}, {-100, 0}}, "Close", 40, kWhite, true);

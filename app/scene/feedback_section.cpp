@@ -16,7 +16,7 @@ namespace app::scene {
 namespace {
 
 using engine::Color;
-using engine::GameObject;
+using engine::SceneObject;
 using engine::World;
 using namespace palette;
 
@@ -24,24 +24,24 @@ constexpr int kStars = 5;
 
 // Closing either panel: the container goes and the settings screen under it
 // is the screen again, as with the Back key.
-void CloseTo(GameObject* button, GameObject* container) {
+void CloseTo(SceneObject* button, SceneObject* container) {
   OnClick(button).AddSetActive(container, false);
   Bind<&BellwickManager::SetAppStates>(button, AppState::Settings);
 }
 
-GameObject* BuildRatePanel(World& world, GameObject* container) {
-  GameObject* panel = Card(world, container, "PanelRate", Centred(540, 900, 920, 840));
+SceneObject* BuildRatePanel(World& world, SceneObject* container) {
+  SceneObject* panel = Card(world, container, "PanelRate", Centred(540, 900, 920, 840));
   Passive(Picture(Object(world, panel, "Badge", Centred(460, 110, 130, 130)), "art/icon_star_full_color.png", kWhite));
   Label(world, panel, "Title", Band(196, 84, 60), "Do you like the app?", 58, kText, true);
   Label(world, panel, "Subtitle", Band(282, 60, 60), "Tap a star to rate us", 40, kMuted);
 
   // Each star shows its empty picture; its child, shown while the star
   // counts as selected, the full one.
-  GameObject* stars = Object(world, panel, "Stars", Centred(460, 440, 800, 150));
+  SceneObject* stars = Object(world, panel, "Stars", Centred(460, 440, 800, 150));
   for (int i = 0; i < kStars; ++i) {
-    GameObject* star = IconButton(world, stars, "starButton" + std::to_string(i + 1),
+    SceneObject* star = IconButton(world, stars, "starButton" + std::to_string(i + 1),
                                   Box(static_cast<float>(i) * 165, 5, 140, 140), "art/icon_star_empty_color.png");
-    GameObject* full = Object(world, star, "Full", Fill());
+    SceneObject* full = Object(world, star, "Full", Fill());
     Passive(Picture(full, "art/icon_star_full_color.png", kWhite));
     full->SetActive(false);
     Bind<&RateUs::StarsButton>(star, i + 1);
@@ -49,14 +49,14 @@ GameObject* BuildRatePanel(World& world, GameObject* container) {
 
   // Confirming needs a star first; choosing one lights the label up
   // (RateUs::StarsButton).
-  GameObject* accept =
+  SceneObject* accept =
       ButtonObject(world, panel, "acceptButton", Centred(460, 620, 560, 130), "art/button.png", kPurple, "Confirm", 50);
   // Dark on the greyed button until a star lights it up.
   accept->Find("Label")->GetComponent<engine::Text>()->SetColor(kText);
   accept->GetComponent<engine::Button>()->SetInteractable(false);
   Bind<&RateUs::RateSubmit>(accept);
 
-  GameObject* store = Object(world, panel, "StoreLink", Centred(460, 750, 600, 76));
+  SceneObject* store = Object(world, panel, "StoreLink", Centred(460, 750, 600, 76));
   store->AddComponent<engine::Button>();
   Label(world, store, "Label", Fill(), "Rate on the store", 40, kOrange, true);
   Bind<&BellwickManager::RateUs>(store);
@@ -66,13 +66,13 @@ GameObject* BuildRatePanel(World& world, GameObject* container) {
   return panel;
 }
 
-GameObject* BuildFeedbackPanel(World& world, GameObject* container) {
-  GameObject* panel = Card(world, container, "PanelFeedback", Centred(540, 900, 920, 1080));
+SceneObject* BuildFeedbackPanel(World& world, SceneObject* container) {
+  SceneObject* panel = Card(world, container, "PanelFeedback", Centred(540, 900, 920, 1080));
   // Clear of the close button in the top-right corner (842 +- 52).
   Label(world, panel, "Title", Band(70, 84, 150), "Send us your feedback", 46, kText, true);
   Label(world, panel, "Subtitle", Band(160, 60, 70), "What can we do better?", 40, kMuted);
 
-  GameObject* message = Object(world, panel, "userMessage", Box(50, 250, 820, 540));
+  SceneObject* message = Object(world, panel, "userMessage", Box(50, 250, 820, 540));
   AddImage(message, "art/text_field.png", kWhite);
   // The field draws in the style of its Text (whose own string is not
   // drawn); LocalizedText gives it its placeholder.
@@ -83,7 +83,7 @@ GameObject* BuildFeedbackPanel(World& world, GameObject* container) {
   field->SetPlaceholder("Write your message here...");
   message->AddComponent<LocalizedText>()->source = "Write your message here...";
 
-  GameObject* send =
+  SceneObject* send =
       ButtonObject(world, panel, "SendButton", Centred(460, 920, 560, 130), "art/button.png", kOrange, "Send", 50);
   Passive(Picture(Object(world, send, "Icon", {{0, 0.5f}, {0, 0.5f}, {84, 0}, {64, 64}}), "art/icon_send.png", kWhite));
   Bind<&RateUs::SendFeedback>(send);
@@ -94,18 +94,18 @@ GameObject* BuildFeedbackPanel(World& world, GameObject* container) {
 
 }  // namespace
 
-GameObject* BuildFeedbackSection(World& world, const SceneParts& parts) {
-  GameObject* container = Object(world, parts.canvas, "RateUsPanel", Fill());
-  GameObject* dark = Dimmer(world, container, "DarkBG");
-  GameObject* rate = BuildRatePanel(world, container);
-  GameObject* feedback = BuildFeedbackPanel(world, container);
+SceneObject* BuildFeedbackSection(World& world, const SceneParts& parts) {
+  SceneObject* container = Object(world, parts.canvas, "RateUsPanel", Fill());
+  SceneObject* dark = Dimmer(world, container, "DarkBG");
+  SceneObject* rate = BuildRatePanel(world, container);
+  SceneObject* feedback = BuildFeedbackPanel(world, container);
   feedback->SetActive(false);
   container->SetActive(false);
 
   // The rating component's own object: always shown, so that its start
   // (which hides the rate row once the user has rated) runs at launch. It
   // draws nothing; its pop-in animation is what DoAnimation replays.
-  GameObject* host = Object(world, parts.canvas, "RateUs", At(0, 0, 0, 0));
+  SceneObject* host = Object(world, parts.canvas, "RateUs", At(0, 0, 0, 0));
   PopIn(host, 0.8f, 0.3f);
   auto* rate_us = host->AddComponent<RateUs>();
   rate_us->PanelRate = rate;
@@ -123,8 +123,8 @@ GameObject* BuildFeedbackSection(World& world, const SceneParts& parts) {
   rate_us->mailTo = mail.to;
 
   // The rows of the settings list that open the two panels over it.
-  GameObject* list = parts.settings_content;
-  GameObject* open_rate = SettingsRow(world, list, "RateButton", "art/icon_rate.png", "Rate us", true);
+  SceneObject* list = parts.settings_content;
+  SceneObject* open_rate = SettingsRow(world, list, "RateButton", "art/icon_rate.png", "Rate us", true);
   rate_us->rateButton = open_rate;
   Bind<&BellwickManager::SetAppStates>(open_rate, AppState::RateUs);
   Bind<&RateUs::DoAnimation>(open_rate);
@@ -134,7 +134,7 @@ GameObject* BuildFeedbackSection(World& world, const SceneParts& parts) {
   rate_click.AddSetActive(feedback, false);
   rate_click.AddSetActive(rate, true);
 
-  GameObject* open_feedback = SettingsRow(world, list, "FeedbackButton", "art/icon_send.png", "Send feedback", true);
+  SceneObject* open_feedback = SettingsRow(world, list, "FeedbackButton", "art/icon_send.png", "Send feedback", true);
   Bind<&BellwickManager::SetAppStates>(open_feedback, AppState::RateUs);
   Bind<&RateUs::DoAnimation>(open_feedback);
   engine::UiEvent& feedback_click = OnClick(open_feedback);

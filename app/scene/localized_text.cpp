@@ -9,9 +9,9 @@ namespace app {
 // is looked up when it is first shown, in the language chosen by then.
 void LocalizedText::Start() {
   std::string text = engine::Localization::Current().Lookup(source);
-  if (auto* field = gameObject().GetComponent<engine::InputField>())
+  if (auto* field = sceneObject().GetComponent<engine::InputField>())
     field->SetPlaceholder(std::move(text));
-  else if (auto* label = gameObject().GetComponent<engine::Text>())
+  else if (auto* label = sceneObject().GetComponent<engine::Text>())
     label->SetText(std::move(text));
 }
 

@@ -4,8 +4,8 @@
 
 namespace app::scene {
 
-engine::GameObject* Object(engine::World& world, engine::GameObject* parent, std::string name, const Place& place) {
-  engine::GameObject* o = world.CreateObject(std::move(name), parent);
+engine::SceneObject* Object(engine::World& world, engine::SceneObject* parent, std::string name, const Place& place) {
+  engine::SceneObject* o = world.CreateObject(std::move(name), parent);
   engine::RectTransform r = o->rect();
   r.anchor_min = place.anchor_min;
   r.anchor_max = place.anchor_max;
@@ -16,14 +16,14 @@ engine::GameObject* Object(engine::World& world, engine::GameObject* parent, std
   return o;
 }
 
-engine::Image* AddImage(engine::GameObject* object, const std::string& sprite_path, engine::Color color) {
+engine::Image* AddImage(engine::SceneObject* object, const std::string& sprite_path, engine::Color color) {
   auto* image = object->AddComponent<engine::Image>();
   if (!sprite_path.empty()) image->SetSprite(engine::SpriteFromAsset(sprite_path));
   image->SetColor(color);
   return image;
 }
 
-engine::Image* Picture(engine::GameObject* object, const std::string& sprite_path, engine::Color color) {
+engine::Image* Picture(engine::SceneObject* object, const std::string& sprite_path, engine::Color color) {
   engine::Image* image = AddImage(object, sprite_path, color);
   image->SetPreserveAspect(true);
   return image;
@@ -34,7 +34,7 @@ engine::Image* Passive(engine::Image* image) {
   return image;
 }
 
-engine::Text* AddText(engine::GameObject* object, std::string text, float size, engine::Color color,
+engine::Text* AddText(engine::SceneObject* object, std::string text, float size, engine::Color color,
                       engine::Text::Align align, bool bold) {
   auto* label = object->AddComponent<engine::Text>();
   label->SetText(std::move(text));
@@ -45,77 +45,77 @@ engine::Text* AddText(engine::GameObject* object, std::string text, float size, 
   return label;
 }
 
-engine::Text* AddLocalizedText(engine::GameObject* object, const std::string& source, float size,
+engine::Text* AddLocalizedText(engine::SceneObject* object, const std::string& source, float size,
                                engine::Color color, engine::Text::Align align, bool bold) {
   engine::Text* text = AddText(object, source, size, color, align, bold);
   object->AddComponent<LocalizedText>()->source = source;
   return text;
 }
 
-engine::GameObject* Label(engine::World& world, engine::GameObject* parent, std::string name, const Place& place,
+engine::SceneObject* Label(engine::World& world, engine::SceneObject* parent, std::string name, const Place& place,
                           const std::string& source, float size, engine::Color color, bool bold,
                           engine::Text::Align align) {
-  engine::GameObject* o = Object(world, parent, std::move(name), place);
+  engine::SceneObject* o = Object(world, parent, std::move(name), place);
   AddLocalizedText(o, source, size, color, align, bold);
   return o;
 }
 
-engine::GameObject* ButtonObject(engine::World& world, engine::GameObject* parent, std::string name,
+engine::SceneObject* ButtonObject(engine::World& world, engine::SceneObject* parent, std::string name,
                                  const Place& place, const std::string& sprite_path, engine::Color color,
                                  const std::string& source, float label_size) {
-  engine::GameObject* o = Object(world, parent, std::move(name), place);
+  engine::SceneObject* o = Object(world, parent, std::move(name), place);
   AddImage(o, sprite_path, color);
   o->AddComponent<engine::Button>();
   if (!source.empty()) Label(world, o, "Label", Inset(12), source, label_size, palette::kWhite, true);
   return o;
 }
 
-engine::GameObject* IconButton(engine::World& world, engine::GameObject* parent, std::string name,
+engine::SceneObject* IconButton(engine::World& world, engine::SceneObject* parent, std::string name,
                                const Place& place, const std::string& sprite_path, engine::Color color) {
-  engine::GameObject* o = Object(world, parent, std::move(name), place);
+  engine::SceneObject* o = Object(world, parent, std::move(name), place);
   Picture(o, sprite_path, color);
   o->AddComponent<engine::Button>();
   return o;
 }
 
-engine::GameObject* RoundButton(engine::World& world, engine::GameObject* parent, std::string name,
+engine::SceneObject* RoundButton(engine::World& world, engine::SceneObject* parent, std::string name,
                                 const Place& place, const std::string& icon, float icon_size) {
-  engine::GameObject* b =
+  engine::SceneObject* b =
       ButtonObject(world, parent, std::move(name), place, "art/circle.png", engine::Color{1, 1, 1, 0.16f});
   Passive(Picture(Object(world, b, "Icon", At(0.5f, 0.5f, icon_size, icon_size)), icon, palette::kWhite));
   return b;
 }
 
-engine::GameObject* CloseButton(engine::World& world, engine::GameObject* panel, std::string name) {
-  engine::GameObject* close =
+engine::SceneObject* CloseButton(engine::World& world, engine::SceneObject* panel, std::string name) {
+  engine::SceneObject* close =
       ButtonObject(world, panel, std::move(name), {{1, 0}, {1, 0}, {-78, 78}, {104, 104}}, "art/circle.png",
                    palette::kPurple);
   Passive(Picture(Object(world, close, "Icon", At(0.5f, 0.5f, 60, 60)), "art/icon_close.png", palette::kWhite));
   return close;
 }
 
-engine::GameObject* Dimmer(engine::World& world, engine::GameObject* parent, std::string name) {
-  engine::GameObject* o = Object(world, parent, std::move(name), Fill());
+engine::SceneObject* Dimmer(engine::World& world, engine::SceneObject* parent, std::string name) {
+  engine::SceneObject* o = Object(world, parent, std::move(name), Fill());
   AddImage(o, "", palette::kDim);  // takes presses: nothing below reacts
   return o;
 }
 
-engine::GameObject* Card(engine::World& world, engine::GameObject* parent, std::string name, const Place& place,
+engine::SceneObject* Card(engine::World& world, engine::SceneObject* parent, std::string name, const Place& place,
                          const std::string& sprite_path, engine::Color color) {
-  engine::GameObject* card = Object(world, parent, std::move(name), place);
+  engine::SceneObject* card = Object(world, parent, std::move(name), place);
   Passive(AddImage(Object(world, card, "Shadow", {{0, 0}, {1, 1}, {0, 16}, {64, 64}}), "art/panel_shadow.png",
                    palette::kWhite));
   AddImage(Object(world, card, "Background", Fill()), sprite_path, color);
   return card;
 }
 
-engine::UiEvent& OnClick(engine::GameObject* button) {
+engine::UiEvent& OnClick(engine::SceneObject* button) {
   auto* b = button->GetComponent<engine::Button>();
   if (!b) b = button->AddComponent<engine::Button>();
   return b->onClick;
 }
 
-engine::Tween* Spin(engine::GameObject* object, float seconds_per_turn, bool autoplay) {
+engine::Tween* Spin(engine::SceneObject* object, float seconds_per_turn, bool autoplay) {
   auto* tween = object->AddComponent<engine::Tween>();
   tween->kind = engine::Tween::Kind::Rotate;
   tween->from = {0, 0};
@@ -127,7 +127,7 @@ engine::Tween* Spin(engine::GameObject* object, float seconds_per_turn, bool aut
   return tween;
 }
 
-engine::Tween* Pulse(engine::GameObject* object, float peak, float seconds) {
+engine::Tween* Pulse(engine::SceneObject* object, float peak, float seconds) {
   auto* tween = object->AddComponent<engine::Tween>();
   tween->kind = engine::Tween::Kind::Scale;
   tween->from = {1, 1};
@@ -139,7 +139,7 @@ engine::Tween* Pulse(engine::GameObject* object, float peak, float seconds) {
   return tween;
 }
 
-engine::Tween* PopIn(engine::GameObject* object, float from, float seconds) {
+engine::Tween* PopIn(engine::SceneObject* object, float from, float seconds) {
   auto* tween = object->AddComponent<engine::Tween>();
   tween->kind = engine::Tween::Kind::Scale;
   tween->from = {from, from};

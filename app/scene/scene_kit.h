@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/rect_transform.h"
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
@@ -56,58 +56,58 @@ inline Place Band(float top, float height, float margin = 0) {
   return {{0, 0}, {1, 0}, {0, top}, {-2 * margin, height}, {0.5f, 0}};
 }
 
-engine::GameObject* Object(engine::World& world, engine::GameObject* parent, std::string name, const Place& place);
-engine::Image* AddImage(engine::GameObject* object, const std::string& sprite_path, engine::Color color = {});
+engine::SceneObject* Object(engine::World& world, engine::SceneObject* parent, std::string name, const Place& place);
+engine::Image* AddImage(engine::SceneObject* object, const std::string& sprite_path, engine::Color color = {});
 // An image that keeps the picture's proportions.
-engine::Image* Picture(engine::GameObject* object, const std::string& sprite_path, engine::Color color = {});
+engine::Image* Picture(engine::SceneObject* object, const std::string& sprite_path, engine::Color color = {});
 // Decoration: lets presses through to the control below or around it.
 engine::Image* Passive(engine::Image* image);
-engine::Text* AddText(engine::GameObject* object, std::string text, float size, engine::Color color = palette::kText,
+engine::Text* AddText(engine::SceneObject* object, std::string text, float size, engine::Color color = palette::kText,
                       engine::Text::Align align = engine::Text::Align::Center, bool bold = false);
 // A text the user reads: `source` in the localization table's source
 // language, shown in the current language from the object's first frame
 // on (LocalizedText).
-engine::Text* AddLocalizedText(engine::GameObject* object, const std::string& source, float size,
+engine::Text* AddLocalizedText(engine::SceneObject* object, const std::string& source, float size,
                                engine::Color color = palette::kText,
                                engine::Text::Align align = engine::Text::Align::Center, bool bold = false);
-engine::GameObject* Label(engine::World& world, engine::GameObject* parent, std::string name, const Place& place,
+engine::SceneObject* Label(engine::World& world, engine::SceneObject* parent, std::string name, const Place& place,
                           const std::string& source, float size, engine::Color color = palette::kText,
                           bool bold = false, engine::Text::Align align = engine::Text::Align::Center);
 // A button with a picture and, when `source` is not empty, a localized
 // white bold label filling it.
-engine::GameObject* ButtonObject(engine::World& world, engine::GameObject* parent, std::string name,
+engine::SceneObject* ButtonObject(engine::World& world, engine::SceneObject* parent, std::string name,
                                  const Place& place, const std::string& sprite_path, engine::Color color,
                                  const std::string& source = {}, float label_size = 48);
 // A button that is only an icon (its picture keeps its proportions).
-engine::GameObject* IconButton(engine::World& world, engine::GameObject* parent, std::string name,
+engine::SceneObject* IconButton(engine::World& world, engine::SceneObject* parent, std::string name,
                                const Place& place, const std::string& sprite_path,
                                engine::Color color = palette::kWhite);
 // A round translucent button with a white icon `icon_size` units wide.
-engine::GameObject* RoundButton(engine::World& world, engine::GameObject* parent, std::string name,
+engine::SceneObject* RoundButton(engine::World& world, engine::SceneObject* parent, std::string name,
                                 const Place& place, const std::string& icon, float icon_size);
 // A round close control in the top-right corner of a panel.
-engine::GameObject* CloseButton(engine::World& world, engine::GameObject* panel, std::string name = "CloseButton");
+engine::SceneObject* CloseButton(engine::World& world, engine::SceneObject* panel, std::string name = "CloseButton");
 // A full-screen layer that dims what lies below and catches every press.
-engine::GameObject* Dimmer(engine::World& world, engine::GameObject* parent, std::string name);
+engine::SceneObject* Dimmer(engine::World& world, engine::SceneObject* parent, std::string name);
 // A panel card: an object at `place` whose first children are a soft
 // shadow and the card's picture; what is added to it afterwards lies on
 // the card.
-engine::GameObject* Card(engine::World& world, engine::GameObject* parent, std::string name, const Place& place,
+engine::SceneObject* Card(engine::World& world, engine::SceneObject* parent, std::string name, const Place& place,
                          const std::string& sprite_path = "art/panel_wide.png", engine::Color color = palette::kCream);
 
-engine::UiEvent& OnClick(engine::GameObject* button);
+engine::UiEvent& OnClick(engine::SceneObject* button);
 // A button's click calls an operation of a component of its world:
 // Bind<&APPManager::PlaySound>(tile, "Happy").
 template <auto Operation, typename... A>
-void Bind(engine::GameObject* button, A&&... args) {
+void Bind(engine::SceneObject* button, A&&... args) {
   OnClick(button).Add(engine::Call<Operation>(std::forward<A>(args)...));
 }
 
 // Tweens the scene attaches to objects.
-engine::Tween* Spin(engine::GameObject* object, float seconds_per_turn, bool autoplay);
+engine::Tween* Spin(engine::SceneObject* object, float seconds_per_turn, bool autoplay);
 // A gentle endless pulse of the scale between 1 and `peak`.
-engine::Tween* Pulse(engine::GameObject* object, float peak, float seconds);
+engine::Tween* Pulse(engine::SceneObject* object, float peak, float seconds);
 // A pop-in of the scale from `from` to 1 with a small overshoot.
-engine::Tween* PopIn(engine::GameObject* object, float from, float seconds);
+engine::Tween* PopIn(engine::SceneObject* object, float from, float seconds);
 
 }  // namespace app::scene

@@ -14,22 +14,22 @@ struct AppSettings;
 namespace app::scene {
 
 struct SceneParts {
-  engine::GameObject* canvas = nullptr;            // the full-screen canvas
-  engine::GameObject* screen = nullptr;            // the main screen under the canvas
-  engine::GameObject* settings = nullptr;          // the settings screen (SettingsMenu)
-  engine::GameObject* settings_content = nullptr;  // the settings screen's scrolling list
+  engine::SceneObject* canvas = nullptr;            // the full-screen canvas
+  engine::SceneObject* screen = nullptr;            // the main screen under the canvas
+  engine::SceneObject* settings = nullptr;          // the settings screen (SettingsMenu)
+  engine::SceneObject* settings_content = nullptr;  // the settings screen's scrolling list
   const AppSettings* values = nullptr;             // the settings read at start (never null)
 };
 
 // Controls of the translator screen that open panels built later.
 struct TranslatorOpeners {
-  engine::GameObject* pet_warning = nullptr;   // opens PetWarning
-  engine::GameObject* reward_offer = nullptr;  // opens the reward offer panel
+  engine::SceneObject* pet_warning = nullptr;   // opens PetWarning
+  engine::SceneObject* reward_offer = nullptr;  // opens the reward offer panel
 };
 
 // A row of the settings list: an icon, a label and, for rows that open
 // something, an arrow. The row is a button.
-engine::GameObject* SettingsRow(engine::World& world, engine::GameObject* list, const std::string& name,
+engine::SceneObject* SettingsRow(engine::World& world, engine::SceneObject* list, const std::string& name,
                                 const std::string& icon, const std::string& source, bool arrow);
 
 // The audio manager, before the components that play sounds.
@@ -41,20 +41,20 @@ TranslatorOpeners BuildTranslatorSection(engine::World& world, const SceneParts&
 // The rating and feedback panels under one container (the coordinator's
 // RateUsPanel) and the two settings rows that open them. Returns the
 // container.
-engine::GameObject* BuildFeedbackSection(engine::World& world, const SceneParts& parts);
+engine::SceneObject* BuildFeedbackSection(engine::World& world, const SceneParts& parts);
 // The visitor counter (Track).
 void BuildCounter(engine::World& world, const SceneParts& parts);
 // The more-games ribbon (CP_Ribbon), out of sight until its tween slides it
 // in. Returns it.
-engine::GameObject* BuildRibbon(engine::World& world, const SceneParts& parts);
+engine::SceneObject* BuildRibbon(engine::World& world, const SceneParts& parts);
 // The more-apps panel inside the settings screen and its settings row.
 void BuildMoreAppsPanel(engine::World& world, const SceneParts& parts);
 // The house banner and house interstitial with their controller.
 void BuildHouseAds(engine::World& world, const SceneParts& parts);
 // The reward offer panel. Returns it.
-engine::GameObject* BuildRewardPanel(engine::World& world, const SceneParts& parts);
+engine::SceneObject* BuildRewardPanel(engine::World& world, const SceneParts& parts);
 // The overlay shown for the second before an interstitial (ADLOAD).
 // Returns it.
-engine::GameObject* BuildAdOverlay(engine::World& world, const SceneParts& parts);
+engine::SceneObject* BuildAdOverlay(engine::World& world, const SceneParts& parts);
 
 }  // namespace app::scene

@@ -14,7 +14,7 @@ namespace app::scene {
 namespace {
 
 using engine::Color;
-using engine::GameObject;
+using engine::SceneObject;
 using engine::World;
 using namespace palette;
 
@@ -31,21 +31,21 @@ std::string Lower(std::string text) {
 
 // A direction control: its colour, a shade over it while the other
 // direction is chosen, its label.
-GameObject* DirectionButton(World& world, GameObject* panel, std::string name, float cx, Color color,
+SceneObject* DirectionButton(World& world, SceneObject* panel, std::string name, float cx, Color color,
                             const std::string& label, bool chosen) {
-  GameObject* b = ButtonObject(world, panel, std::move(name), Centred(cx, 290, 480, 120), "art/button.png", color);
-  GameObject* shade = Object(world, b, "Shade", Fill());
+  SceneObject* b = ButtonObject(world, panel, std::move(name), Centred(cx, 290, 480, 120), "art/button.png", color);
+  SceneObject* shade = Object(world, b, "Shade", Fill());
   Passive(AddImage(shade, "art/button.png", Color{kPurple.r, kPurple.g, kPurple.b, 0.6f}));
   shade->SetActive(!chosen);
   Label(world, b, "Label", Inset(12), label, 40, kWhite, true);
   return b;
 }
 
-TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManager* manager, AudioViz* viz) {
+TranslatorOpeners BuildTranslatorPanel(World& world, SceneObject* panel, APPManager* manager, AudioViz* viz) {
   // Direction controls, side by side under the title; human to cat is the
   // starting direction.
-  GameObject* to_cat = DirectionButton(world, panel, "HumanToCatButton", 290, kOrange, "Human to Cat", true);
-  GameObject* to_human = DirectionButton(world, panel, "CatToHumanButton", 790, kTeal, "Cat to Human", false);
+  SceneObject* to_cat = DirectionButton(world, panel, "HumanToCatButton", 290, kOrange, "Human to Cat", true);
+  SceneObject* to_human = DirectionButton(world, panel, "CatToHumanButton", 790, kTeal, "Cat to Human", false);
   Bind<&APPManager::HumanToCat>(to_cat);
   OnClick(to_cat).AddSetActive(to_cat->Find("Shade"), false);
   OnClick(to_cat).AddSetActive(to_human->Find("Shade"), true);
@@ -54,17 +54,17 @@ TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManag
   OnClick(to_human).AddSetActive(to_cat->Find("Shade"), true);
 
   // The direction illustrations.
-  GameObject* humantocat = Object(world, panel, "humantocat", Centred(540, 590, 630, 390));
+  SceneObject* humantocat = Object(world, panel, "humantocat", Centred(540, 590, 630, 390));
   Passive(Picture(humantocat, "art/human_cat.png", kWhite));
-  GameObject* cattohuman = Object(world, panel, "cattohuman", Centred(540, 590, 630, 390));
+  SceneObject* cattohuman = Object(world, panel, "cattohuman", Centred(540, 590, 630, 390));
   Passive(Picture(cattohuman, "art/cat_human.png", kWhite));
   cattohuman->SetActive(false);
 
   // The visualizer: bars centred on one line, their heights set every frame.
-  GameObject* strip = Object(world, panel, "Visualizer", Centred(540, 960, 1000, 300));
+  SceneObject* strip = Object(world, panel, "Visualizer", Centred(540, 960, 1000, 300));
   for (int i = 0; i < kBars; ++i) {
     const float fx = (static_cast<float>(i) + 0.5f) / kBars;
-    GameObject* bar = Object(world, strip, "Bar" + std::to_string(i), At(fx, 0.5f, 20, viz->minHeight));
+    SceneObject* bar = Object(world, strip, "Bar" + std::to_string(i), At(fx, 0.5f, 20, viz->minHeight));
     Passive(AddImage(bar, "art/bar.png", kTeal));
     viz->bars.emplace_back(bar);
   }
@@ -73,11 +73,11 @@ TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManag
 
   // The record button, held down to record; while held it shows its
   // listening picture.
-  GameObject* rec = Object(world, panel, "recbutton", Centred(540, 1400, 320, 320));
+  SceneObject* rec = Object(world, panel, "recbutton", Centred(540, 1400, 320, 320));
   Picture(rec, "art/record_button.png", kWhite);
   // Space and Enter hold it too, while no other control has the keyboard.
   rec->AddComponent<engine::Button>()->keyboard_default = true;
-  GameObject* listening = Object(world, rec, "Listening", Fill());
+  SceneObject* listening = Object(world, rec, "Listening", Fill());
   Passive(Picture(listening, "art/record_button_pressed.png", kWhite));
   listening->SetActive(false);
   auto* trigger = rec->AddComponent<engine::EventTrigger>();
@@ -87,7 +87,7 @@ TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManag
   trigger->onPointerUp.AddSetActive(listening, false);
 
   // The translating indicator circles the record button while it works.
-  GameObject* rotator = Object(world, panel, "rotator", Centred(540, 1400, 400, 400));
+  SceneObject* rotator = Object(world, panel, "rotator", Centred(540, 1400, 400, 400));
   Passive(AddImage(rotator, "art/rotator.png", kGold));
   Spin(rotator, 1.2f, true);
   rotator->SetActive(false);
@@ -101,13 +101,13 @@ TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManag
 
   // The answer popup, over the illustration and the bars; its tail points
   // at the record button.
-  GameObject* popup = Object(world, panel, "popup_msg", Centred(540, 690, 940, 627));
+  SceneObject* popup = Object(world, panel, "popup_msg", Centred(540, 690, 940, 627));
   AddImage(popup, "art/popup_bubble.png", kWhite);
   Passive(Picture(Object(world, popup, "Paw", Centred(96, 96, 110, 110)), "art/icon_paw_color.png", kWhite));
-  GameObject* answer = Object(world, popup, "answer", Box(110, 130, 720, 330));
+  SceneObject* answer = Object(world, popup, "answer", Box(110, 130, 720, 330));
   engine::Text* text = AddText(answer, "", 54, kText, engine::Text::Align::Center, true);
   text->SetWrap(true);
-  GameObject* close = CloseButton(world, popup);
+  SceneObject* close = CloseButton(world, popup);
   OnClick(close).AddSetActive(popup, false);
   Bind<&APPManager::SelectSound>(close);
   popup->SetActive(false);
@@ -122,17 +122,17 @@ TranslatorOpeners BuildTranslatorPanel(World& world, GameObject* panel, APPManag
   return openers;
 }
 
-void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) {
+void BuildSoundboardPanel(World& world, SceneObject* panel, APPManager* manager) {
   Label(world, panel, "SoundsTitle", Box(60, 212, 960, 70), "Sounds", 52, kWhite, true);
 
   // Nine sound tiles in three rows: picture, lock marker, label.
   constexpr float kTileW = 300, kTileH = 250, kGapX = 30, kGapY = 20;
-  GameObject* buttons = Object(world, panel, "Buttons", Box(60, 290, 3 * kTileW + 2 * kGapX, 3 * kTileH + 2 * kGapY));
+  SceneObject* buttons = Object(world, panel, "Buttons", Box(60, 290, 3 * kTileW + 2 * kGapX, 3 * kTileH + 2 * kGapY));
   int n = 0;
   for (const char* sound : kSounds) {
     const float x = static_cast<float>(n % 3) * (kTileW + kGapX);
     const float y = static_cast<float>(n / 3) * (kTileH + kGapY);
-    GameObject* tile = Object(world, buttons, sound, Box(x, y, kTileW, kTileH));
+    SceneObject* tile = Object(world, buttons, sound, Box(x, y, kTileW, kTileH));
     AddImage(tile, "art/button_square.png", kCream);
     tile->AddComponent<engine::Button>();
     Bind<&APPManager::PlaySound>(tile, sound);
@@ -149,10 +149,10 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
   Label(world, panel, "MusicTitle", Box(60, 1106, 960, 70), "Music", 52, kWhite, true);
   constexpr float kTrackW = 222, kTrackH = 214, kTrackGap = 24;
   const Place tracks_place = Box(60, 1184, 4 * kTrackW + 3 * kTrackGap, kTrackH);
-  GameObject* tracks = Object(world, panel, "Music", tracks_place);
+  SceneObject* tracks = Object(world, panel, "Music", tracks_place);
   for (int i = 0; i < 4; ++i) {
     const float x = static_cast<float>(i) * (kTrackW + kTrackGap);
-    GameObject* entry = Object(world, tracks, "music" + std::to_string(i), Box(x, 0, kTrackW, kTrackH));
+    SceneObject* entry = Object(world, tracks, "music" + std::to_string(i), Box(x, 0, kTrackW, kTrackH));
     AddImage(entry, "art/button_square.png", kCream);
     entry->AddComponent<engine::Button>();
     Bind<&APPManager::PlayMusic>(entry, i);
@@ -165,12 +165,12 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
   // Each track's record, laid exactly over the one in its picture, turns
   // while the track plays (the picture is 140 units wide at 12 from the
   // top; its record sits at (116, 142) of 256 with a radius of 86).
-  GameObject* records = Object(world, panel, "music", tracks_place);
+  SceneObject* records = Object(world, panel, "music", tracks_place);
   constexpr float kPicture = 140, kArt = 256;
   constexpr float kRecord = 86 * kPicture / kArt * 256 / 124;  // vinyl.png's record has a radius of 124 of 256
   for (int i = 0; i < 4; ++i) {
     const float x = static_cast<float>(i) * (kTrackW + kTrackGap) + (kTrackW - kPicture) / 2;
-    GameObject* vinyl = Object(world, records, "vinyl" + std::to_string(i),
+    SceneObject* vinyl = Object(world, records, "vinyl" + std::to_string(i),
                                Centred(x + 116 * kPicture / kArt, 12 + 142 * kPicture / kArt, kRecord, kRecord));
     Passive(Picture(vinyl, "art/vinyl.png", kWhite));
     Spin(vinyl, 2.0f, false);
@@ -179,7 +179,7 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
   // The maker's other apps.
   for (std::size_t i = 0; i < kMakerAppCount; ++i) {
     const MakerApp& link = kMakerApps[i];
-    GameObject* b = IconButton(world, panel, link.name, Centred(240 + static_cast<float>(i) * 200, 1468, 120, 120),
+    SceneObject* b = IconButton(world, panel, link.name, Centred(240 + static_cast<float>(i) * 200, 1468, 120, 120),
                                link.art);
     OnClick(b).Add(MakerAppCall(i));
     // Its app's name under it (a name, in every language).
@@ -193,12 +193,12 @@ void BuildSoundboardPanel(World& world, GameObject* panel, APPManager* manager) 
 }
 
 // One tab: a highlight shown while its page is shown, an icon and a label.
-GameObject* Tab(World& world, GameObject* bar, std::string name, const Place& place, const std::string& icon,
+SceneObject* Tab(World& world, SceneObject* bar, std::string name, const Place& place, const std::string& icon,
                 const std::string& label, Color color, bool selected) {
-  GameObject* tab = Object(world, bar, std::move(name), place);
+  SceneObject* tab = Object(world, bar, std::move(name), place);
   AddImage(tab, "art/button.png", Color{1, 1, 1, 0.08f});
   tab->AddComponent<engine::Button>();
-  GameObject* highlight = Object(world, tab, "Selected", Fill());
+  SceneObject* highlight = Object(world, tab, "Selected", Fill());
   Passive(AddImage(highlight, "art/button.png", color));
   highlight->SetActive(selected);
   Passive(Picture(Object(world, tab, "Icon", {{0.5f, 0.5f}, {0.5f, 0.5f}, {-130, 0}, {76, 76}}), icon, kWhite));
@@ -212,7 +212,7 @@ GameObject* Tab(World& world, GameObject* bar, std::string name, const Place& pl
 TranslatorOpeners BuildTranslatorSection(World& world, const SceneParts& parts) {
   // The controller and the visualizer share an object that is never hidden,
   // so answers under way go on while the soundboard is shown.
-  GameObject* root = Object(world, parts.screen, "Translator", Fill());
+  SceneObject* root = Object(world, parts.screen, "Translator", Fill());
   auto* manager = root->AddComponent<APPManager>();
   manager->makerLinks = parts.values->links.maker_links;
   auto* viz = root->AddComponent<AudioViz>();
@@ -223,18 +223,18 @@ TranslatorOpeners BuildTranslatorSection(World& world, const SceneParts& parts) 
   manager->msgs = LoadTranslatorMessages(engine::Application::AssetsDir() + "/translator/messages.json", &error);
   if (manager->msgs.empty()) engine::Log::Error(error);
 
-  GameObject* translator = Object(world, root, "TranslatorPanel", Fill());
+  SceneObject* translator = Object(world, root, "TranslatorPanel", Fill());
   const TranslatorOpeners openers = BuildTranslatorPanel(world, translator, manager, viz);
-  GameObject* soundboard = Object(world, root, "SoundboardPanel", Fill());
+  SceneObject* soundboard = Object(world, root, "SoundboardPanel", Fill());
   BuildSoundboardPanel(world, soundboard, manager);
   soundboard->SetActive(false);
 
   // Tabs between the translator and the soundboard, above the banner.
-  GameObject* tabs = Object(world, root, "TabBar", {{0, 1}, {1, 1}, {0, -190}, {0, 126}, {0.5f, 1}});
+  SceneObject* tabs = Object(world, root, "TabBar", {{0, 1}, {1, 1}, {0, -190}, {0, 126}, {0.5f, 1}});
   Passive(AddImage(tabs, "", Color{kPurple.r, kPurple.g, kPurple.b, 0.9f}));
-  GameObject* tab_translator = Tab(world, tabs, "TabTranslator", {{0, 0}, {0.5f, 1}, {0, 0}, {-24, -20}},
+  SceneObject* tab_translator = Tab(world, tabs, "TabTranslator", {{0, 0}, {0.5f, 1}, {0, 0}, {-24, -20}},
                                    "art/icon_translator.png", "Translator", kOrange, true);
-  GameObject* tab_soundboard = Tab(world, tabs, "TabSoundboard", {{0.5f, 0}, {1, 1}, {0, 0}, {-24, -20}},
+  SceneObject* tab_soundboard = Tab(world, tabs, "TabSoundboard", {{0.5f, 0}, {1, 1}, {0, 0}, {-24, -20}},
                                    "art/icon_soundboard.png", "Soundboard", kTeal, false);
   engine::UiEvent& show_translator = OnClick(tab_translator);
   show_translator.AddSetActive(soundboard, false);

@@ -19,14 +19,14 @@ using engine::NetworkReachability;
 
 void BellwickManager::Awake() {
   RegisterInstance(Instance, *this);
-  world().DontDestroyOnLoad(&gameObject());
+  world().DontDestroyOnLoad(&sceneObject());
 }
 
 void BellwickManager::Start() {
   if (LoadingCanvas) LoadingCanvas->SetActive(true);
   SetState(AppState::Splash);
   Application::SetTargetFrameRate(300);
-  ads = gameObject().GetComponent<AdmobManager>();
+  ads = sceneObject().GetComponent<AdmobManager>();
   StartCoroutine(Timer());
 }
 

@@ -19,12 +19,12 @@ public:
   static inline engine::Ref<BellwickManager> Instance;
 
   AppState State = AppState::None;
-  engine::Ref<engine::GameObject> LoadingCanvas;
-  engine::Ref<engine::GameObject> BannerBG;
-  engine::Ref<engine::GameObject> RateUsPanel;
-  engine::Ref<engine::GameObject> SettingsMenu;
-  engine::Ref<engine::GameObject> CP_Ribbon;
-  engine::Ref<engine::GameObject> PetWarning;
+  engine::Ref<engine::SceneObject> LoadingCanvas;
+  engine::Ref<engine::SceneObject> BannerBG;
+  engine::Ref<engine::SceneObject> RateUsPanel;
+  engine::Ref<engine::SceneObject> SettingsMenu;
+  engine::Ref<engine::SceneObject> CP_Ribbon;
+  engine::Ref<engine::SceneObject> PetWarning;
   std::shared_ptr<BellwickConfig> bellwickConfig;
   bool SPLASH_BUILD = false;
   engine::Ref<AdmobManager> ads;

@@ -13,7 +13,7 @@ void Loading::Start() {
   if (BellwickManager::Instance && BellwickManager::Instance->SPLASH_BUILD) {
     StartCoroutine(Timer());
   } else {
-    gameObject().SetActive(false);
+    sceneObject().SetActive(false);
   }
 }
 

@@ -10,7 +10,7 @@ namespace app {
 class Loading : public engine::Component {
 public:
   CT_COMPONENT(Loading)
-  engine::Ref<engine::GameObject> slide;  // carries the progress slider
+  engine::Ref<engine::SceneObject> slide;  // carries the progress slider
 
   void Start() override;
   void Update() override;

@@ -7,8 +7,8 @@ namespace app {
 class PanelSettings : public engine::Component {
 public:
   CT_COMPONENT(PanelSettings)
-  engine::Ref<engine::GameObject> title;  // carries a text label
-  engine::Ref<engine::GameObject> icon;   // carries an image
+  engine::Ref<engine::SceneObject> title;  // carries a text label
+  engine::Ref<engine::SceneObject> icon;   // carries an image
 
   void Start() override;
   void Reflect(engine::Reflector& r) override;

@@ -28,8 +28,8 @@ std::size_t PopMessage::TakePlace() {
 }
 
 void PopMessage::Put(const Up& toast, std::size_t count) const {
-  engine::GameObject* copy = toast.copy.Get();
-  const engine::GameObject* prefab = popup_prefab.Get();
+  engine::SceneObject* copy = toast.copy.Get();
+  const engine::SceneObject* prefab = popup_prefab.Get();
   if (!copy || !prefab) return;
   // Up to kRows toasts: full rows. More: as many rows as toasts, up to
   // kMaxRows, in the height of kRows.
@@ -61,15 +61,15 @@ void PopMessage::Restack() {
 
 void PopMessage::Show(std::string message) {
   engine::Log::Trace("toast " + message);
-  engine::GameObject* prefab = popup_prefab.Get();
+  engine::SceneObject* prefab = popup_prefab.Get();
   if (!prefab) return;
-  if (!gameObject().activeInHierarchy()) {
+  if (!sceneObject().activeInHierarchy()) {
     // As with any routine on an inactive object, the start is refused (and
     // logged), and no toast shows.
     StartCoroutine(Expire());
     return;
   }
-  engine::GameObject* copy = world().Instantiate(*prefab, &gameObject());
+  engine::SceneObject* copy = world().Instantiate(*prefab, &sceneObject());
   copy->SetActive(true);
   if (auto* label = copy->GetComponentInChildren<engine::Text>(true)) label->SetText(std::move(message));
   const std::size_t count = up_.size() + 1;
@@ -92,7 +92,7 @@ engine::Routine PopMessage::Expire() {
     const std::int64_t after = world().scheduler().now_ns();
     while (!up_.empty() && up_.front().ends_ns <= after) {
       Up& toast = up_.front();
-      if (engine::GameObject* copy = toast.copy.Get()) {
+      if (engine::SceneObject* copy = toast.copy.Get()) {
         // Hidden at once, so a toast taking its place in this frame is not
         // drawn over it.
         copy->SetActive(false);
@@ -115,7 +115,7 @@ engine::Routine PopMessage::Expire() {
 
 void PopMessage::RemoveAll() {
   for (Up& toast : up_)
-    if (engine::GameObject* copy = toast.copy.Get()) world().Destroy(copy);
+    if (engine::SceneObject* copy = toast.copy.Get()) world().Destroy(copy);
   up_.clear();
   free_places_ = {};
   next_place_ = 0;

@@ -39,7 +39,7 @@ public:
   static constexpr float kLayerShift = 14;
   static constexpr std::size_t kLayers = 6;
 
-  engine::Ref<engine::GameObject> popup_prefab;
+  engine::Ref<engine::SceneObject> popup_prefab;
 
   void Show(std::string message);
 
@@ -52,7 +52,7 @@ public:
 
 private:
   struct Up {
-    engine::Ref<engine::GameObject> copy;
+    engine::Ref<engine::SceneObject> copy;
     std::int64_t ends_ns;
     std::size_t place;  // in the stack, counted from the bottom
   };

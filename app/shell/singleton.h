@@ -15,7 +15,7 @@ template <typename T>
 bool RegisterInstance(engine::Ref<T>& slot, T& self) {
   if (!slot) slot = &self;
   if (slot.Get() == &self) return true;
-  self.world().Destroy(&self.gameObject());
+  self.world().Destroy(&self.sceneObject());
   return false;
 }
 

@@ -24,7 +24,7 @@
 namespace app {
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::PlayerPrefs;
 
 AudioManager* Audio() { return AudioManager::instance.Get(); }
@@ -41,18 +41,18 @@ void Toast(std::string_view source_text) {
 bool RewardedAdReady() { return AdmobManager::Instance && AdmobManager::Instance->HasVideo(); }
 bool InterstitialLoaded() { return AdmobManager::Instance && AdmobManager::Instance->InterstitialIsLoaded(); }
 
-engine::Tween* TweenOf(GameObject* parent, std::size_t index) {
+engine::Tween* TweenOf(SceneObject* parent, std::size_t index) {
   if (!parent || index >= parent->childCount()) return nullptr;
-  GameObject* child = parent->GetChild(index);
+  SceneObject* child = parent->GetChild(index);
   return child ? child->GetComponentInChildren<engine::Tween>(true) : nullptr;
 }
 
 // Hides child `marker` of every child of parent whose name is a stored key.
-void HideUnlockedMarkers(GameObject* parent, std::size_t marker) {
+void HideUnlockedMarkers(SceneObject* parent, std::size_t marker) {
   if (!parent) return;
   for (const auto& child : parent->children())
     if (PlayerPrefs::HasKey(child->name()))
-      if (GameObject* lock = child->GetChild(marker)) lock->SetActive(false);
+      if (SceneObject* lock = child->GetChild(marker)) lock->SetActive(false);
 }
 
 std::string Bool(bool b) { return b ? "true" : "false"; }
@@ -85,11 +85,11 @@ void APPManager::CatToHuman() {
 }
 
 void APPManager::SetRec(bool rec) {
-  if (auto* viz = gameObject().GetComponent<AudioViz>()) viz->rec = rec;
+  if (auto* viz = sceneObject().GetComponent<AudioViz>()) viz->rec = rec;
 }
 
 void APPManager::SetRecordButtonUsable(bool usable) {
-  GameObject* button = recbutton.Get();
+  SceneObject* button = recbutton.Get();
   if (!button) return;
   if (auto* b = button->GetComponent<engine::Button>()) b->SetInteractable(usable);
   if (auto* trigger = button->GetComponent<engine::EventTrigger>()) trigger->SetEnabled(usable);

@@ -31,23 +31,23 @@ public:
   static inline engine::Ref<APPManager> instance;
 
   int translator = 0;  // 0: human to cat; any other value: cat to human
-  engine::Ref<engine::GameObject> humantocat;
-  engine::Ref<engine::GameObject> cattohuman;
-  engine::Ref<engine::GameObject> answer;     // carries the message's text label
-  engine::Ref<engine::GameObject> popup_msg;  // the message popup
-  engine::Ref<engine::GameObject> rotator;    // the translating indicator
-  engine::Ref<engine::GameObject> recbutton;  // a Button and an EventTrigger
+  engine::Ref<engine::SceneObject> humantocat;
+  engine::Ref<engine::SceneObject> cattohuman;
+  engine::Ref<engine::SceneObject> answer;     // carries the message's text label
+  engine::Ref<engine::SceneObject> popup_msg;  // the message popup
+  engine::Ref<engine::SceneObject> rotator;    // the translating indicator
+  engine::Ref<engine::SceneObject> recbutton;  // a Button and an EventTrigger
   // Children: one sound button each, named after its sound; child 1 of
   // each is its lock marker.
-  engine::Ref<engine::GameObject> Buttons;
+  engine::Ref<engine::SceneObject> Buttons;
   // Children "music0".."music3"; child 2 of each is its lock marker.
-  engine::Ref<engine::GameObject> Music;
+  engine::Ref<engine::SceneObject> Music;
   std::vector<std::string> msgs;  // the answers, in the source language
   // Child i carries (itself or below) the tween that runs while track i plays.
-  engine::Ref<engine::GameObject> music;
+  engine::Ref<engine::SceneObject> music;
   // The control that opens the "Free unlock!" offer: shown only while a
   // sound is left to unlock.
-  engine::Ref<engine::GameObject> rewardOffer;
+  engine::Ref<engine::SceneObject> rewardOffer;
 
   // Translator, bound to the record button and the direction controls.
   void onPress();

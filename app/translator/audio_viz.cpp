@@ -14,7 +14,7 @@
 #include "engine/ui/widgets.h"
 
 namespace app {
-void AudioViz::SetBar(std::size_t index, engine::GameObject& bar, const engine::Color& colour, float height) {
+void AudioViz::SetBar(std::size_t index, engine::SceneObject& bar, const engine::Color& colour, float height) {
   if (images_.size() <= index) images_.resize(index + 1);
   BarImage& cached = images_[index];
   if (cached.bar != &bar || !cached.image) {
@@ -37,7 +37,7 @@ void AudioViz::Update() {
   if (recording) {
     const float wobble = std::sin(engine::Time::time());
     for (std::size_t i = 0; i < count; ++i)
-      if (engine::GameObject* bar = bars[i].Get())
+      if (engine::SceneObject* bar = bars[i].Get())
         SetBar(i, *bar, col2, static_cast<float>(engine::Random::Range(0, 110)) + wobble);
     return;
   }
@@ -47,7 +47,7 @@ void AudioViz::Update() {
     mixer->GetSpectrum(std::span<float, engine::kSpectrumBins>(spectrum));
   const float scale = (maxHeight - minHeight) * 5;
   for (std::size_t i = 0; i < count; ++i)
-    if (engine::GameObject* bar = bars[i].Get()) SetBar(i, *bar, col1, minHeight + spectrum[i] * scale);
+    if (engine::SceneObject* bar = bars[i].Get()) SetBar(i, *bar, col1, minHeight + spectrum[i] * scale);
 }
 
 void AudioViz::Reflect(engine::Reflector& r) {

@@ -25,7 +25,7 @@ public:
 
   // Left to right, each with an Image; at most 64 (one per spectrum value):
   // bars beyond that stay as they are.
-  std::vector<engine::Ref<engine::GameObject>> bars;
+  std::vector<engine::Ref<engine::SceneObject>> bars;
   float minHeight = 15;
   float maxHeight = 425;
   engine::Color col1{};  // spectrum mode
@@ -38,10 +38,10 @@ public:
 private:
   // The image of each bar, looked up again when the bar or its image changes.
   struct BarImage {
-    const engine::GameObject* bar = nullptr;
+    const engine::SceneObject* bar = nullptr;
     engine::Ref<engine::Image> image;
   };
-  void SetBar(std::size_t index, engine::GameObject& bar, const engine::Color& colour, float height);
+  void SetBar(std::size_t index, engine::SceneObject& bar, const engine::Color& colour, float height);
 
   std::vector<BarImage> images_;
   bool reported_too_many_ = false;

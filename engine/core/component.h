@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <string_view>
 
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/life.h"
 #include "engine/core/reflect.h"
 #include "engine/routine/routine.h"
@@ -28,7 +28,7 @@ public:
   Component& operator=(const Component&) = delete;
   ~Component() override;
 
-  GameObject& gameObject() const { return *object_; }
+  SceneObject& sceneObject() const { return *object_; }
   World& world() const { return object_->world(); }
 
   bool enabled() const { return enabled_; }
@@ -68,9 +68,9 @@ protected:
   void ModelChanged();
 
 private:
-  friend class GameObject;
+  friend class SceneObject;
   friend class World;
-  GameObject* object_ = nullptr;
+  SceneObject* object_ = nullptr;
   std::uint64_t creation_ = 0;  // the world's creation order
   std::size_t world_slot_ = 0;  // index in the world's component list
   bool listed_ = false;         // in the world's component list

@@ -11,19 +11,19 @@ namespace {
 class FieldFinder final : public Reflector {
 public:
   FieldFinder(std::string_view name, long index) : name_(name), index_(index) {}
-  void Object(std::string_view name, Ref<GameObject>& field) override {
+  void Object(std::string_view name, Ref<SceneObject>& field) override {
     if (name == name_ && index_ < 0) {
       matched = true;
       object = field.Get();
     }
   }
-  void Objects(std::string_view name, std::vector<Ref<GameObject>>& field) override {
+  void Objects(std::string_view name, std::vector<Ref<SceneObject>>& field) override {
     if (name != name_ || index_ < 0) return;
     matched = true;
     if (static_cast<std::size_t>(index_) < field.size()) object = field[static_cast<std::size_t>(index_)].Get();
   }
   bool matched = false;
-  GameObject* object = nullptr;
+  SceneObject* object = nullptr;
 
 private:
   std::string_view name_;
@@ -45,7 +45,7 @@ bool InvokeOperation(Component& component, std::string_view name, const std::vec
   return false;
 }
 
-GameObject* FieldObject(Component& component, std::string_view name, std::string* error) {
+SceneObject* FieldObject(Component& component, std::string_view name, std::string* error) {
   long index = -1;
   std::string_view base = name;
   if (const auto open = name.find('['); open != std::string_view::npos && name.ends_with(']')) {

@@ -13,13 +13,13 @@
 namespace engine {
 
 class Component;
-class GameObject;
+class SceneObject;
 
 class Reflector {
 public:
   virtual ~Reflector() = default;
-  virtual void Object(std::string_view /*name*/, Ref<GameObject>& /*field*/) {}
-  virtual void Objects(std::string_view /*name*/, std::vector<Ref<GameObject>>& /*field*/) {}
+  virtual void Object(std::string_view /*name*/, Ref<SceneObject>& /*field*/) {}
+  virtual void Objects(std::string_view /*name*/, std::vector<Ref<SceneObject>>& /*field*/) {}
   // A read-only view of a value field, for dumps.
   virtual void Value(std::string_view /*name*/, const std::function<std::string()>& /*get*/) {}
 };
@@ -30,7 +30,7 @@ public:
 bool InvokeOperation(Component& component, std::string_view name, const std::vector<std::string>& args,
                      std::string* error);
 // The object held by field `name` (for a list field, "name[3]").
-GameObject* FieldObject(Component& component, std::string_view name, std::string* error);
+SceneObject* FieldObject(Component& component, std::string_view name, std::string* error);
 
 struct OperationInfo {
   std::string name;

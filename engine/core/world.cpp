@@ -8,7 +8,7 @@
 #include "engine/base/log.h"
 
 namespace engine {
-World::World() : root_(std::make_unique<GameObject>(*this, "")) {
+World::World() : root_(std::make_unique<SceneObject>(*this, "")) {
   // The frame clock is process-wide: a new world starts it again.
   Time::Set(0, 0, 0);
   Log::SetClock([] { return Time::timeNs(); });
@@ -24,9 +24,9 @@ void World::Reshaped() {
 
 void World::Clear() {
   scheduler_.StopEverything();
-  std::vector<GameObject*> top;
+  std::vector<SceneObject*> top;
   for (auto& child : root_->children_) top.push_back(child.get());
-  for (GameObject* o : top) Destroy(o);
+  for (SceneObject* o : top) Destroy(o);
   RunDestroys();
   root_->children_.clear();
   root_->components_.clear();
@@ -38,11 +38,11 @@ void World::Clear() {
   scheduler_.StopEverything();
 }
 
-GameObject* World::CreateObject(std::string name, GameObject* parent) {
+SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
   if (!parent) parent = root_.get();
   Reshaped();
-  auto object = std::make_unique<GameObject>(*this, std::move(name));
-  GameObject* raw = object.get();
+  auto object = std::make_unique<SceneObject>(*this, std::move(name));
+  SceneObject* raw = object.get();
   raw->parent_ = parent;
   parent->children_.push_back(std::move(object));
   return raw;
@@ -155,13 +155,13 @@ namespace {
 class TraceLabeler final : public Reflector {
 public:
   explicit TraceLabeler(std::string_view type) : type_(type) {}
-  void Object(std::string_view name, Ref<GameObject>& field) override {
-    if (GameObject* o = field.Get())
+  void Object(std::string_view name, Ref<SceneObject>& field) override {
+    if (SceneObject* o = field.Get())
       if (o->trace_label().empty()) o->SetTraceLabel(std::string(type_) + "." + std::string(name));
   }
-  void Objects(std::string_view name, std::vector<Ref<GameObject>>& field) override {
+  void Objects(std::string_view name, std::vector<Ref<SceneObject>>& field) override {
     for (std::size_t i = 0; i < field.size(); ++i)
-      if (GameObject* o = field[i].Get())
+      if (SceneObject* o = field[i].Get())
         if (o->trace_label().empty())
           o->SetTraceLabel(std::string(type_) + "." + std::string(name) + "[" + std::to_string(i) + "]");
   }
@@ -179,17 +179,17 @@ void World::LabelTracedObjects() {
     }
 }
 
-GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
+SceneObject* World::Instantiate(const SceneObject& original, SceneObject* parent) {
   if (!parent) parent = root_.get();
   Reshaped();
-  std::unique_ptr<GameObject> copy = CloneTree(original);
+  std::unique_ptr<SceneObject> copy = CloneTree(original);
   copy->name_ += "(Clone)";
-  GameObject* raw = copy.get();
+  SceneObject* raw = copy.get();
   raw->parent_ = parent;
   parent->children_.push_back(std::move(copy));
   // Components attach (and wake) only once the copy sits in the tree.
   struct Attacher {
-    static void Run(World& world, GameObject* object, const GameObject& source) {
+    static void Run(World& world, SceneObject* object, const SceneObject& source) {
       for (const auto& c : source.components_)
         if (std::unique_ptr<Component> clone = c->Clone()) {
           clone->awoken_ = false;
@@ -206,31 +206,31 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
   return raw;
 }
 
-std::unique_ptr<GameObject> World::CloneTree(const GameObject& original) {
-  auto copy = std::make_unique<GameObject>(*this, original.name_);
+std::unique_ptr<SceneObject> World::CloneTree(const SceneObject& original) {
+  auto copy = std::make_unique<SceneObject>(*this, original.name_);
   copy->tag_ = original.tag_;
   copy->active_ = original.active_;
   copy->rect_ = original.rect_;
   for (const auto& child : original.children_) {
     if (child->destroying_) continue;
-    std::unique_ptr<GameObject> c = CloneTree(*child);
+    std::unique_ptr<SceneObject> c = CloneTree(*child);
     c->parent_ = copy.get();
     copy->children_.push_back(std::move(c));
   }
   return copy;
 }
 
-void World::Destroy(GameObject* object) {
+void World::Destroy(SceneObject* object) {
   if (!object || object == root_.get() || object->destroying_) return;
   struct Mark {
-    static void Run(GameObject* o) {
+    static void Run(SceneObject* o) {
       o->destroying_ = true;
       for (auto& c : o->components_) c->destroying_ = true;
       for (auto& child : o->children_) Run(child.get());
     }
   };
   Mark::Run(object);
-  pending_objects_.push_back(Ref<GameObject>(object));
+  pending_objects_.push_back(Ref<SceneObject>(object));
 }
 
 void World::Destroy(Component* component) {
@@ -246,10 +246,10 @@ void World::RunDestroys() {
     components.swap(pending_components_);
     for (auto& ref : components)
       if (Component* c = ref.Get()) DestroyComponentNow(c);
-    std::vector<Ref<GameObject>> objects;
+    std::vector<Ref<SceneObject>> objects;
     objects.swap(pending_objects_);
     for (auto& ref : objects)
-      if (GameObject* o = ref.Get()) DestroyNow(o);
+      if (SceneObject* o = ref.Get()) DestroyNow(o);
   }
   CompactComponents();
 }
@@ -258,15 +258,15 @@ void World::DestroyComponentNow(Component* component) {
   if (component->object_->activeInHierarchy()) CallDisable(component);
   scheduler_.StopAll(component);
   if (component->awoken_) component->OnDestroy();
-  GameObject* owner = component->object_;
+  SceneObject* owner = component->object_;
   auto& list = owner->components_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == component; });
   if (it != list.end()) list.erase(it);
 }
 
-void World::DestroyNow(GameObject* object) {
+void World::DestroyNow(SceneObject* object) {
   struct Teardown {
-    static void Run(World& world, GameObject* o, bool active) {
+    static void Run(World& world, SceneObject* o, bool active) {
       const bool here = active && o->active_;
       for (auto& child : o->children_) Run(world, child.get(), here);
       for (auto& c : o->components_) {
@@ -277,12 +277,12 @@ void World::DestroyNow(GameObject* object) {
     }
   };
   Teardown::Run(*this, object, object->parent_ && object->parent_->activeInHierarchy());
-  GameObject* parent = object->parent_;
+  SceneObject* parent = object->parent_;
   auto& siblings = parent->children_;
   auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == object; });
   if (it == siblings.end()) return;
   Reshaped();
-  std::unique_ptr<GameObject> doomed = std::move(*it);
+  std::unique_ptr<SceneObject> doomed = std::move(*it);
   siblings.erase(it);
   doomed.reset();
 }
@@ -296,17 +296,17 @@ void World::CompactComponents() {
   for (std::size_t i = 0; i < updaters_.size(); ++i) updaters_[i]->update_slot_ = i;
 }
 
-GameObject* World::FindPath(std::string_view path) const { return root_->Find(path); }
+SceneObject* World::FindPath(std::string_view path) const { return root_->Find(path); }
 
-GameObject* World::FindWithTag(std::string_view tag) const {
-  auto all = FindGameObjectsWithTag(tag);
+SceneObject* World::FindWithTag(std::string_view tag) const {
+  auto all = FindObjectsWithTag(tag);
   return all.empty() ? nullptr : all.front();
 }
 
-std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) const {
-  std::vector<GameObject*> out;
+std::vector<SceneObject*> World::FindObjectsWithTag(std::string_view tag) const {
+  std::vector<SceneObject*> out;
   struct Walk {
-    static void Run(const GameObject* o, std::string_view t, std::vector<GameObject*>& out) {
+    static void Run(const SceneObject* o, std::string_view t, std::vector<SceneObject*>& out) {
       for (const auto& child : o->children_) {
         if (!child->activeSelf() || child->IsDestroying()) continue;  // only active objects are found
         if (child->tag() == t) out.push_back(child.get());

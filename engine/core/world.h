@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 #include "engine/routine/scheduler.h"
 
 namespace engine {
@@ -27,24 +27,24 @@ public:
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  GameObject& root() { return *root_; }
+  SceneObject& root() { return *root_; }
   Scheduler& scheduler() { return scheduler_; }
 
-  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+  SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
   // A copy of `original` and its subtree (components that can be copied)
   // as the last child of `parent` (nullptr: the root), keeping its local
   // placement.
-  GameObject* Instantiate(const GameObject& original, GameObject* parent);
+  SceneObject* Instantiate(const SceneObject& original, SceneObject* parent);
   // Deferred to the end of the frame.
-  void Destroy(GameObject* object);
+  void Destroy(SceneObject* object);
   void Destroy(Component* component);
   // Kept for compatibility of the scene's authoring; every object of this
   // single-scene app survives until the end anyway.
-  void DontDestroyOnLoad(GameObject* /*object*/) {}
+  void DontDestroyOnLoad(SceneObject* /*object*/) {}
 
-  GameObject* FindPath(std::string_view path) const;  // names from the root
-  GameObject* FindWithTag(std::string_view tag) const;
-  std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  SceneObject* FindPath(std::string_view path) const;  // names from the root
+  SceneObject* FindWithTag(std::string_view tag) const;
+  std::vector<SceneObject*> FindObjectsWithTag(std::string_view tag) const;
   // The first live component of that type name, in creation order.
   Component* FindComponent(std::string_view type_name) const;
   template <typename T>
@@ -109,7 +109,7 @@ public:
   void Clear();
 
 private:
-  friend class GameObject;
+  friend class SceneObject;
   friend class Component;
   // The tree changed shape: both versions move.
   void Reshaped();
@@ -123,13 +123,13 @@ private:
   void CallEnable(Component* component);
   void CallDisable(Component* component);
   void RunDestroys();
-  void DestroyNow(GameObject* object);
+  void DestroyNow(SceneObject* object);
   void DestroyComponentNow(Component* component);
   void LabelTracedObjects();
   void CompactComponents();
-  std::unique_ptr<GameObject> CloneTree(const GameObject& original);
+  std::unique_ptr<SceneObject> CloneTree(const SceneObject& original);
 
-  std::unique_ptr<GameObject> root_;
+  std::unique_ptr<SceneObject> root_;
   Scheduler scheduler_;
   // Creation order; a destroyed component leaves a null until the next
   // compaction, which runs only after a destroy.
@@ -145,7 +145,7 @@ private:
   // queued as they became so; started in creation order.
   std::vector<Component*> to_start_;
   std::vector<Component*> starting_;  // the start step's batch
-  std::vector<Ref<GameObject>> pending_objects_;
+  std::vector<Ref<SceneObject>> pending_objects_;
   std::vector<Ref<Component>> pending_components_;
   std::vector<Step> event_steps_;
   std::vector<Step> late_steps_;

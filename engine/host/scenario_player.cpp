@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "engine/base/log.h"
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/local_clock.h"
 #include "engine/core/world.h"
 #include "engine/base/log_text.h"
@@ -27,14 +27,14 @@ namespace {
 // A recorded body is what one web request brought; far more is no body.
 constexpr std::size_t kMaxAnswerBytes = 256u << 20;
 
-bool Within(const GameObject* object, const GameObject& ancestor) {
+bool Within(const SceneObject* object, const SceneObject& ancestor) {
   for (; object; object = object->parent())
     if (object == &ancestor) return true;
   return false;
 }
 
 // Whether `object` offers `control` and takes it now.
-bool Open(GameObject& object, Control control) {
+bool Open(SceneObject& object, Control control) {
   switch (control) {
     case Control::Button: {
       auto* b = object.GetComponent<Button>();
@@ -52,7 +52,7 @@ bool Open(GameObject& object, Control control) {
   return false;
 }
 
-void DumpObject(const GameObject& object, int depth) {
+void DumpObject(const SceneObject& object, int depth) {
   std::string line = "tree " + std::string(static_cast<std::size_t>(depth) * 2, ' ') + object.name();
   line += object.activeSelf() ? "" : " (inactive)";
   for (const auto& c : object.components()) {
@@ -66,8 +66,8 @@ void DumpObject(const GameObject& object, int depth) {
 
 }  // namespace
 
-PointerAim AimAt(World& world, GameObject& target, Control control) {
-  GameObject& root = world.root();
+PointerAim AimAt(World& world, SceneObject& target, Control control) {
+  SceneObject& root = world.root();
   // Layout groups place their children in the late step; a control shown
   // earlier in this frame is aimed at where it will be drawn.
   ApplyLayouts(root);
@@ -89,8 +89,8 @@ PointerAim AimAt(World& world, GameObject& target, Control control) {
     return aim;
   }
   aim.send = true;
-  GameObject* hit = HitTest(root, aim.point);
-  GameObject* handler = PressHandler(hit);
+  SceneObject* hit = HitTest(root, aim.point);
+  SceneObject* handler = PressHandler(hit);
   const bool reached = hit && (Within(hit, target) || (handler && handler == PressHandler(&target)));
   if (!reached) {
     aim.note = hit ? " (covered by " + hit->Path() + ")" : " (blocked)";
@@ -100,7 +100,7 @@ PointerAim AimAt(World& world, GameObject& target, Control control) {
   return aim;
 }
 
-GameObject* ResolveTarget(World& world, const std::string& target, std::string* error) {
+SceneObject* ResolveTarget(World& world, const std::string& target, std::string* error) {
   if (target.starts_with("@")) {
     const auto dot = target.find('.');
     const std::string type = target.substr(1, dot - 1);
@@ -111,7 +111,7 @@ GameObject* ResolveTarget(World& world, const std::string& target, std::string* 
     }
     return FieldObject(*component, target.substr(dot + 1), error);
   }
-  GameObject* object = world.FindPath(target);
+  SceneObject* object = world.FindPath(target);
   if (!object && error) *error = "no object at " + target;
   return object;
 }
@@ -157,9 +157,9 @@ bool ScenarioPlayer::Deliver(const ScenarioEvent& event) {
     failed_ = true;
     return false;
   };
-  auto target = [&]() -> GameObject* {
+  auto target = [&]() -> SceneObject* {
     std::string error;
-    GameObject* object = ResolveTarget(world_, event.target, &error);
+    SceneObject* object = ResolveTarget(world_, event.target, &error);
     if (!object) fail(error);
     return object;
   };
@@ -167,7 +167,7 @@ bool ScenarioPlayer::Deliver(const ScenarioEvent& event) {
     case Kind::Press:
     case Kind::Release:
     case Kind::Tap: {
-      GameObject* object = target();
+      SceneObject* object = target();
       if (!object) return false;
       const char* verb = event.kind == Kind::Press ? "press " : event.kind == Kind::Release ? "release " : "tap ";
       const PointerAim aim = AimAt(world_, *object, event.kind == Kind::Tap ? Control::Button : Control::Trigger);
@@ -179,7 +179,7 @@ bool ScenarioPlayer::Deliver(const ScenarioEvent& event) {
     }
     case Kind::Type: {
       // As a user types: a tap on the field to focus it, then the keys.
-      GameObject* object = target();
+      SceneObject* object = target();
       if (!object) return false;
       const PointerAim aim = AimAt(world_, *object, Control::Field);
       Log::Trace("input type " + event.target + aim.note);

@@ -24,7 +24,7 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 class World;
 
 // What a host offers a scenario: its pointer, keys and own effects. The
@@ -90,12 +90,12 @@ enum class Control { Button, Trigger, Field };
 // Lays the world out first. `control`: what the target must offer to take
 // the event (a button for taps, a pointer trigger for presses and
 // releases, an input field for typing).
-[[nodiscard]] PointerAim AimAt(World& world, GameObject& target, Control control);
+[[nodiscard]] PointerAim AimAt(World& world, SceneObject& target, Control control);
 
 // TARGET: a path of names from the scene root ("Canvas/Menu/Rec"), or
 // "@Component.field" (the object held by that field of the first live
 // component of that type). nullptr with a message when there is none.
-GameObject* ResolveTarget(World& world, const std::string& target, std::string* error);
+SceneObject* ResolveTarget(World& world, const std::string& target, std::string* error);
 
 // The trace line of a recorded session's input event ("input pointer down
 // 540 960"); empty for the lines that print none (window, stall, answer,

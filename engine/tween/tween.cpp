@@ -42,7 +42,7 @@ void Tween::Start() {
   if (autoplay) Play();
 }
 
-void Tween::TraceOp(const char* op) const { Log::Trace(std::string("tween ") + op + " " + gameObject().Path()); }
+void Tween::TraceOp(const char* op) const { Log::Trace(std::string("tween ") + op + " " + sceneObject().Path()); }
 
 void Tween::Play() {
   TraceOp("play");
@@ -104,7 +104,7 @@ void Tween::Apply() {
   if (loop_type == LoopType::Yoyo && loop_index % 2 == 1) loop_t = 1 - loop_t;
   const float e = static_cast<float>(Eased(ease, loop_t));
   const Vec2 v{from.x + (to.x - from.x) * e, from.y + (to.y - from.y) * e};
-  GameObject& o = gameObject();
+  SceneObject& o = sceneObject();
   switch (kind) {
     case Kind::Move: o.SetPosition(v); break;
     case Kind::Scale: o.SetScale(v); break;

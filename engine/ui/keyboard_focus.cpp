@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/component.h"
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 #include "engine/base/log.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/pointer_input.h"
@@ -13,7 +13,7 @@
 namespace engine {
 namespace {
 
-bool IsControl(GameObject& object) {
+bool IsControl(SceneObject& object) {
   Button* button = EnabledIn<Button>(&object);
   if (button && button->interactable()) return true;
   if (auto* slider = EnabledIn<Slider>(&object); slider && slider->interactable) return true;
@@ -22,8 +22,8 @@ bool IsControl(GameObject& object) {
   return EnabledIn<EventTrigger>(&object) && (!button || button->interactable());
 }
 
-ScrollRect* ScrollOwner(GameObject* object) {
-  for (GameObject* o = object ? object->parent() : nullptr; o && o->parent(); o = o->parent())
+ScrollRect* ScrollOwner(SceneObject* object) {
+  for (SceneObject* o = object ? object->parent() : nullptr; o && o->parent(); o = o->parent())
     if (ScrollRect* s = EnabledIn<ScrollRect>(o)) return s;
   return nullptr;
 }
@@ -36,14 +36,14 @@ bool CoversCanvas(const Rect& r) {
 }
 
 struct Candidate {
-  GameObject* object;
+  SceneObject* object;
   Rect rect;
 };
 
 // The topmost layer's start and its controls in drawing order.
-GameObject* CollectLayer(GameObject& root, std::vector<Candidate>* controls) {
+SceneObject* CollectLayer(SceneObject& root, std::vector<Candidate>* controls) {
   const Rect canvas{0, 0, kCanvasWidth, kCanvasHeight};
-  GameObject* layer = nullptr;
+  SceneObject* layer = nullptr;
   std::vector<Candidate> found;
   WalkCanvas(root, false, [&](const UiNode& node) {
     const Rect bounds = node.placement.Bounds();
@@ -84,7 +84,7 @@ void SortReadingOrder(std::vector<Candidate>& items) {
 // Scrolls the smallest distance that shows `rect` whole in the view (its
 // top when it is taller than the view).
 void ScrollIntoView(ScrollRect& scroll, const Rect& rect) {
-  const Rect view = WorldRect(scroll.gameObject());
+  const Rect view = WorldRect(scroll.sceneObject());
   Vec2 delta{0, 0};
   if (rect.y < view.y || rect.h > view.h)
     delta.y = view.y - rect.y;
@@ -98,7 +98,7 @@ void ScrollIntoView(ScrollRect& scroll, const Rect& rect) {
 }
 
 // The default button that Space and Enter press with no focus.
-GameObject* DefaultControl(const std::vector<Candidate>& controls) {
+SceneObject* DefaultControl(const std::vector<Candidate>& controls) {
   for (const Candidate& c : controls)
     if (Button* b = EnabledIn<Button>(c.object); b && b->keyboard_default) return c.object;
   return nullptr;
@@ -136,32 +136,32 @@ std::string_view NavKeyName(NavKey key) {
   return "Tab";
 }
 
-KeyboardFocus::KeyboardFocus(GameObject& root, PointerRouter& pointer) : root_(root), pointer_(pointer) {}
+KeyboardFocus::KeyboardFocus(SceneObject& root, PointerRouter& pointer) : root_(root), pointer_(pointer) {}
 
-std::vector<GameObject*> KeyboardFocus::Controls() const {
+std::vector<SceneObject*> KeyboardFocus::Controls() const {
   std::vector<Candidate> found;
   CollectLayer(root_, &found);
   SortReadingOrder(found);
-  std::vector<GameObject*> out;
+  std::vector<SceneObject*> out;
   out.reserve(found.size());
   for (const Candidate& c : found) out.push_back(c.object);
   return out;
 }
 
-GameObject* KeyboardFocus::Layer() const { return CollectLayer(root_, nullptr); }
+SceneObject* KeyboardFocus::Layer() const { return CollectLayer(root_, nullptr); }
 
-GameObject* KeyboardFocus::focused() const {
-  GameObject* f = focus_.Get();
+SceneObject* KeyboardFocus::focused() const {
+  SceneObject* f = focus_.Get();
   return f && f->activeInHierarchy() && IsControl(*f) ? f : nullptr;
 }
 
 std::optional<Rect> KeyboardFocus::RingRect() const {
-  GameObject* f = focused();
+  SceneObject* f = focused();
   if (!f) return std::nullopt;
   return WorldRect(*f);
 }
 
-void KeyboardFocus::SetFocus(GameObject* control) {
+void KeyboardFocus::SetFocus(SceneObject* control) {
   if (control ? has_focus_ && control == focus_.Get() : !has_focus_) return;
   has_focus_ = control != nullptr;
   focus_.Reset(control);
@@ -175,12 +175,12 @@ void KeyboardFocus::SetFocus(GameObject* control) {
 
 void KeyboardFocus::Validate() {
   if (!has_focus_) return;
-  GameObject* f = focused();
+  SceneObject* f = focused();
   if (!f) {
     SetFocus(nullptr);
     return;
   }
-  const std::vector<GameObject*> controls = Controls();
+  const std::vector<SceneObject*> controls = Controls();
   if (std::find(controls.begin(), controls.end(), f) == controls.end()) SetFocus(nullptr);
 }
 
@@ -188,14 +188,14 @@ void KeyboardFocus::PointerUsed() { SetFocus(nullptr); }
 
 bool KeyboardFocus::KeyDown(NavKey key, bool shift) {
   Validate();
-  GameObject* current = focused();
+  SceneObject* current = focused();
   // The field that takes the typing, focused by the keys or the pointer.
   InputField* field = pointer_.focused();
   switch (key) {
     case NavKey::Tab: {
       if (held_key_) return true;  // the press under way keeps the focus
-      if (!current && field) current = &field->gameObject();
-      const std::vector<GameObject*> controls = Controls();
+      if (!current && field) current = &field->sceneObject();
+      const std::vector<SceneObject*> controls = Controls();
       if (controls.empty()) return false;
       const auto at = std::find(controls.begin(), controls.end(), current);
       const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(controls.size());
@@ -204,7 +204,7 @@ bool KeyboardFocus::KeyDown(NavKey key, bool shift) {
         next = shift ? n - 1 : 0;
       else
         next = ((at - controls.begin()) + (shift ? n - 1 : 1)) % n;
-      GameObject* target = controls[static_cast<std::size_t>(next)];
+      SceneObject* target = controls[static_cast<std::size_t>(next)];
       SetFocus(target);
       if (ScrollRect* scroll = ScrollOwner(target)) ScrollIntoView(*scroll, WorldRect(*target));
       return true;
@@ -232,7 +232,7 @@ bool KeyboardFocus::KeyDown(NavKey key, bool shift) {
   }
 }
 
-bool KeyboardFocus::Press(GameObject* control, NavKey key) {
+bool KeyboardFocus::Press(SceneObject* control, NavKey key) {
   Button* button = EnabledIn<Button>(control);
   EventTrigger* trigger = EnabledIn<EventTrigger>(control);
   if (!button && !trigger) return false;
@@ -267,7 +267,7 @@ void KeyboardFocus::Cancel() {
 bool KeyboardFocus::TypeText(std::string_view utf8) { return pointer_.TypeText(utf8); }
 
 bool KeyboardFocus::Arrow(NavKey key) {
-  GameObject* current = focused();
+  SceneObject* current = focused();
   if (Slider* slider = EnabledIn<Slider>(current)) {
     const float step = (slider->max_value() - slider->min_value()) / 10;
     const float lo = std::min(slider->min_value(), slider->max_value());
@@ -295,7 +295,7 @@ bool KeyboardFocus::Arrow(NavKey key) {
   if (!scroll && !current) {
     // Without a focus, the layer's first scroll view in drawing order.
     const Rect canvas{0, 0, kCanvasWidth, kCanvasHeight};
-    GameObject* layer = Layer();
+    SceneObject* layer = Layer();
     WalkCanvas(layer ? *layer : root_, false, [&](const UiNode& node) {
       if (scroll) return WalkStep::SkipChildren;
       ScrollRect* s = EnabledIn<ScrollRect>(node.object);
@@ -304,7 +304,7 @@ bool KeyboardFocus::Arrow(NavKey key) {
     });
   }
   if (!scroll) return false;
-  const Rect view = WorldRect(scroll->gameObject());
+  const Rect view = WorldRect(scroll->sceneObject());
   const bool vertical = scroll->vertical();
   switch (key) {
     case NavKey::Up:

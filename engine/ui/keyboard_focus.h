@@ -35,7 +35,7 @@ namespace engine {
 
 class Button;
 class EventTrigger;
-class GameObject;
+class SceneObject;
 class PointerRouter;
 
 enum class NavKey { Tab, Space, Enter, Up, Down, Left, Right, PageUp, PageDown, Home, End, Backspace };
@@ -49,7 +49,7 @@ std::string_view NavKeyName(NavKey key);
 class KeyboardFocus {
 public:
   // The router holds the input field focus that typed text goes to.
-  KeyboardFocus(GameObject& root, PointerRouter& pointer);
+  KeyboardFocus(SceneObject& root, PointerRouter& pointer);
 
   // A key went down (a held key's repeats are not new presses: hosts do not
   // pass them). Returns whether it was used.
@@ -85,25 +85,25 @@ public:
   void Validate();
 
   // The focused control, if it is one now.
-  GameObject* focused() const;
+  SceneObject* focused() const;
   bool IsHolding() const { return held_key_.has_value(); }
   // The focused control's rectangle (canvas units), which the ring
   // surrounds; nullopt without a focus.
   std::optional<Rect> RingRect() const;
 
   // The controls of the topmost layer in focus order.
-  std::vector<GameObject*> Controls() const;
+  std::vector<SceneObject*> Controls() const;
   // The object that starts the topmost layer (nullptr: the whole canvas).
-  GameObject* Layer() const;
+  SceneObject* Layer() const;
 
 private:
-  void SetFocus(GameObject* control);
-  bool Press(GameObject* control, NavKey key);
+  void SetFocus(SceneObject* control);
+  bool Press(SceneObject* control, NavKey key);
   bool Arrow(NavKey key);
 
-  GameObject& root_;
+  SceneObject& root_;
   PointerRouter& pointer_;
-  Ref<GameObject> focus_;
+  Ref<SceneObject> focus_;
   Ref<Button> held_button_;
   Ref<EventTrigger> held_trigger_;
   std::optional<NavKey> held_key_;

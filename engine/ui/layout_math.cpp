@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {
@@ -63,7 +63,7 @@ namespace {
 // their content, sliders place their handle.
 class PlaceContext {
 public:
-  Placement Place(const GameObject& child, const Placement& parent, bool with_rotation, UiNode* node) {
+  Placement Place(const SceneObject& child, const Placement& parent, bool with_rotation, UiNode* node) {
     Vec2 shift{};
     for (const Scroll& s : scrolls_)
       if (s.content == &child) {
@@ -87,14 +87,14 @@ public:
   // Registers what `object` imposes on its subtree; returns a mark for Pop.
   // `clips`, when given, says whether it clips its children (an enabled
   // scroll view).
-  std::pair<std::size_t, std::size_t> Push(const GameObject& object, const Placement& placement,
+  std::pair<std::size_t, std::size_t> Push(const SceneObject& object, const Placement& placement,
                                            bool* clips = nullptr) {
     const auto mark = std::make_pair(scrolls_.size(), sliders_.size());
     for (const auto& c : object.components()) {
       if (!c->enabled()) continue;
       if (const auto* scroll = dynamic_cast<const ScrollRect*>(c.get())) {
         if (clips) *clips = true;
-        if (const GameObject* content = scroll->content())
+        if (const SceneObject* content = scroll->content())
           scrolls_.push_back({content, placement.size, scroll->normalizedPosition(), scroll->horizontal(), scroll->vertical()});
       } else if (const auto* slider = dynamic_cast<const Slider*>(c.get())) {
         const float t = std::clamp(slider->normalized(), 0.0f, 1.0f);
@@ -110,15 +110,15 @@ public:
 
 private:
   struct Scroll {
-    const GameObject* content;
+    const SceneObject* content;
     Vec2 viewport;
     Vec2 position;
     bool horizontal;
     bool vertical;
   };
   struct SliderFrame {
-    const GameObject* fill;
-    const GameObject* handle;
+    const SceneObject* fill;
+    const SceneObject* handle;
     Placement placement;
     float t;
   };
@@ -133,9 +133,9 @@ struct Walker {
   const std::function<WalkStep(const UiNode&)>& visit;
   PlaceContext context;
 
-  void Children(const GameObject& parent, const Placement& placement, const Rect& clip, int depth) {
+  void Children(const SceneObject& parent, const Placement& placement, const Rect& clip, int depth) {
     for (std::size_t i = 0; i < parent.children().size(); ++i) {
-      GameObject* child = parent.children()[i].get();
+      SceneObject* child = parent.children()[i].get();
       if (!child->activeSelf() || child->IsDestroying()) continue;
       UiNode node;
       node.object = child;
@@ -153,15 +153,15 @@ struct Walker {
 
 }  // namespace
 
-void WalkCanvas(GameObject& root, bool with_rotation, const std::function<WalkStep(const UiNode&)>& visit) {
+void WalkCanvas(SceneObject& root, bool with_rotation, const std::function<WalkStep(const UiNode&)>& visit) {
   Walker walker{with_rotation, visit, {}};
   if (!root.activeSelf()) return;
   walker.Children(root, CanvasPlacement(), kCanvasRect, 1);
 }
 
-Placement WorldPlacement(const GameObject& object) {
-  std::vector<const GameObject*> chain;
-  for (const GameObject* o = &object; o->parent(); o = o->parent()) chain.push_back(o);
+Placement WorldPlacement(const SceneObject& object) {
+  std::vector<const SceneObject*> chain;
+  for (const SceneObject* o = &object; o->parent(); o = o->parent()) chain.push_back(o);
   PlaceContext context;
   Placement placement = CanvasPlacement();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -171,9 +171,9 @@ Placement WorldPlacement(const GameObject& object) {
   return placement;
 }
 
-Rect WorldRect(const GameObject& object) { return WorldPlacement(object).Bounds(); }
+Rect WorldRect(const SceneObject& object) { return WorldPlacement(object).Bounds(); }
 
-Vec2 ObjectSize(const GameObject& object) {
+Vec2 ObjectSize(const SceneObject& object) {
   if (!object.parent()) return CanvasPlacement().size;
   return PlacedSize(object.rect(), ObjectSize(*object.parent()));
 }

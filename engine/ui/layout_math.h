@@ -13,7 +13,7 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 
 inline constexpr float kCanvasWidth = 1080;
 inline constexpr float kCanvasHeight = 1920;
@@ -50,14 +50,14 @@ Placement PlaceIn(const Placement& parent, const RectTransform& rect, Vec2 shift
 
 // The canvas placement of an active or inactive object (no rotation), as
 // drawing and hit testing see it. The world root gives the whole canvas.
-Placement WorldPlacement(const GameObject& object);
+Placement WorldPlacement(const SceneObject& object);
 // WorldPlacement(object).Bounds().
-Rect WorldRect(const GameObject& object);
+Rect WorldRect(const SceneObject& object);
 // The object's own width and height in its own units.
-Vec2 ObjectSize(const GameObject& object);
+Vec2 ObjectSize(const SceneObject& object);
 
 struct UiNode {
-  GameObject* object = nullptr;
+  SceneObject* object = nullptr;
   Placement placement;
   Rect clip;                 // canvas area its drawing and hits are limited to
   int depth = 0;             // 1 for the root's children
@@ -71,7 +71,7 @@ enum class WalkStep { Continue, SkipChildren };
 // order: a parent before its children, earlier siblings before later ones.
 // Children of an enabled scroll view are clipped to its rectangle. Objects
 // being destroyed are skipped with their subtrees.
-void WalkCanvas(GameObject& root, bool with_rotation, const std::function<WalkStep(const UiNode&)>& visit);
+void WalkCanvas(SceneObject& root, bool with_rotation, const std::function<WalkStep(const UiNode&)>& visit);
 
 // The canvas scaled uniformly to fit a window (letterboxed, centred).
 struct CanvasFit {

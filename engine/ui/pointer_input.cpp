@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {
 
-bool TakesPointerInput(const GameObject& object) {
+bool TakesPointerInput(const SceneObject& object) {
   for (const auto& c : object.components()) {
     if (!c->enabled()) continue;
     const Component* p = c.get();
@@ -26,9 +26,9 @@ bool TakesPointerInput(const GameObject& object) {
   return false;
 }
 
-GameObject* HitTest(GameObject& root, Vec2 point) {
+SceneObject* HitTest(SceneObject& root, Vec2 point) {
   if (!std::isfinite(point.x) || !std::isfinite(point.y)) return nullptr;
-  GameObject* top = nullptr;
+  SceneObject* top = nullptr;
   WalkCanvas(root, false, [&](const UiNode& node) {
     // Nothing below a clip that misses the point can be hit.
     if (!node.clip.Contains(point)) return WalkStep::SkipChildren;
@@ -38,8 +38,8 @@ GameObject* HitTest(GameObject& root, Vec2 point) {
   return top;
 }
 
-GameObject* PressHandler(GameObject* hit) {
-  for (GameObject* o = hit; o && o->parent(); o = o->parent())
+SceneObject* PressHandler(SceneObject* hit) {
+  for (SceneObject* o = hit; o && o->parent(); o = o->parent())
     for (const auto& c : o->components()) {
       if (!c->enabled()) continue;
       const Component* p = c.get();
@@ -52,8 +52,8 @@ GameObject* PressHandler(GameObject* hit) {
 
 namespace {
 
-ScrollRect* ScrollOwner(GameObject* hit) {
-  for (GameObject* o = hit; o && o->parent(); o = o->parent())
+ScrollRect* ScrollOwner(SceneObject* hit) {
+  for (SceneObject* o = hit; o && o->parent(); o = o->parent())
     if (ScrollRect* s = EnabledIn<ScrollRect>(o)) return s;
   return nullptr;
 }
@@ -63,9 +63,9 @@ bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 }  // namespace
 
 void ScrollBy(ScrollRect& scroll, Vec2 delta) {
-  const GameObject* content = scroll.content();
+  const SceneObject* content = scroll.content();
   if (!content || !Finite(delta)) return;
-  const Placement viewport = WorldPlacement(scroll.gameObject());
+  const Placement viewport = WorldPlacement(scroll.sceneObject());
   const Vec2 content_size = ObjectSize(*content);
   const float range_x = content_size.x - viewport.size.x;
   const float range_y = content_size.y - viewport.size.y;
@@ -76,12 +76,12 @@ void ScrollBy(ScrollRect& scroll, Vec2 delta) {
     scroll.SetVerticalNormalizedPosition(scroll.normalizedPosition().y + delta.y / viewport.scale.y / range_y);
 }
 
-PointerRouter::PointerRouter(GameObject& root) : root_(root) {}
+PointerRouter::PointerRouter(SceneObject& root) : root_(root) {}
 
 void PointerRouter::Down(Vec2 point) {
   if (down_ || !Finite(point)) return;
-  GameObject* hit = HitTest(root_, point);
-  GameObject* handler = PressHandler(hit);
+  SceneObject* hit = HitTest(root_, point);
+  SceneObject* handler = PressHandler(hit);
   down_ = true;
   dragging_ = false;
   down_point_ = last_point_ = point;

@@ -11,24 +11,24 @@ namespace engine {
 
 class Button;
 class EventTrigger;
-class GameObject;
+class SceneObject;
 class InputField;
 class ScrollRect;
 
 // Whether the object itself takes pointer input: it has an enabled Image
 // with raycast_target, or an enabled Button, EventTrigger, InputField or
 // ScrollRect.
-bool TakesPointerInput(const GameObject& object);
+bool TakesPointerInput(const SceneObject& object);
 
 // The topmost active object under `point` that takes pointer input, or
 // nullptr. Later siblings lie over earlier ones and children over their
 // parent; a scroll view's children are hit only inside its rectangle.
 // Rotation is ignored.
-GameObject* HitTest(GameObject& root, Vec2 point);
+SceneObject* HitTest(SceneObject& root, Vec2 point);
 
 // The object that handles a press at `hit`: it or its nearest ancestor with
 // an enabled Button, EventTrigger or InputField (nullptr: none).
-GameObject* PressHandler(GameObject* hit);
+SceneObject* PressHandler(SceneObject* hit);
 
 // Scrolls by a pointer movement in canvas units: the content follows the
 // pointer; positions stay within 0 to 1. Nothing when the content fits.
@@ -49,7 +49,7 @@ void ScrollBy(ScrollRect& scroll, Vec2 delta);
 // Objects may be destroyed at any time: the router holds only references.
 class PointerRouter {
 public:
-  explicit PointerRouter(GameObject& root);
+  explicit PointerRouter(SceneObject& root);
 
   // Canvas units. A Down while a press is held is ignored; Move and Up
   // without a press do nothing. Non-finite points are ignored.
@@ -69,7 +69,7 @@ public:
 
   bool IsPressing() const { return down_; }
   // The press handler being held, if it still exists.
-  GameObject* pressed_object() const { return press_.Get(); }
+  SceneObject* pressed_object() const { return press_.Get(); }
 
   // The focused field while it is active, enabled and interactable.
   InputField* focused() const;
@@ -86,8 +86,8 @@ public:
   float wheel_step = 100;     // canvas units per notch
 
 private:
-  GameObject& root_;
-  Ref<GameObject> press_;
+  SceneObject& root_;
+  Ref<SceneObject> press_;
   Ref<Button> button_;
   Ref<EventTrigger> trigger_;
   Ref<ScrollRect> drag_;

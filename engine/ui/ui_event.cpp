@@ -1,13 +1,13 @@
 #include "engine/ui/ui_event.h"
 
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/base/log.h"
 
 namespace engine {
 
-void UiEvent::AddSetActive(GameObject* object, bool active) {
-  Ref<GameObject> target(object);
+void UiEvent::AddSetActive(SceneObject* object, bool active) {
+  Ref<SceneObject> target(object);
   listeners_.push_back([target, active] {
     if (target) target->SetActive(active);
   });

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 class World;
 
 struct PersistentCall {
@@ -26,7 +26,7 @@ public:
   void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
   void Add(PersistentCall call) { calls_.push_back(std::move(call)); }
   // Shows or hides an object, as a scene's authored toggles do.
-  void AddSetActive(GameObject* object, bool active);
+  void AddSetActive(SceneObject* object, bool active);
   void RemoveAllListeners() { listeners_.clear(); }
   // Persistent calls first, in order, then listeners. A call goes to the
   // first live component of its type in `world` (the control's own); a

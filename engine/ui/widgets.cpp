@@ -87,15 +87,15 @@ void Slider::SetRange(float min_value, float max_value) {
   }
 }
 
-void Slider::SetFillObject(GameObject* fill) {
+void Slider::SetFillObject(SceneObject* fill) {
   if (fill_.Get() == fill) return;
-  fill_ = Ref<GameObject>(fill);
+  fill_ = Ref<SceneObject>(fill);
   ModelChanged();
 }
 
-void Slider::SetHandle(GameObject* handle) {
+void Slider::SetHandle(SceneObject* handle) {
   if (handle_.Get() == handle) return;
-  handle_ = Ref<GameObject>(handle);
+  handle_ = Ref<SceneObject>(handle);
   ModelChanged();
 }
 
@@ -103,7 +103,7 @@ void Slider::SetValue(float value) {
   if (!std::isfinite(value)) return;
   if (Assign(value_, std::clamp(value, std::min(min_value_, max_value_), std::max(min_value_, max_value_))))
     ModelChanged();
-  if (GameObject* f = fill_.Get())
+  if (SceneObject* f = fill_.Get())
     if (auto* image = f->GetComponent<Image>()) image->SetFillAmount(normalized());
 }
 
@@ -112,9 +112,9 @@ float Slider::normalized() const {
   return range == 0 ? 0 : (value_ - min_value_) / range;
 }
 
-void ScrollRect::SetContent(GameObject* content) {
+void ScrollRect::SetContent(SceneObject* content) {
   if (content_.Get() == content) return;
-  content_ = Ref<GameObject>(content);
+  content_ = Ref<SceneObject>(content);
   ModelChanged();
 }
 
@@ -190,30 +190,30 @@ void LayoutGroup::SetShape(const Shape& shape) {
 }
 
 bool LayoutGroup::Apply() {
-  GameObject& self = gameObject();
+  SceneObject& self = sceneObject();
   bool moved = false;
   const auto note = [&moved](bool changed) { moved = changed || moved; };
   const Shape& g = shape_;
   // The placed size: a stretched object's own size is only what it adds.
   const Vec2 size = ObjectSize(self);
-  std::vector<GameObject*> items;
+  std::vector<SceneObject*> items;
   for (const auto& child : self.children())
     if (child->activeSelf() && !child->IsDestroying()) items.push_back(child.get());
-  auto place = [&note](GameObject* o, float x, float y) {
+  auto place = [&note](SceneObject* o, float x, float y) {
     RectTransform r = o->rect();
     r.anchor_min = r.anchor_max = r.pivot = Vec2{0, 0};
     r.position = Vec2{x, y};
     note(r != o->rect());
     o->SetRect(r);
   };
-  auto resize = [&note](GameObject* o, Vec2 to) {
+  auto resize = [&note](SceneObject* o, Vec2 to) {
     note(to != o->rect().size);
     o->SetSize(to);
   };
   float extent = 0;
   if (g.kind == Kind::Vertical) {
     float y = g.padding_top;
-    for (GameObject* o : items) {
+    for (SceneObject* o : items) {
       const float w = o->rect().size.x;
       const float x = g.center ? (size.x - w) / 2 : g.padding_left;
       place(o, x, y);
@@ -223,7 +223,7 @@ bool LayoutGroup::Apply() {
     if (g.fit_content) resize(&self, {self.rect().size.x, extent});
   } else if (g.kind == Kind::Horizontal) {
     float x = g.padding_left;
-    for (GameObject* o : items) {
+    for (SceneObject* o : items) {
       const float h = o->rect().size.y;
       const float y = g.center ? (size.y - h) / 2 : g.padding_top;
       place(o, x, y);
@@ -258,7 +258,7 @@ void LayoutPass::Run() {
     seen_version_ = world_.structure_version();
     groups_.clear();
     struct Collect {
-      static void Run(const GameObject& o, std::vector<Ref<LayoutGroup>>& out) {
+      static void Run(const SceneObject& o, std::vector<Ref<LayoutGroup>>& out) {
         if (auto* group = o.GetComponent<LayoutGroup>()) out.emplace_back(group);
         for (const auto& child : o.children()) Run(*child, out);
       }
@@ -268,13 +268,13 @@ void LayoutPass::Run() {
   bool moved = false;
   for (const Ref<LayoutGroup>& ref : groups_)
     if (LayoutGroup* group = ref.Get())
-      if (group->enabled() && group->gameObject().activeInHierarchy()) moved = group->Apply() || moved;
+      if (group->enabled() && group->sceneObject().activeInHierarchy()) moved = group->Apply() || moved;
   // A pass that moved something moved the version: the next one runs
   // again, since a group may read what a later one placed.
   if (!moved) settled_at_ = world_.model_version();
 }
 
-void ApplyLayouts(GameObject& root) {
+void ApplyLayouts(SceneObject& root) {
   if (!root.activeSelf()) return;
   if (auto* group = root.GetComponent<LayoutGroup>())
     if (group->enabled()) group->Apply();

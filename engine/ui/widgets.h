@@ -118,11 +118,11 @@ public:
   // The value is clamped into the new range.
   void SetRange(float min_value, float max_value);
   // Its image's fill amount follows the value.
-  GameObject* fill() const { return fill_.Get(); }
-  void SetFillObject(GameObject* fill);
+  SceneObject* fill() const { return fill_.Get(); }
+  void SetFillObject(SceneObject* fill);
   // Moved along the track, if any.
-  GameObject* handle() const { return handle_.Get(); }
-  void SetHandle(GameObject* handle);
+  SceneObject* handle() const { return handle_.Get(); }
+  void SetHandle(SceneObject* handle);
 
   float value() const { return value_; }
   // Clamped into [min_value, max_value].
@@ -132,8 +132,8 @@ public:
 private:
   float min_value_ = 0;
   float max_value_ = 1;
-  Ref<GameObject> fill_;
-  Ref<GameObject> handle_;
+  Ref<SceneObject> fill_;
+  Ref<SceneObject> handle_;
   float value_ = 0;
 };
 
@@ -141,8 +141,8 @@ class ScrollRect : public Component {
 public:
   CT_COMPONENT_COPYABLE(ScrollRect)
 
-  GameObject* content() const { return content_.Get(); }
-  void SetContent(GameObject* content);
+  SceneObject* content() const { return content_.Get(); }
+  void SetContent(SceneObject* content);
   bool horizontal() const { return horizontal_; }
   bool vertical() const { return vertical_; }
   void SetDirections(bool horizontal, bool vertical);
@@ -154,7 +154,7 @@ public:
   void SetHorizontalNormalizedPosition(float v);
 
 private:
-  Ref<GameObject> content_;
+  Ref<SceneObject> content_;
   bool horizontal_ = false;
   bool vertical_ = true;
   Vec2 normalized_position_{0, 1};
@@ -218,7 +218,7 @@ private:
 };
 
 // Applies every active layout group of the world, parents before children.
-void ApplyLayouts(GameObject& root);
+void ApplyLayouts(SceneObject& root);
 
 // ApplyLayouts for a world's frames without walking the whole tree: the
 // groups are looked up again only after the tree changed shape, and a frame

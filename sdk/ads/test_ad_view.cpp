@@ -42,18 +42,18 @@ const char* KindLineOf(AdKind kind) {
 TestAdView::TestAdView(engine::World* world, AdKind kind, const std::string& unit, const AdCreative& creative,
                        std::function<void()> clicked, std::function<void()> close) {
   if (!world) return;
-  engine::GameObject* root = Root(*world, "TestAd", Whole());
+  engine::SceneObject* root = Root(*world, "TestAd", Whole());
   root_ = root;
   Fill(root, kShade);  // covers the app and takes every press
 
   // Wide enough for the longest language's words, clear of the close
   // control.
-  engine::GameObject* badge = Child(root, "Badge", At(0.5f, 0, 500, 90));
+  engine::SceneObject* badge = Child(root, "Badge", At(0.5f, 0, 500, 90));
   badge->SetPosition({0, 120});
   Fill(badge, kBadge, false);
   Caption(Child(badge, "Label", Whole()), Local("TEST AD"), 40, kInk, true);
 
-  engine::GameObject* card = Child(root, "Creative", At(0.5f, 0.5f, 900, 1180));
+  engine::SceneObject* card = Child(root, "Creative", At(0.5f, 0.5f, 900, 1180));
   auto* picture = Fill(card, kCard);
   if (creative.image) {
     picture->SetSprite(creative.image);
@@ -62,23 +62,23 @@ TestAdView::TestAdView(engine::World* world, AdKind kind, const std::string& uni
     // The ad server's picture says nothing of the kind: the layer does.
     Caption(Child(root, "Kind", Band(210, 80, 60)), Local(TitleOf(kind)), 44, kWhite, true);
   } else {
-    engine::GameObject* title = Child(card, "Title", Band(380, 120, 40));
+    engine::SceneObject* title = Child(card, "Title", Band(380, 120, 40));
     // The ad server's headline where it gave one; else what this ad is, so
     // the title and the kind line always agree.
     Caption(title, creative.headline.empty() ? Local(TitleOf(kind)) : creative.headline, 64, kInk, true);
-    engine::GameObject* kind_line = Child(card, "Kind", Band(520, 80, 40));
+    engine::SceneObject* kind_line = Child(card, "Kind", Band(520, 80, 40));
     Caption(kind_line, Local(KindLineOf(kind)), 44, kAccent);
-    engine::GameObject* unit_line = Child(card, "Unit", Band(610, 80, 40));
+    engine::SceneObject* unit_line = Child(card, "Unit", Band(610, 80, 40));
     Caption(unit_line, Local("Unit:") + (" " + unit), 40, kInk);
   }
   auto* button = card->AddComponent<engine::Button>();
   button->onClick.AddListener(std::move(clicked));
 
-  engine::GameObject* status = Child(root, "Status", Band(1640, 90, 60));
+  engine::SceneObject* status = Child(root, "Status", Band(1640, 90, 60));
   Caption(status, "", 48, kWhite, true);
   status_ = status;
 
-  engine::GameObject* close_button =
+  engine::SceneObject* close_button =
       ButtonBox(root, "Close", At(1, 0, 220, 110), Color::Rgba(60, 64, 78), Local("Close"), 44, std::move(close));
   close_button->SetPosition({-150, 120});
   close_label_ = close_button->GetChild(0);
@@ -102,18 +102,18 @@ TestBannerStrip::TestBannerStrip(engine::World* world, const std::string& unit, 
   const float height = static_cast<float>(size.height) * kUnitsPerDp;
   const float y = position == AdPosition::Bottom ? 1.0f : 0.0f;
   Place place{{0, y}, {1, y}, {0, 0}, {0, height}, {0.5f, y}};
-  engine::GameObject* root = Root(*world, "TestBanner", place);
+  engine::SceneObject* root = Root(*world, "TestBanner", place);
   root_ = root;
   auto* picture = Fill(root, kCard);
   if (creative.image) {
     picture->SetSprite(creative.image);
     picture->SetColor(kWhite);
   } else {
-    engine::GameObject* label = Child(root, "Label", {{0, 0}, {1, 1}, {90, 0}, {-200, 0}});
+    engine::SceneObject* label = Child(root, "Label", {{0, 0}, {1, 1}, {90, 0}, {-200, 0}});
     Caption(label, Local(TitleOf(AdKind::Banner)) + "  " + unit, 40, kInk, true);
   }
   // Over the creative too: every test ad says it is one.
-  engine::GameObject* badge = Child(root, "Badge", {{0, 0}, {0, 1}, {20, 0}, {150, -40}, {0, 0.5f}});
+  engine::SceneObject* badge = Child(root, "Badge", {{0, 0}, {0, 1}, {20, 0}, {150, -40}, {0, 0.5f}});
   Fill(badge, kBadge, false);
   Caption(Child(badge, "Label", Whole()), Local("TEST AD"), 26, kInk, true);
   root->AddComponent<engine::Button>()->onClick.AddListener(std::move(clicked));

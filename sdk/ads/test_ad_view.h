@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 #include "sdk/ads/ad_network.h"
 
 namespace sdk::ads {
@@ -34,9 +34,9 @@ public:
   void SetCloseCaption(const std::string& text);
 
 private:
-  engine::Ref<engine::GameObject> root_;
-  engine::Ref<engine::GameObject> status_;
-  engine::Ref<engine::GameObject> close_label_;
+  engine::Ref<engine::SceneObject> root_;
+  engine::Ref<engine::SceneObject> status_;
+  engine::Ref<engine::SceneObject> close_label_;
 };
 
 class TestBannerStrip {
@@ -50,7 +50,7 @@ public:
   void SetVisible(bool visible);
 
 private:
-  engine::Ref<engine::GameObject> root_;
+  engine::Ref<engine::SceneObject> root_;
 };
 
 }  // namespace sdk::ads

@@ -7,7 +7,7 @@ namespace sdk::overlay {
 
 namespace {
 
-void Placed(engine::GameObject* o, const Place& place) {
+void Placed(engine::SceneObject* o, const Place& place) {
   engine::RectTransform r = o->rect();
   r.anchor_min = place.anchor_min;
   r.anchor_max = place.anchor_max;
@@ -18,19 +18,19 @@ void Placed(engine::GameObject* o, const Place& place) {
 }
 }  // namespace
 
-engine::GameObject* Root(engine::World& world, const std::string& name, const Place& place) {
-  engine::GameObject* o = world.CreateObject(name, nullptr);
+engine::SceneObject* Root(engine::World& world, const std::string& name, const Place& place) {
+  engine::SceneObject* o = world.CreateObject(name, nullptr);
   Placed(o, place);
   return o;
 }
 
-engine::GameObject* Child(engine::GameObject* parent, const std::string& name, const Place& place) {
-  engine::GameObject* o = parent->world().CreateObject(name, parent);
+engine::SceneObject* Child(engine::SceneObject* parent, const std::string& name, const Place& place) {
+  engine::SceneObject* o = parent->world().CreateObject(name, parent);
   Placed(o, place);
   return o;
 }
 
-engine::Image* Fill(engine::GameObject* object, engine::Color color, bool takes_presses) {
+engine::Image* Fill(engine::SceneObject* object, engine::Color color, bool takes_presses) {
   auto* image = object->AddComponent<engine::Image>();
   image->SetColor(color);
   image->raycast_target = takes_presses;
@@ -42,7 +42,7 @@ std::string Local(const char* source) {
   return text.empty() ? std::string(source) : text;
 }
 
-engine::Text* Caption(engine::GameObject* object, std::string text, float size, engine::Color color, bool bold) {
+engine::Text* Caption(engine::SceneObject* object, std::string text, float size, engine::Color color, bool bold) {
   auto* label = object->AddComponent<engine::Text>();
   label->SetText(std::move(text));
   label->SetFontSize(size);
@@ -52,10 +52,10 @@ engine::Text* Caption(engine::GameObject* object, std::string text, float size, 
   return label;
 }
 
-engine::GameObject* ButtonBox(engine::GameObject* parent, const std::string& name, const Place& place,
+engine::SceneObject* ButtonBox(engine::SceneObject* parent, const std::string& name, const Place& place,
                               engine::Color color, const std::string& caption, float size,
                               std::function<void()> click) {
-  engine::GameObject* o = Child(parent, name, place);
+  engine::SceneObject* o = Child(parent, name, place);
   Fill(o, color);
   auto* button = o->AddComponent<engine::Button>();
   button->onClick.AddListener(std::move(click));
@@ -72,8 +72,8 @@ void RaiseToTop(engine::World& world, std::initializer_list<const char*> names) 
       }
 }
 
-void Remove(engine::Ref<engine::GameObject>& object) {
-  if (engine::GameObject* o = object.Get())
+void Remove(engine::Ref<engine::SceneObject>& object) {
+  if (engine::SceneObject* o = object.Get())
     if (!o->IsDestroying()) o->world().Destroy(o);
   object.Reset();
 }

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/rect_transform.h"
 #include "engine/ui/widgets.h"
 
@@ -35,12 +35,12 @@ inline Place Band(float top, float height, float margin = 0) {
 std::string Local(const char* source);
 
 // A new object at the top of the world's scene.
-engine::GameObject* Root(engine::World& world, const std::string& name, const Place& place);
-engine::GameObject* Child(engine::GameObject* parent, const std::string& name, const Place& place);
-engine::Image* Fill(engine::GameObject* object, engine::Color color, bool takes_presses = true);
-engine::Text* Caption(engine::GameObject* object, std::string text, float size, engine::Color color, bool bold = false);
+engine::SceneObject* Root(engine::World& world, const std::string& name, const Place& place);
+engine::SceneObject* Child(engine::SceneObject* parent, const std::string& name, const Place& place);
+engine::Image* Fill(engine::SceneObject* object, engine::Color color, bool takes_presses = true);
+engine::Text* Caption(engine::SceneObject* object, std::string text, float size, engine::Color color, bool bold = false);
 // A button: a coloured box with a caption; `click` runs when it is clicked.
-engine::GameObject* ButtonBox(engine::GameObject* parent, const std::string& name, const Place& place,
+engine::SceneObject* ButtonBox(engine::SceneObject* parent, const std::string& name, const Place& place,
                               engine::Color color, const std::string& caption, float size,
                               std::function<void()> click);
 // Moves the named top-level objects of the world, where they exist, to the
@@ -48,6 +48,6 @@ engine::GameObject* ButtonBox(engine::GameObject* parent, const std::string& nam
 // layers over a banner that appeared later).
 void RaiseToTop(engine::World& world, std::initializer_list<const char*> names);
 // Destroys the object at the end of the frame, if it still exists.
-void Remove(engine::Ref<engine::GameObject>& object);
+void Remove(engine::Ref<engine::SceneObject>& object);
 
 }  // namespace sdk::overlay

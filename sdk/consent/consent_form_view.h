@@ -4,7 +4,7 @@
 // "ConsentForm/Card/Accept", "ConsentForm/Card/Decline".
 #include <functional>
 
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 
 namespace sdk::consent {
 
@@ -17,7 +17,7 @@ public:
   ConsentFormView& operator=(const ConsentFormView&) = delete;
 
 private:
-  engine::Ref<engine::GameObject> root_;
+  engine::Ref<engine::SceneObject> root_;
 };
 
 }  // namespace sdk::consent

@@ -105,9 +105,9 @@ public:
     ASSERT_TRUE(scenario) << error;
     host_->Run(*scenario);
   }
-  engine::GameObject* Find(const std::string& target) {
+  engine::SceneObject* Find(const std::string& target) {
     std::string error;
-    engine::GameObject* o = engine::ResolveTarget(world(), target, &error);
+    engine::SceneObject* o = engine::ResolveTarget(world(), target, &error);
     EXPECT_NE(o, nullptr) << error;
     return o;
   }

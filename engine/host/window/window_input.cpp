@@ -221,7 +221,7 @@ void WindowHost::HandleEvents(World& world) {
 void WindowHost::UpdateTextInput() {
   InputField* field = router_ ? router_->focused() : nullptr;
   if (field && !impl_->text_input) {
-    const Rect r = WorldRect(field->gameObject());
+    const Rect r = WorldRect(field->sceneObject());
     const Vec2 a = CanvasToWindow({r.x, r.y}), b = CanvasToWindow({r.x + r.w, r.y + r.h});
     SDL_Rect area{static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x - a.x),
                   static_cast<int>(b.y - a.y)};

@@ -51,7 +51,7 @@ struct SdlUiRenderer::Impl {
 
   explicit Impl(SDL_Renderer* renderer) : context(renderer) {}
 
-  bool Draw(GameObject& root, int output_w, int output_h, std::int64_t now_ns, bool force,
+  bool Draw(SceneObject& root, int output_w, int output_h, std::int64_t now_ns, bool force,
             std::optional<std::uint64_t> version) {
     if (!force && version && listed_at == version && output_w == drawn_w && output_h == drawn_h) {
       drew = listed = false;
@@ -93,7 +93,7 @@ struct SdlUiRenderer::Impl {
 
   // A frame that stands by its version: the model, listed afresh, must
   // draw what is on screen.
-  void CheckStanding(GameObject& root, int output_w, int output_h, std::int64_t now_ns) {
+  void CheckStanding(SceneObject& root, int output_w, int output_h, std::int64_t now_ns) {
     if (!check_painter) {
       check_list = std::make_unique<DrawList>();
       check_painter = std::make_unique<ScenePainter>(context, pictures, text, *check_list);
@@ -176,7 +176,7 @@ SDL_Surface* SdlUiRenderer::WholePicture(const std::string& path, std::string* e
   return sdl_draw::WholePicture(impl_->pictures.folder(), path, error);
 }
 
-bool SdlUiRenderer::Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns, bool force,
+bool SdlUiRenderer::Draw(SceneObject& root, int output_w, int output_h, std::int64_t time_ns, bool force,
                          std::optional<std::uint64_t> model_version) {
   return impl_->Draw(root, output_w, output_h, time_ns, force, model_version);
 }

@@ -47,7 +47,7 @@ struct SDL_Surface;
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 
 class SdlUiRenderer {
 public:
@@ -70,7 +70,7 @@ public:
   // depended on nothing else (no caret blinking in it, no picture decoded
   // while listing it), nothing drawn can have changed: Draw returns false
   // at once, without walking the scene.
-  bool Draw(GameObject& root, int output_w, int output_h, std::int64_t time_ns, bool force = false,
+  bool Draw(SceneObject& root, int output_w, int output_h, std::int64_t time_ns, bool force = false,
             std::optional<std::uint64_t> model_version = std::nullopt);
 
   // Checks every frame that stands by its version (a test mode): the model

@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 #include "engine/core/component.h"
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 
 namespace engine::sdl_draw {
@@ -75,7 +75,7 @@ ScenePainter::~ScenePainter() {
   Release(knob_);
 }
 
-void ScenePainter::List(GameObject& root, int output_w, int output_h, std::int64_t time_ns) {
+void ScenePainter::List(SceneObject& root, int output_w, int output_h, std::int64_t time_ns) {
   time_ns_ = time_ns;
   timed_ = false;
   fit_ = FitCanvas(output_w, output_h);
@@ -100,7 +100,7 @@ void ScenePainter::List(GameObject& root, int output_w, int output_h, std::int64
 
 // The node's parts, from what the slot holds when its components are the
 // very ones (same objects of the same types) it was filled from.
-void ScenePainter::FindParts(const GameObject& object, std::uint64_t version, NodeParts& slot) {
+void ScenePainter::FindParts(const SceneObject& object, std::uint64_t version, NodeParts& slot) {
   if (slot.object == &object && slot.version == version) return;
   slot.version = version;
   const auto& components = object.components();

@@ -19,7 +19,7 @@
 #include "engine/ui/widgets.h"
 
 namespace engine {
-class GameObject;
+class SceneObject;
 }  // namespace engine
 
 namespace engine::sdl_draw {
@@ -47,7 +47,7 @@ public:
   // Empties the list and lists the draws of the canvas below `root`,
   // letterboxed into an output of output_w x output_h pixels. time_ns
   // paces the caret's blink.
-  void List(GameObject& root, int output_w, int output_h, std::int64_t time_ns);
+  void List(SceneObject& root, int output_w, int output_h, std::int64_t time_ns);
 
   // The draws of the last List whose pictures are not decoded yet, in list
   // order.
@@ -98,12 +98,12 @@ private:
       const InputField* field;
       const Button* button;
     };
-    const GameObject* object = nullptr;
+    const SceneObject* object = nullptr;
     std::uint64_t version = 0;  // the structure version they were checked at
     std::vector<Part> parts;
     TextSize label;
   };
-  static void FindParts(const GameObject& object, std::uint64_t version, NodeParts& slot);
+  static void FindParts(const SceneObject& object, std::uint64_t version, NodeParts& slot);
   // Whether the label, as last drawn (`size`) and unchanged since, lies
   // outside the clip (false when that is not known).
   bool TextOutside(const Text& text, const UiNode& node, const TextSize& size) const;

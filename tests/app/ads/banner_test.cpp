@@ -36,7 +36,7 @@ TEST(BannerTest, TheRequestCreatesAHiddenBottomBannerThatLaterShowsAndHidesOnReq
   EXPECT_FALSE(Manager().BannerBG->activeSelf());
   EXPECT_EQ(Ads().ad_unit_banner, "test-banner-linux");
   app.RunUntil(4.5);  // loaded at 3.7, still hidden
-  engine::GameObject* strip = app.world().FindPath("TestBanner");
+  engine::SceneObject* strip = app.world().FindPath("TestBanner");
   ASSERT_NE(strip, nullptr);
   EXPECT_FALSE(strip->activeSelf());
   app.RunUntil(5);  // the splash shows it

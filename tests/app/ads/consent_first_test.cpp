@@ -68,7 +68,7 @@ TEST_P(ConsentTimeline, RequestsFollowTheConsentAndNothingCoversTheForm) {
     if (!sdk::consent::ConsentForm::IsFormOnScreen()) continue;
     form_seen = true;
     const auto& roots = app.world().root().children();
-    const engine::GameObject* top = nullptr;
+    const engine::SceneObject* top = nullptr;
     for (const auto& child : roots)
       if (child->activeSelf() && !child->IsDestroying()) top = child.get();
     ASSERT_NE(top, nullptr);

@@ -143,7 +143,7 @@ TEST(ConsentStartupTest, TheFormSpeaksTheDisplayLanguage) {
       {"Spanish", "Tus opciones de privacidad", "Consentir", "No consentir", "Tu elección se guarda"},
   };
   const auto text = [](AppHarness& app, const std::string& path) {
-    engine::GameObject* o = app.world().FindPath(path);
+    engine::SceneObject* o = app.world().FindPath(path);
     EXPECT_NE(o, nullptr) << path;
     auto* label = o ? o->GetComponentInChildren<engine::Text>(true) : nullptr;
     return label ? label->text() : std::string();
@@ -200,9 +200,9 @@ TEST(ConsentStartupTest, ASecondAdsCoordinatorDestroysItsOwnObject) {
   AppHarness app(Options());
   app.RunUntil(0.1);
   app::AdmobManager* first = app::AdmobManager::Instance.Get();
-  engine::GameObject* extra = app.world().CreateObject("ExtraAds");
+  engine::SceneObject* extra = app.world().CreateObject("ExtraAds");
   extra->AddComponent<app::AdmobManager>();
-  engine::Ref<engine::GameObject> ref(extra);
+  engine::Ref<engine::SceneObject> ref(extra);
   app.RunUntil(0.2);
   EXPECT_FALSE(ref);
   EXPECT_EQ(app::AdmobManager::Instance.Get(), first);

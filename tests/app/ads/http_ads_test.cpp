@@ -188,7 +188,7 @@ TEST(HttpAdsTest, AFilledRewardedAdShowsTheServersCreativeAndPaysItsReward) {
   ASSERT_TRUE(Ads().HasVideo());
   app.At(10.9, "tap TestAd/Close");  // the launch's app-open ad
   app.At(11, "call BellwickManager.ShowRewardVideo Hungry");
-  engine::GameObject* creative = app.world().FindPath("TestAd/Creative");
+  engine::SceneObject* creative = app.world().FindPath("TestAd/Creative");
   ASSERT_NE(creative, nullptr);
   const engine::Sprite& sprite = creative->GetComponent<engine::Image>()->sprite();
   ASSERT_TRUE(sprite && sprite->pixels);

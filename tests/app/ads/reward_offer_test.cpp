@@ -31,7 +31,7 @@ TEST(RewardOfferTest, TheBarDrainsFromGreenToRedAndThePanelClosesItselfAfter200S
   app.RunUntil(11);  // the splash is gone
   app.At(12, kOpener);
   app::RewardVideo& offer = Offer(app);
-  ASSERT_TRUE(offer.gameObject().activeSelf());
+  ASSERT_TRUE(offer.sceneObject().activeSelf());
   // Full at once, coloured like 199 of 200.
   EXPECT_FLOAT_EQ(Bar(app).fill_amount(), 1);
   EXPECT_NEAR(Bar(app).color().r, 0.005f, 1e-6);
@@ -52,9 +52,9 @@ TEST(RewardOfferTest, TheBarDrainsFromGreenToRedAndThePanelClosesItselfAfter200S
   app.RunUntil(12 + 199 * kStep);
   EXPECT_EQ(Bar(app).fill_amount(), 0);
   EXPECT_EQ(Bar(app).color(), (engine::Color{1, 0, 0, 1}));
-  EXPECT_TRUE(offer.gameObject().activeSelf());
+  EXPECT_TRUE(offer.sceneObject().activeSelf());
   app.RunUntil(12 + 200 * kStep);
-  EXPECT_FALSE(offer.gameObject().activeSelf());
+  EXPECT_FALSE(offer.sceneObject().activeSelf());
   EXPECT_FALSE(offer.nothanks->activeSelf());
 }
 
@@ -64,7 +64,7 @@ TEST(RewardOfferTest, TheDeclineButtonComesAfter2Point2SecondsCountedFromTheLate
   app.At(12, kOpener);
   app::RewardVideo& offer = Offer(app);
   app.At(13, "tap Canvas/RewardPanel/Panel/continueBT");  // closes it
-  EXPECT_FALSE(offer.gameObject().activeSelf());
+  EXPECT_FALSE(offer.sceneObject().activeSelf());
   EXPECT_TRUE(app.log().Contains(Channel::Info, "Call Reward Video"));
   app.At(13.5, kOpener);
   EXPECT_EQ(offer.steps_left(), 199);  // started over
@@ -108,7 +108,7 @@ TEST(RewardOfferTest, WatchShowsTheRewardedAdForTheFirstLockedSoundAndItsRewardU
     ASSERT_TRUE(ads_test::Ads().HasVideo());
     app.At(2, kOpener);
     app.At(2.5, kWatch);
-    EXPECT_FALSE(Offer(app).gameObject().activeSelf());
+    EXPECT_FALSE(Offer(app).sceneObject().activeSelf());
     EXPECT_EQ(app.Traces("ads show rewarded test-rewarded-linux").size(), 1u);
     EXPECT_EQ(ads_test::Ads().item, c.expected);
     app.RunUntil(2.5 + 3.3);
@@ -157,7 +157,7 @@ TEST(RewardOfferTest, WatchWithNoRewardedAdReadyEndsAsTheAdsStateSays) {
     if (!c.network) app.At(1.95, "network none");
     app.At(2, kOpener);
     app.At(2.5, kWatch);
-    EXPECT_FALSE(Offer(app).gameObject().activeSelf());
+    EXPECT_FALSE(Offer(app).sceneObject().activeSelf());
     EXPECT_EQ(engine::PlayerPrefs::HasKey("Hungry"), c.unlocks);
     EXPECT_EQ(app.Traces("toast Connection error, try again").size(), c.unlocks ? 0u : 1u);
     app.RunUntil(3.6);
@@ -177,7 +177,7 @@ TEST(RewardOfferTest, TheOfferGoesWhenEverySoundIsUnlocked) {
     for (const char* sound : kSounds)
       if (std::string(sound) != "Lonely") engine::PlayerPrefs::SetString(sound, "1");
     app.RunUntil(1.9);
-    engine::GameObject* opener = app.Find("Canvas/MainScreen/Translator/TranslatorPanel/RewardOfferButton");
+    engine::SceneObject* opener = app.Find("Canvas/MainScreen/Translator/TranslatorPanel/RewardOfferButton");
     app.At(2, "call APPManager.UpdateButtons");
     EXPECT_TRUE(opener->activeSelf());  // Lonely is still locked
     app.At(2.1, kOpener);

@@ -272,7 +272,7 @@ TEST(AudioManagerTest, WakeUpPreparesTheRecordsOwnEntriesNamedAfterTheirClips) {
                  {record->audioFiles[2].get(), 0.6f, true},
                  {record->musicFiles[0].get(), 0.5f, true}};
   std::vector<engine::AudioSource*> on_object;
-  m.gameObject().GetComponentsInChildren(on_object);
+  m.sceneObject().GetComponentsInChildren(on_object);
   ASSERT_EQ(on_object.size(), 4u);  // one each, in list order
   for (std::size_t i = 0; i < 4; ++i) {
     engine::AudioSource* s = expects[i].entry->source.Get();
@@ -332,7 +332,7 @@ TEST(AudioManagerTest, AnEmptyRecordPreparesNothingAndPlayOfAClipThenDoesNothing
   AudioManager& m = RebuildManager(app, std::make_shared<app::BellwickConfig>());
   EXPECT_TRUE(m.audioFiles.empty());
   EXPECT_TRUE(m.musicFiles.empty());
-  EXPECT_EQ(m.gameObject().GetComponent<engine::AudioSource>(), nullptr);
+  EXPECT_EQ(m.sceneObject().GetComponent<engine::AudioSource>(), nullptr);
   const double t = app.now();
   m.Play(Tone("chirp", 0.1));
   m.Play("beep-up");
@@ -349,13 +349,13 @@ TEST(AudioManagerTest, ASecondManagerDestroysItsOwnObjectAndPreparesNothing) {
   AppHarness app;
   app.RunUntil(0.5);
   AudioManager* first = AudioManager::instance.Get();
-  engine::GameObject* object = app.world().CreateObject("SecondAudio", app.Find("Canvas"));
+  engine::SceneObject* object = app.world().CreateObject("SecondAudio", app.Find("Canvas"));
   auto* second = object->AddComponent<AudioManager>();  // wakes now
   EXPECT_EQ(AudioManager::instance.Get(), first);
   EXPECT_TRUE(second->audioFiles.empty());
   EXPECT_TRUE(second->musicFiles.empty());
   EXPECT_EQ(object->GetComponent<engine::AudioSource>(), nullptr);
-  engine::Ref<engine::GameObject> ref(object);
+  engine::Ref<engine::SceneObject> ref(object);
   app.RunUntil(0.6);
   EXPECT_FALSE(ref);
   EXPECT_EQ(AudioManager::instance.Get(), first);

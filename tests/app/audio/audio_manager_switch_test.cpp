@@ -11,7 +11,7 @@ using engine::AudioSource;
 using testing_app::AppHarness;
 using testing_app::HarnessOptions;
 
-std::string IconOf(const engine::Ref<engine::GameObject>& icon) {
+std::string IconOf(const engine::Ref<engine::SceneObject>& icon) {
   return engine::SpriteName(icon->GetComponent<engine::Image>()->sprite());
 }
 

@@ -70,11 +70,11 @@ inline std::shared_ptr<const engine::AudioClip> Tone(std::string name, double se
 inline AudioManager& RebuildManager(testing_app::AppHarness& app, std::shared_ptr<app::BellwickConfig> record,
                                     Entries scene_sounds = {}) {
   app.RunUntil(app.now() + 0.1);
-  app.world().Destroy(&Manager().gameObject());
+  app.world().Destroy(&Manager().sceneObject());
   app.RunUntil(app.now() + 2 * kFrame);
   EXPECT_FALSE(AudioManager::instance);
   app::BellwickManager::Instance->bellwickConfig = std::move(record);
-  engine::GameObject* object = app.world().CreateObject("AudioManager", app.Find("Canvas"));
+  engine::SceneObject* object = app.world().CreateObject("AudioManager", app.Find("Canvas"));
   object->SetActive(false);
   auto* manager = object->AddComponent<AudioManager>();
   manager->audioFiles = std::move(scene_sounds);

@@ -356,7 +356,7 @@ TEST_F(CrossPromoFaults, AnIconThatWillNotDecodeShowsThePlaceholderAndTheLoadCom
   app->RunUntil(3.5);
   int placeholders = 0;
   for (const auto& button : crosspromo_test::Builder().panelCrossPromo->children()) {
-    const engine::GameObject* picture = button->GetChild(0) ? button->GetChild(0)->GetChild(0) : nullptr;
+    const engine::SceneObject* picture = button->GetChild(0) ? button->GetChild(0)->GetChild(0) : nullptr;
     const auto* image = picture ? picture->GetComponent<engine::Image>() : nullptr;
     placeholders += image && image->sprite() && image->sprite()->pixels == engine::MissingPicture() ? 1 : 0;
   }

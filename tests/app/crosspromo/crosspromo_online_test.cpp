@@ -123,7 +123,7 @@ TEST_P(CrossPromoOnline, FirstStartDownloadsCachesAndBuildsThePanelOnce) {
   EXPECT_NE(grid, names) << "shuffled (seed 1)";
   // Every button opens the link of the app whose name it shows.
   crosspromo_test::ShowWithAncestors(crosspromo_test::Builder().panelCrossPromo.Get());
-  for (engine::GameObject* list : {crosspromo_test::Builder().panelCrossPromo.Get(), crosspromo_test::Builder().panelCrossButton.Get()}) {
+  for (engine::SceneObject* list : {crosspromo_test::Builder().panelCrossPromo.Get(), crosspromo_test::Builder().panelCrossButton.Get()}) {
     for (const auto& child : list->children()) {
       const std::string name = crosspromo_test::FirstLabel(*child)->text();
       const auto before = app->Traces("open URL ").size();

@@ -29,7 +29,7 @@ inline void Spit(const std::string& path, const std::string& text) {
 }
 
 // The first label of the object, then of its descendants in order.
-inline const engine::Text* FirstLabel(const engine::GameObject& object) {
+inline const engine::Text* FirstLabel(const engine::SceneObject& object) {
   if (auto* text = object.GetComponent<engine::Text>()) return text;
   for (const auto& child : object.children())
     if (const engine::Text* text = FirstLabel(*child)) return text;
@@ -37,7 +37,7 @@ inline const engine::Text* FirstLabel(const engine::GameObject& object) {
 }
 
 // The names the buttons of a list show, in order.
-inline std::vector<std::string> ButtonNames(const engine::GameObject* list) {
+inline std::vector<std::string> ButtonNames(const engine::SceneObject* list) {
   std::vector<std::string> out;
   if (!list) return out;
   for (const auto& child : list->children()) {
@@ -49,7 +49,7 @@ inline std::vector<std::string> ButtonNames(const engine::GameObject* list) {
 
 // Shows the object and every object above it (as opening its screen and
 // panel would), so that its buttons take clicks.
-inline void ShowWithAncestors(engine::GameObject* object) {
+inline void ShowWithAncestors(engine::SceneObject* object) {
   for (; object; object = object->parent()) object->SetActive(true);
 }
 

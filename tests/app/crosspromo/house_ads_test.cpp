@@ -38,7 +38,7 @@ void LoadCatalogue(int n, const std::string& missing = "") {
   }
 }
 
-std::string ShownName(const engine::GameObject& ad) {
+std::string ShownName(const engine::SceneObject& ad) {
   return ad.GetChild(1)->GetComponent<engine::Text>()->text();
 }
 
@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(HouseAdsTest, EmptyListsWarnAndChangeNothing) {
-  engine::GameObject* backdrop = app::BellwickManager::Instance->BannerBG.Get();
+  engine::SceneObject* backdrop = app::BellwickManager::Instance->BannerBG.Get();
   ASSERT_NE(backdrop, nullptr);
   backdrop->SetActive(true);
   Promo().ShowBanner();
@@ -129,7 +129,7 @@ protected:
 TEST_F(MoreAppsPanelTest, BuildsBothListsInOneShuffledOrderAndScrolls) {
   // Buttons the scene put there, and below a "cp_panel" object, go at the first build.
   EXPECT_EQ(Grid().size(), 4u);
-  engine::GameObject* cp = app.world().CreateObject("cp", &app.world().root());
+  engine::SceneObject* cp = app.world().CreateObject("cp", &app.world().root());
   cp->SetTag("cp_panel");
   app.world().CreateObject("old", cp);
   auto* scroll = Builder().buttonScrollRect->GetComponent<engine::ScrollRect>();
@@ -161,7 +161,7 @@ TEST_F(MoreAppsPanelTest, BuildsBothListsInOneShuffledOrderAndScrolls) {
   // The k-th button of either list opens the link of the name it shows.
   crosspromo_test::ShowWithAncestors(Builder().panelCrossPromo.Get());
   crosspromo_test::ShowWithAncestors(Builder().panelCrossButton.Get());
-  for (engine::GameObject* list : {Builder().panelCrossPromo.Get(), Builder().panelCrossButton.Get()}) {
+  for (engine::SceneObject* list : {Builder().panelCrossPromo.Get(), Builder().panelCrossButton.Get()}) {
     for (const auto& child : list->children()) {
       child->GetComponent<engine::Button>()->Click();
       EXPECT_EQ(app.Traces("open URL ").back(), "open URL https://go.example/" + crosspromo_test::FirstLabel(*child)->text());

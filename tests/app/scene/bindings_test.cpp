@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/app_harness.h"
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 #include "engine/ui/bound_call.h"
 #include "engine/core/world.h"
 #include "engine/i18n/localization.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::PersistentCall;
 
 struct Binding {
@@ -24,7 +24,7 @@ struct Binding {
   PersistentCall call;
 };
 
-void Collect(GameObject& object, std::vector<Binding>& out) {
+void Collect(SceneObject& object, std::vector<Binding>& out) {
   auto add = [&](const char* event, const engine::UiEvent& e) {
     for (const PersistentCall& call : e.calls()) out.push_back({object.Path() + " " + event, call});
   };
@@ -80,7 +80,7 @@ TEST(BindingsTest, ABindingToAClassTheSceneLacksIsFound) {
   testing_app::AppHarness app;
   app.RunUntil(0.1);
   ASSERT_EQ(Faults(app.world()), std::vector<std::string>{});
-  GameObject* close = app.world().FindPath("Canvas/MainScreen/Translator/TranslatorPanel/popup_msg/CloseButton");
+  SceneObject* close = app.world().FindPath("Canvas/MainScreen/Translator/TranslatorPanel/popup_msg/CloseButton");
   ASSERT_NE(close, nullptr);
   close->GetComponent<engine::Button>()->onClick.Add(engine::Call<&Elsewhere::Wave>());
   EXPECT_EQ(Faults(app.world()),

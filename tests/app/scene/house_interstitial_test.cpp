@@ -18,7 +18,7 @@
 
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Rect;
 using testing_app::AppHarness;
 
@@ -36,7 +36,7 @@ void OneApp() {
   promo.sprites = {engine::SpriteFromPixels("One", pixels)};
 }
 
-bool Within(const GameObject* object, const GameObject* ancestor) {
+bool Within(const SceneObject* object, const SceneObject* ancestor) {
   for (; object; object = object->parent())
     if (object == ancestor) return true;
   return false;
@@ -48,7 +48,7 @@ struct Control {
   std::string path;
   Rect rect;
 };
-std::vector<Control> ControlsOutside(AppHarness& app, const GameObject* except) {
+std::vector<Control> ControlsOutside(AppHarness& app, const SceneObject* except) {
   std::vector<Control> controls;
   engine::WalkCanvas(app.world().root(), false, [&](const engine::UiNode& node) {
     if (node.object == except) return engine::WalkStep::SkipChildren;
@@ -80,8 +80,8 @@ protected:
     ASSERT_TRUE(app.ok());
     OneApp();
   }
-  GameObject* Interstitial() { return app::Crosspromotion::instance->interstitial.Get(); }
-  GameObject* Close() { return app.Find("Canvas/Crosspromotion/interstitial/CloseButton"); }
+  SceneObject* Interstitial() { return app::Crosspromotion::instance->interstitial.Get(); }
+  SceneObject* Close() { return app.Find("Canvas/Crosspromotion/interstitial/CloseButton"); }
   void Show() {
     app.At(app.now() + 0.1, "call Crosspromotion.ShowInterstitial");
     ASSERT_TRUE(Interstitial()->activeInHierarchy());

@@ -35,10 +35,10 @@ TEST_P(BackKeyTable, BackLogsTheStateAndActsOnIt) {
   const BackCase c = GetParam();
   AppHarness app;
   app.RunUntil(0.1);
-  engine::GameObject* settings = Manager().SettingsMenu.Get();
-  engine::GameObject* rate = Manager().RateUsPanel.Get();
-  engine::GameObject* pet = Manager().PetWarning.Get();
-  for (engine::GameObject* panel : {settings, rate, pet}) panel->SetActive(true);
+  engine::SceneObject* settings = Manager().SettingsMenu.Get();
+  engine::SceneObject* rate = Manager().RateUsPanel.Get();
+  engine::SceneObject* pet = Manager().PetWarning.Get();
+  for (engine::SceneObject* panel : {settings, rate, pet}) panel->SetActive(true);
   Manager().SetAppStates(StateNamed(c.state));
   app.At(1, "back");
   EXPECT_TRUE(app.log().Contains(Channel::Warning, std::string("CURRENT STATE: ") + c.state));
@@ -251,12 +251,12 @@ TEST(BellwickManagerTest, RateUsPrivacyAndExitUseTheSystem) {
 TEST(BellwickManagerTest, ASecondCoordinatorDestroysItsOwnObject) {
   AppHarness app;
   app.RunUntil(0.1);
-  engine::GameObject* twin = app.world().CreateObject("Twin");
+  engine::SceneObject* twin = app.world().CreateObject("Twin");
   twin->AddComponent<BellwickManager>();
   app.RunUntil(0.2);
   EXPECT_EQ(app.world().FindPath("Twin"), nullptr);
   EXPECT_TRUE(BellwickManager::Instance);
-  EXPECT_EQ(Manager().gameObject().name(), "BellwickManager");
+  EXPECT_EQ(Manager().sceneObject().name(), "BellwickManager");
 }
 
 }  // namespace

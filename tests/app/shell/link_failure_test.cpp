@@ -22,9 +22,9 @@ using testing_app::HarnessOptions;
 // The texts of the toasts on screen.
 std::vector<std::string> Toasts() {
   std::vector<std::string> texts;
-  engine::GameObject& host = app::PopMessage::Instance->gameObject();
+  engine::SceneObject& host = app::PopMessage::Instance->sceneObject();
   for (std::size_t i = 1; i < host.childCount(); ++i)
-    if (engine::GameObject* copy = host.GetChild(i); copy->activeInHierarchy())
+    if (engine::SceneObject* copy = host.GetChild(i); copy->activeInHierarchy())
       texts.push_back(copy->GetComponentInChildren<engine::Text>(true)->text());
   return texts;
 }

@@ -54,7 +54,7 @@ TEST(LoadingTest, WithoutTheSplashTheLoadingObjectHidesAndTheStateStaysSplash) {
   BellwickManager::Instance->SPLASH_BUILD = false;
   app.RunUntil(12);
   auto* loading = app.world().FindObjectOfType<app::Loading>();
-  EXPECT_FALSE(loading->gameObject().activeSelf());
+  EXPECT_FALSE(loading->sceneObject().activeSelf());
   EXPECT_EQ(engine::NameOf(BellwickManager::Instance->State), "SPLASH");
   EXPECT_TRUE(app.InterstitialShows().empty());
 }

@@ -12,9 +12,9 @@ using testing_app::AppHarness;
 
 // Toast copies under the host that are up (the template itself is the first
 // child), in child order.
-std::vector<engine::GameObject*> Copies() {
-  std::vector<engine::GameObject*> copies;
-  engine::GameObject& host = PopMessage::Instance->gameObject();
+std::vector<engine::SceneObject*> Copies() {
+  std::vector<engine::SceneObject*> copies;
+  engine::SceneObject& host = PopMessage::Instance->sceneObject();
   for (std::size_t i = 1; i < host.childCount(); ++i)
     if (host.GetChild(i)->activeSelf()) copies.push_back(host.GetChild(i));
   return copies;
@@ -22,7 +22,7 @@ std::vector<engine::GameObject*> Copies() {
 
 std::vector<std::string> Toasts() {
   std::vector<std::string> texts;
-  for (engine::GameObject* copy : Copies()) texts.push_back(copy->GetComponentInChildren<engine::Text>(true)->text());
+  for (engine::SceneObject* copy : Copies()) texts.push_back(copy->GetComponentInChildren<engine::Text>(true)->text());
   return texts;
 }
 
@@ -59,7 +59,7 @@ TEST(PopMessageTest, ToastsUpTogetherAreStackedApartAndNeverMove) {
   app.At(2, "call PopMessage.Show third");
   app.RunUntil(2.1);
   std::vector<engine::Rect> rects;
-  for (engine::GameObject* copy : Copies()) rects.push_back(engine::WorldRect(*copy));
+  for (engine::SceneObject* copy : Copies()) rects.push_back(engine::WorldRect(*copy));
   ASSERT_EQ(rects.size(), 3u);
   for (std::size_t i = 0; i < rects.size(); ++i)
     for (std::size_t j = i + 1; j < rects.size(); ++j) {
@@ -133,10 +133,10 @@ TEST(PopMessageTest, ABurstShowsEveryToastAtOnceAndALaterOneStillGetsItsTwoSecon
 TEST(PopMessageTest, AToastKeepsTheTemplatesLocalPlacementAndAnEmptyTextIsFine) {
   AppHarness app;
   app.RunUntil(0.5);
-  engine::GameObject* prefab = PopMessage::Instance->popup_prefab.Get();
+  engine::SceneObject* prefab = PopMessage::Instance->popup_prefab.Get();
   PopMessage::Instance->Show("");
-  engine::GameObject& host = PopMessage::Instance->gameObject();
-  engine::GameObject* copy = host.GetChild(host.childCount() - 1);
+  engine::SceneObject& host = PopMessage::Instance->sceneObject();
+  engine::SceneObject* copy = host.GetChild(host.childCount() - 1);
   EXPECT_TRUE(copy->activeSelf());
   EXPECT_EQ(copy->rect().position, prefab->rect().position);
   EXPECT_EQ(copy->rect().size, prefab->rect().size);
@@ -147,7 +147,7 @@ TEST(PopMessageTest, ToastsGoWithTheirHost) {
   AppHarness app;
   app.RunUntil(1);
   for (int i = 0; i < 6; ++i) PopMessage::Instance->Show("t");
-  engine::GameObject& host = PopMessage::Instance->gameObject();
+  engine::SceneObject& host = PopMessage::Instance->sceneObject();
   host.SetActive(false);
   app.RunUntil(1.5);
   host.SetActive(true);

@@ -116,20 +116,20 @@ public:
 };
 
 // Objects in the scene (destroyed ones are gone at the end of their frame).
-long ObjectCount(engine::GameObject& root) {
+long ObjectCount(engine::SceneObject& root) {
   long n = 1;
   for (std::size_t i = 0; i < root.childCount(); ++i) n += ObjectCount(*root.GetChild(i));
   return n;
 }
-long ComponentCount(engine::GameObject& root) {
+long ComponentCount(engine::SceneObject& root) {
   long n = static_cast<long>(root.components().size());
   for (std::size_t i = 0; i < root.childCount(); ++i) n += ComponentCount(*root.GetChild(i));
   return n;
 }
 
-std::string PathOf(const engine::GameObject& object) {
+std::string PathOf(const engine::SceneObject& object) {
   std::string path = object.name();
-  for (const engine::GameObject* p = object.parent(); p && p->parent(); p = p->parent()) path = p->name() + "/" + path;
+  for (const engine::SceneObject* p = object.parent(); p && p->parent(); p = p->parent()) path = p->name() + "/" + path;
   return path;
 }
 
@@ -137,9 +137,9 @@ std::string PathOf(const engine::GameObject& object) {
 // less the one that ends the app.
 std::vector<std::string> Reachable(engine::World& world) {
   std::vector<std::string> out;
-  std::vector<engine::GameObject*> stack{&world.root()};
+  std::vector<engine::SceneObject*> stack{&world.root()};
   while (!stack.empty()) {
-    engine::GameObject* o = stack.back();
+    engine::SceneObject* o = stack.back();
     stack.pop_back();
     if (!o->activeInHierarchy()) continue;
     if (o->name() != "ExitButton" && o->GetComponent<engine::Button>()) out.push_back("tap " + PathOf(*o));
@@ -229,9 +229,9 @@ TEST(SoakTest, RandomUseOfEveryScreenLogsNoErrorAndKeepsEveryCommittedWrite) {
     // The one control that ends the app is out of reach: a tap routed to it
     // (a scrolled list can bring it under another target's centre) is
     // blocked.
-    std::vector<engine::GameObject*> stack{&runtime.world().root()};
+    std::vector<engine::SceneObject*> stack{&runtime.world().root()};
     while (!stack.empty()) {
-      engine::GameObject* o = stack.back();
+      engine::SceneObject* o = stack.back();
       stack.pop_back();
       if (o->name() == "ExitButton")
         if (auto* b = o->GetComponent<engine::Button>()) b->SetInteractable(false);

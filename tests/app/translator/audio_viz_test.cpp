@@ -19,7 +19,7 @@ class VisualizerTest : public ::testing::Test {
 protected:
   void SetUp() override { app_.RunUntil(0.1); }
 
-  app::AudioViz& Viz() { return *Translator().gameObject().GetComponent<app::AudioViz>(); }
+  app::AudioViz& Viz() { return *Translator().sceneObject().GetComponent<app::AudioViz>(); }
   float Height(std::size_t i) { return Viz().bars.at(i)->rect().size.y; }
   std::vector<float> Heights() {
     std::vector<float> out;
@@ -122,9 +122,9 @@ TEST_F(VisualizerTest, WhileRecordingTheBarsJumpWithinTheirBoundsInTheRecordingC
 }
 
 TEST_F(VisualizerTest, BarsBeyondTheSixtyFourSpectrumValuesAreLeftAlone) {
-  std::vector<engine::GameObject*> extra;
+  std::vector<engine::SceneObject*> extra;
   for (int i = 0; i < 40; ++i) {
-    engine::GameObject* bar = app_.world().CreateObject("Extra" + std::to_string(i));
+    engine::SceneObject* bar = app_.world().CreateObject("Extra" + std::to_string(i));
     bar->AddComponent<engine::Image>();
     bar->SetSize({20, 999});
     Viz().bars.emplace_back(bar);

@@ -29,8 +29,8 @@ using namespace translator_test;
 const std::vector<std::string> kSounds{"Happy", "Hungry", "Purr", "Angry", "Kitten", "Sleepy", "Curious", "Hunter", "Lonely"};
 constexpr const char* kPanel = "Canvas/MainScreen/Translator/SoundboardPanel/";
 
-engine::GameObject* SoundLock(const std::string& name) { return Translator().Buttons->Find(name)->GetChild(1); }
-engine::GameObject* TrackLock(int i) { return Translator().Music->GetChild(static_cast<std::size_t>(i))->GetChild(2); }
+engine::SceneObject* SoundLock(const std::string& name) { return Translator().Buttons->Find(name)->GetChild(1); }
+engine::SceneObject* TrackLock(int i) { return Translator().Music->GetChild(static_cast<std::size_t>(i))->GetChild(2); }
 engine::Tween* Vinyl(int i) {
   return Translator().music->GetChild(static_cast<std::size_t>(i))->GetComponentInChildren<engine::Tween>(true);
 }
@@ -56,7 +56,7 @@ TEST(SoundboardTest, TheSceneGivesEveryOperationTheStructureItReliesOn) {
   app.RunUntil(0);
   app::APPManager& t = Translator();
   // Named objects, so scenarios and the trace can reach them.
-  const std::pair<const char*, engine::GameObject*> fields[] = {
+  const std::pair<const char*, engine::SceneObject*> fields[] = {
       {"humantocat", t.humantocat.Get()}, {"cattohuman", t.cattohuman.Get()}, {"answer", t.answer.Get()},
       {"popup_msg", t.popup_msg.Get()},   {"rotator", t.rotator.Get()},       {"recbutton", t.recbutton.Get()},
       {"Buttons", t.Buttons.Get()},       {"Music", t.Music.Get()},           {"music", t.music.Get()}};
@@ -75,7 +75,7 @@ TEST(SoundboardTest, TheSceneGivesEveryOperationTheStructureItReliesOn) {
 
   ASSERT_EQ(t.Buttons->childCount(), kSounds.size());
   for (std::size_t i = 0; i < kSounds.size(); ++i) {
-    engine::GameObject* b = t.Buttons->GetChild(i);
+    engine::SceneObject* b = t.Buttons->GetChild(i);
     EXPECT_EQ(b->name(), kSounds[i]);
     EXPECT_EQ(b->name().find("music"), std::string::npos);  // a reward would unlock a track instead
     ASSERT_EQ(b->childCount(), 3u);
@@ -88,7 +88,7 @@ TEST(SoundboardTest, TheSceneGivesEveryOperationTheStructureItReliesOn) {
   ASSERT_EQ(t.Music->childCount(), 4u);
   ASSERT_EQ(t.music->childCount(), 4u);
   for (int i = 0; i < 4; ++i) {
-    engine::GameObject* entry = t.Music->GetChild(static_cast<std::size_t>(i));
+    engine::SceneObject* entry = t.Music->GetChild(static_cast<std::size_t>(i));
     EXPECT_EQ(entry->name(), "music" + std::to_string(i));
     EXPECT_EQ(TrackLock(i)->name(), "Lock");
     EXPECT_EQ(entry->GetComponent<engine::Button>()->onClick.calls().at(0).args,

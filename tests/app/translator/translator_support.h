@@ -53,13 +53,13 @@ inline void Hold(testing_app::AppHarness& app, double at, double seconds) {
 // The record button takes presses: its button is interactable and its
 // trigger enabled. Blocked: both off.
 inline bool Usable() {
-  engine::GameObject* rec = Translator().recbutton.Get();
+  engine::SceneObject* rec = Translator().recbutton.Get();
   auto* button = rec->GetComponent<engine::Button>();
   auto* trigger = rec->GetComponent<engine::EventTrigger>();
   return button->interactable() && trigger->enabled();
 }
 inline bool Blocked() {
-  engine::GameObject* rec = Translator().recbutton.Get();
+  engine::SceneObject* rec = Translator().recbutton.Get();
   return !rec->GetComponent<engine::Button>()->interactable() && !rec->GetComponent<engine::EventTrigger>()->enabled();
 }
 

@@ -47,9 +47,9 @@ TEST_P(HumanToCatHolds, EverySecondHeldGivesACatSoundHalfASecondApartThenTheButt
   constexpr double press = 1.0;
   const double release = press + c.hold;
   app.At(press, "press @APPManager.recbutton");
-  EXPECT_TRUE(app.world().FindComponent("AudioViz") && Translator().gameObject().GetComponent<app::AudioViz>()->rec);
+  EXPECT_TRUE(app.world().FindComponent("AudioViz") && Translator().sceneObject().GetComponent<app::AudioViz>()->rec);
   app.At(release, "release @APPManager.recbutton");
-  EXPECT_FALSE(Translator().gameObject().GetComponent<app::AudioViz>()->rec);
+  EXPECT_FALSE(Translator().sceneObject().GetComponent<app::AudioViz>()->rec);
   EXPECT_EQ(TraceTimes(app, "sound play beep-up ").size(), 1u);
 
   if (c.sounds == 0) {
@@ -210,7 +210,7 @@ TEST_P(BlockedButton, NeitherPressNorReleaseGetsThroughWhileAnAnswerRuns) {
   EXPECT_EQ(blocked.size(), 1u);
   EXPECT_EQ(app.Traces("input release @APPManager.recbutton (blocked)").size(), 1u);
   EXPECT_EQ(app.Traces("sound play beep-up").size(), 1u);  // only the first press
-  EXPECT_FALSE(Translator().gameObject().GetComponent<app::AudioViz>()->rec);
+  EXPECT_FALSE(Translator().sceneObject().GetComponent<app::AudioViz>()->rec);
   app.RunUntil(2.2 + c.answer_seconds);
   EXPECT_TRUE(Usable());
   EXPECT_TRUE(app.Traces("toast").empty());  // the blocked release did not end a hold
@@ -346,11 +346,11 @@ INSTANTIATE_TEST_SUITE_P(Files, MessagesFile,
 TEST(TranslatorTest, ASecondControllerDestroysItsOwnObject) {
   AppHarness app(Options());
   app.RunUntil(0.1);
-  engine::GameObject* twin = app.world().CreateObject("Twin");
+  engine::SceneObject* twin = app.world().CreateObject("Twin");
   twin->AddComponent<app::APPManager>();
   app.RunUntil(0.2);
   EXPECT_EQ(app.world().FindPath("Twin"), nullptr);
-  EXPECT_EQ(Translator().gameObject().name(), "Translator");
+  EXPECT_EQ(Translator().sceneObject().name(), "Translator");
   EXPECT_EQ(app.Traces("pref set Happy").size(), 1u);  // the twin did not start
 }
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::PixelImage;
 using engine::Vec2;
 
@@ -82,13 +82,13 @@ protected:
         });
   }
   void Click(const std::string& path, bool down) {
-    GameObject* target = runtime_.world().FindPath(path);
+    SceneObject* target = runtime_.world().FindPath(path);
     ASSERT_NE(target, nullptr) << path;
     const Vec2 w = host_->CanvasToWindow(Centre(engine::WorldRect(*target)));
     host_->PushMouseButton(static_cast<int>(w.x), static_cast<int>(w.y), down);
   }
   Rgb At(const std::string& path, Vec2 offset = {}) {
-    GameObject* target = runtime_.world().FindPath(path);
+    SceneObject* target = runtime_.world().FindPath(path);
     EXPECT_NE(target, nullptr) << path;
     if (!target) return {};
     const Vec2 c = Centre(engine::WorldRect(*target));

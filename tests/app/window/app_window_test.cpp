@@ -43,7 +43,7 @@
 
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::PixelImage;
 using engine::Rect;
 using engine::Vec2;
@@ -115,7 +115,7 @@ protected:
   }
 
   engine::World& world() { return runtime_.world(); }
-  GameObject* Find(const std::string& path) { return world().FindPath(path); }
+  SceneObject* Find(const std::string& path) { return world().FindPath(path); }
 
   // Runs the app on a virtual clock through the script's last frame.
   void Run(const Script& script) {
@@ -140,7 +140,7 @@ protected:
     EXPECT_EQ(frame, last);
   }
   // The mouse's left button down or up at the centre of an object.
-  void Push(GameObject* target, bool down) {
+  void Push(SceneObject* target, bool down) {
     const Vec2 w = host_->CanvasToWindow(Centre(engine::WorldRect(*target)));
     host_->PushMouseButton(static_cast<int>(w.x), static_cast<int>(w.y), down);
   }
@@ -152,8 +152,8 @@ protected:
 };
 
 TEST_F(AppWindowTest, AClickOnTheRecordButtonShowsTheHoldToRecordToastForTwoSeconds) {
-  GameObject* rec = app::APPManager::instance->recbutton.Get();
-  GameObject* host = Find("Canvas/PopMessage");
+  SceneObject* rec = app::APPManager::instance->recbutton.Get();
+  SceneObject* host = Find("Canvas/PopMessage");
   const Rect toast = engine::WorldRect(*host->GetChild(0));  // the template's place is every toast's
   const Vec2 pill{toast.x + 40, toast.y + 20};
   const int press = kAfterSplash, release = press + FramesOf(0.2);
@@ -186,9 +186,9 @@ TEST_F(AppWindowTest, AClickOnTheRecordButtonShowsTheHoldToRecordToastForTwoSeco
 
 TEST_F(AppWindowTest, AHeldPressInCatToHumanJumpsTheBarsAndShowsTheAnswer5Point2SecondsAfterTheRelease) {
   app::APPManager& translator = *app::APPManager::instance;
-  GameObject* to_human = Find("Canvas/MainScreen/Translator/TranslatorPanel/CatToHumanButton");
-  GameObject* rec = translator.recbutton.Get();
-  GameObject* popup = translator.popup_msg.Get();
+  SceneObject* to_human = Find("Canvas/MainScreen/Translator/TranslatorPanel/CatToHumanButton");
+  SceneObject* rec = translator.recbutton.Get();
+  SceneObject* popup = translator.popup_msg.Get();
   auto* button = rec->GetComponent<engine::Button>();
   const auto& bars = world().FindObjectOfType<app::AudioViz>()->bars;
   auto orange_bars = [&](const PixelImage& frame) {
@@ -233,7 +233,7 @@ TEST_F(AppWindowTest, AHeldPressInCatToHumanJumpsTheBarsAndShowsTheAnswer5Point2
 // a second, though the world keeps stepping. Held, the record button jumps
 // the bars, and every frame is presented.
 TEST_F(AppWindowTest, AnIdleWindowPresentsNothingNewWhileAHeldRecordButtonRedrawsEveryFrame) {
-  GameObject* rec = app::APPManager::instance->recbutton.Get();
+  SceneObject* rec = app::APPManager::instance->recbutton.Get();
   const int rest = kAfterSplash + 5, press = rest + FramesOf(1) + 1, held_from = press + 2,
             held_to = held_from + FramesOf(1), release = held_to + 1;
   std::int64_t at_rest = -1, after_rest = -1, at_hold = -1, after_hold = -1;
@@ -280,7 +280,7 @@ TEST_F(AppWindowTest, AtRestTheWindowSleepsWhileTheWorldKeepsItsRate) {
     return false;
   };
   engine::PacedClock clock([] { return 300; }, source);
-  GameObject* rec = app::APPManager::instance->recbutton.Get();
+  SceneObject* rec = app::APPManager::instance->recbutton.Get();
   constexpr std::int64_t kS = 1'000'000'000;
   struct Span {
     std::int64_t wakes = -1, frames = -1;
@@ -332,7 +332,7 @@ TEST_F(AppWindowTest, TheFocusRingThatTabBringsIsPresentedOnAScreenAtRest) {
 }
 
 TEST_F(AppWindowTest, EscapeClosesTheSettingsScreenThatAClickOpened) {
-  GameObject* settings_button = Find("Canvas/MainScreen/SettingsButton");
+  SceneObject* settings_button = Find("Canvas/MainScreen/SettingsButton");
   const Rect card = engine::WorldRect(*Find("Canvas/SettingsMenu/Panel"));
   const Vec2 margin{card.x + 30, card.y + card.h / 2};  // the card, beside its rows
   const int click = kAfterSplash, escape = click + 5;

@@ -45,7 +45,7 @@
 
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::PixelImage;
 using engine::Rect;
 using engine::Vec2;
@@ -131,7 +131,7 @@ protected:
   std::string StateFile() const { return (state_dir_ / "cattranslator" / "window.json").string(); }
 
   engine::World& world() { return runtime_.world(); }
-  GameObject* Find(const std::string& path) { return world().FindPath(path); }
+  SceneObject* Find(const std::string& path) { return world().FindPath(path); }
 
   void Run(const Script& script) {
     int last = 0;
@@ -152,7 +152,7 @@ protected:
           return frame >= last;
         });
   }
-  void Click(GameObject* target, int button = 1) {
+  void Click(SceneObject* target, int button = 1) {
     const Vec2 w = host_->CanvasToWindow(Centre(engine::WorldRect(*target)));
     host_->PushMouseButton(static_cast<int>(w.x), static_cast<int>(w.y), true, button);
     host_->PushMouseButton(static_cast<int>(w.x), static_cast<int>(w.y), false, button);
@@ -209,7 +209,7 @@ TEST_F(DesktopWindowTest, SpaceHeldDownHoldsTheRecordButtonAndItsAutoRepeatIsNoN
 
 TEST_F(DesktopWindowTest, TabDrawsTheFocusRingAroundTheFocusedSettingsRow) {
   Start();
-  GameObject* row = Find("Canvas/SettingsMenu/Panel/Scroll/Content/RateButton");
+  SceneObject* row = Find("Canvas/SettingsMenu/Panel/Scroll/Content/RateButton");
   std::optional<PixelImage> before, ringed, clicked_away;
   Script script;
   script.input[kAfterSplash] = {[&] { Click(Find("Canvas/MainScreen/SettingsButton")); }};
@@ -367,8 +367,8 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, F11OnScreenTest, ::testing::Values(false
 
 TEST_F(DesktopWindowTest, OnlyTheLeftButtonPressesAndTheWheelScrollsTheViewUnderThePointer) {
   Start();
-  GameObject* settings = Find("Canvas/SettingsMenu");
-  GameObject* more_apps_row = Find("Canvas/SettingsMenu/Panel/Scroll/Content/MoreAppsButton");
+  SceneObject* settings = Find("Canvas/SettingsMenu");
+  SceneObject* more_apps_row = Find("Canvas/SettingsMenu/Panel/Scroll/Content/MoreAppsButton");
   bool opened_by_other_buttons = true;
   std::string state_after_left;
   Script script;
@@ -388,9 +388,9 @@ TEST_F(DesktopWindowTest, OnlyTheLeftButtonPressesAndTheWheelScrollsTheViewUnder
   // The featured row (wider than its view) scrolls under the pointer,
   // and only there.
   auto* row = Find("Canvas/SettingsMenu/MoreAppsPanel/buttonScrollRect")->GetComponent<engine::ScrollRect>();
-  GameObject* grid = Find("Canvas/SettingsMenu/MoreAppsPanel/AppsScroll");
+  SceneObject* grid = Find("Canvas/SettingsMenu/MoreAppsPanel/AppsScroll");
   ASSERT_NE(row, nullptr);
-  auto wheel_over = [&](GameObject* target) {
+  auto wheel_over = [&](SceneObject* target) {
     const Vec2 w = host_->CanvasToWindow(Centre(engine::WorldRect(*target)));
     host_->PushMouseMotion(static_cast<int>(w.x), static_cast<int>(w.y), false);
     host_->PushMouseWheel(-1);
@@ -400,7 +400,7 @@ TEST_F(DesktopWindowTest, OnlyTheLeftButtonPressesAndTheWheelScrollsTheViewUnder
   // Events pushed in a frame's input step are handled in the next frame.
   wheel.input[1] = {[&] { wheel_over(grid); }};
   wheel.drawn[2] = {[&] { over_grid = row->normalizedPosition().x; }};
-  wheel.input[3] = {[&] { wheel_over(&row->gameObject()); }};
+  wheel.input[3] = {[&] { wheel_over(&row->sceneObject()); }};
   wheel.drawn[4] = {[&] { over_row = row->normalizedPosition().x; }};
   Run(wheel);
   EXPECT_EQ(over_grid, 0) << "the wheel over the grid moved the row";

@@ -64,7 +64,7 @@ std::map<std::string, Vec2> ControlCentres() {
   options.settings = {{"ads_fill", "false"}, {"ads_latency", "0.5"}};
   testing_app::AppHarness app(options);
   auto aim = [&](const std::string& path, engine::Control control = engine::Control::Button) {
-    engine::GameObject* object = app.Find(path);
+    engine::SceneObject* object = app.Find(path);
     if (!object) return;
     const engine::PointerAim a = engine::AimAt(app.world(), *object, control);
     EXPECT_TRUE(a.send) << path << a.note;
@@ -75,7 +75,7 @@ std::map<std::string, Vec2> ControlCentres() {
   aim("Canvas/MainScreen/Translator/TabBar/TabSoundboard");
   aim("Canvas/MainScreen/SettingsButton");
   aim("@APPManager.recbutton", engine::Control::Trigger);
-  engine::GameObject* house = app.Find("Canvas/Crosspromotion/interstitial");
+  engine::SceneObject* house = app.Find("Canvas/Crosspromotion/interstitial");
   house->SetActive(true);
   aim("Canvas/Crosspromotion/interstitial/CloseButton");
   house->SetActive(false);

@@ -28,7 +28,7 @@
 namespace {
 
 using engine::Channel;
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Vec2;
 
 constexpr std::int64_t kFps = 25;
@@ -64,9 +64,9 @@ protected:
     OpenApp(options);
   }
 
-  GameObject* Find(const std::string& path) { return runtime_.world().FindPath(path); }
+  SceneObject* Find(const std::string& path) { return runtime_.world().FindPath(path); }
   void Click(const std::string& path) {
-    GameObject* target = Find(path);
+    SceneObject* target = Find(path);
     ASSERT_NE(target, nullptr) << path;
     const engine::Rect r = engine::WorldRect(*target);
     const Vec2 w = host_->CanvasToWindow({r.x + r.w / 2, r.y + r.h / 2});

@@ -33,7 +33,7 @@
 
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Rect;
 using engine::Vec2;
 using testing_app::AppHarness;
@@ -58,24 +58,24 @@ std::string Show(const Rect& r) {
   s << "(" << r.x << ", " << r.y << ", " << r.w << " x " << r.h << ")";
   return s.str();
 }
-bool IsWithin(const GameObject* object, const GameObject* ancestor) {
-  for (const GameObject* o = object; o; o = o->parent())
+bool IsWithin(const SceneObject* object, const SceneObject* ancestor) {
+  for (const SceneObject* o = object; o; o = o->parent())
     if (o == ancestor) return true;
   return false;
 }
-bool Related(const GameObject* a, const GameObject* b) { return IsWithin(a, b) || IsWithin(b, a); }
+bool Related(const SceneObject* a, const SceneObject* b) { return IsWithin(a, b) || IsWithin(b, a); }
 
-bool IsControl(const GameObject& o) {
+bool IsControl(const SceneObject& o) {
   auto enabled = [](const engine::Component* c) { return c && c->enabled(); };
   return enabled(o.GetComponent<engine::Button>()) || enabled(o.GetComponent<engine::EventTrigger>()) ||
          enabled(o.GetComponent<engine::InputField>());
 }
-const engine::Text* LabelOf(const GameObject& o) {
+const engine::Text* LabelOf(const SceneObject& o) {
   const auto* text = o.GetComponent<engine::Text>();
   if (!text || !text->enabled() || text->text().empty() || o.GetComponent<engine::InputField>()) return nullptr;
   return text;
 }
-bool Draws(const GameObject& o) {
+bool Draws(const SceneObject& o) {
   if (LabelOf(o)) return true;
   const auto* image = o.GetComponent<engine::Image>();
   return image && image->enabled() && image->color().a > 0.01f;
@@ -88,7 +88,7 @@ bool Draws(const GameObject& o) {
 class TextProbe {
 public:
   TextProbe() : view_(540, 960) {
-    GameObject* black = world_.CreateObject("Black");
+    SceneObject* black = world_.CreateObject("Black");
     black->SetAnchors({0, 0}, black->rect().anchor_max);
     black->SetAnchors(black->rect().anchor_min, {1, 1});
     black->SetSize({0, 0});
@@ -142,13 +142,13 @@ public:
 private:
   engine::World world_;
   engine::OffscreenView view_;
-  GameObject* label_ = nullptr;
+  SceneObject* label_ = nullptr;
   engine::Text* text_ = nullptr;
   std::map<std::tuple<std::string, float, bool, int, bool, float, float>, std::optional<Rect>> cache_;
 };
 
 struct Node {
-  GameObject* object;
+  SceneObject* object;
   Rect bounds;
   Rect clip;
 };
@@ -166,7 +166,7 @@ std::vector<Node> DrawingOrder(engine::World& world) {
 // `layer_path`.
 void CheckScreen(AppHarness& app, TextProbe& probe, const std::string& screen, const std::string& layer_path) {
   SCOPED_TRACE(screen);
-  GameObject* layer = app.world().FindPath(layer_path);
+  SceneObject* layer = app.world().FindPath(layer_path);
   ASSERT_NE(layer, nullptr) << layer_path;
   ASSERT_TRUE(layer->activeInHierarchy()) << layer_path << " is not shown";
   const Rect layer_bounds = engine::WorldRect(*layer);
@@ -186,7 +186,7 @@ void CheckScreen(AppHarness& app, TextProbe& probe, const std::string& screen, c
   std::vector<const Node*> items;  // controls and labels, in full view
   std::vector<std::pair<const Node*, Rect>> texts;  // labels and their drawn text
   for (const Node* n : mine) {
-    const GameObject& o = *n->object;
+    const SceneObject& o = *n->object;
     const bool in_view = Inside(n->bounds, n->clip);
     if (Draws(o) && in_view) {
       EXPECT_TRUE(Inside(n->bounds, kCanvas)) << o.Path() << " reaches off the canvas: " << Show(n->bounds);
@@ -195,7 +195,7 @@ void CheckScreen(AppHarness& app, TextProbe& probe, const std::string& screen, c
     if (IsControl(o)) {
       items.push_back(n);
       const Vec2 centre{n->bounds.x + n->bounds.w / 2, n->bounds.y + n->bounds.h / 2};
-      GameObject* handler = engine::PressHandler(engine::HitTest(app.world().root(), centre));
+      SceneObject* handler = engine::PressHandler(engine::HitTest(app.world().root(), centre));
       EXPECT_EQ(handler, &o) << o.Path() << " is covered at its centre by "
                              << (handler ? handler->Path() : std::string("nothing that takes presses"));
     }
@@ -355,7 +355,7 @@ TEST(SceneLabels, EveryLabelTheSceneLocalizesHasPortugueseAndSpanishTexts) {
   ASSERT_GT(labels.size(), 40u);
   for (const app::LocalizedText* label : labels) {
     const auto entry = table.find(label->source);
-    ASSERT_NE(entry, table.end()) << label->gameObject().Path() << ": \"" << label->source << "\"";
+    ASSERT_NE(entry, table.end()) << label->sceneObject().Path() << ": \"" << label->source << "\"";
     EXPECT_TRUE(entry->contains("Portuguese")) << label->source;
     EXPECT_TRUE(entry->contains("Spanish")) << label->source;
   }
@@ -405,9 +405,9 @@ const std::string kSettings = "Canvas/MainScreen/SettingsButton";
 const std::string kList = "Canvas/SettingsMenu/Panel/Scroll/Content/";
 const std::string kPanel = "Canvas/MainScreen/Translator/TranslatorPanel/";
 
-bool OnCanvas(GameObject* o) { return Area(engine::Intersect(engine::WorldRect(*o), kCanvas)) > 0; }
+bool OnCanvas(SceneObject* o) { return Area(engine::Intersect(engine::WorldRect(*o), kCanvas)) > 0; }
 bool Visible(AppHarness& app, const std::string& path) {
-  GameObject* o = app.Find(path);
+  SceneObject* o = app.Find(path);
   return o && o->activeInHierarchy() && OnCanvas(o);
 }
 

@@ -44,7 +44,7 @@ double Contrast(Rgb a, Rgb b) {
 struct Box {
   int x0, y0, x1, y1;
 };
-Box PixelsOf(const engine::GameObject& o) {
+Box PixelsOf(const engine::SceneObject& o) {
   const Rect r = engine::WorldRect(o);
   return {static_cast<int>(r.x * kScale), static_cast<int>(r.y * kScale), static_cast<int>((r.x + r.w) * kScale),
           static_cast<int>((r.y + r.h) * kScale)};
@@ -70,7 +70,7 @@ TEST(ScreenPixels, TheConfirmLabelReadsOnItsGreyedButtonBeforeAStarIsChosen) {
   app.At(10.5, "tap Canvas/MainScreen/SettingsButton");
   app.At(11, "tap Canvas/SettingsMenu/Panel/Scroll/Content/RateButton");
   app.RunUntil(11.5);
-  engine::GameObject* accept = app.Find("Canvas/RateUsPanel/PanelRate/acceptButton");
+  engine::SceneObject* accept = app.Find("Canvas/RateUsPanel/PanelRate/acceptButton");
   ASSERT_NE(accept, nullptr);
   ASSERT_FALSE(accept->GetComponent<engine::Button>()->interactable());
   const PixelImage frame = Draw(app);
@@ -95,7 +95,7 @@ TEST(ScreenPixels, NoPawOfTheAnswerBubbleLiesUnderItsCloseButton) {
   app.At(10.6, "press @APPManager.recbutton");
   app.At(12.1, "release @APPManager.recbutton");
   app.RunUntil(17.5);
-  engine::GameObject* close = app.Find(panel + "popup_msg/CloseButton");
+  engine::SceneObject* close = app.Find(panel + "popup_msg/CloseButton");
   ASSERT_NE(close, nullptr);
   ASSERT_TRUE(close->activeInHierarchy()) << "the answer is not shown";
   const PixelImage frame = Draw(app);

@@ -13,13 +13,13 @@
 namespace {
 
 using engine::Color;
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Vec2;
 
 TEST(ModelVersionTest, EachDrawnValueMovesTheVersionWhenItChangesAndNotWhenWrittenAgain) {
   engine::World world;
-  GameObject* object = world.CreateObject("Object");
-  GameObject* other = world.CreateObject("Other");
+  SceneObject* object = world.CreateObject("Object");
+  SceneObject* other = world.CreateObject("Other");
   auto* image = object->AddComponent<engine::Image>();
   auto* text = object->AddComponent<engine::Text>();
   auto* button = object->AddComponent<engine::Button>();
@@ -85,13 +85,13 @@ TEST(ModelVersionTest, EachDrawnValueMovesTheVersionWhenItChangesAndNotWhenWritt
 
 TEST(ModelVersionTest, TheLayoutPassRunsOnlyAfterAChangeAndUntilItMovesNothing) {
   engine::World world;
-  GameObject* list = world.CreateObject("List");
+  SceneObject* list = world.CreateObject("List");
   list->SetSize({500, 0});
   auto* group = list->AddComponent<engine::LayoutGroup>();
   engine::LayoutGroup::Shape shape;
   shape.fit_content = true;
   group->SetShape(shape);
-  GameObject* row = world.CreateObject("Row", list);
+  SceneObject* row = world.CreateObject("Row", list);
   row->SetSize({300, 100});
   engine::LayoutPass pass(world);
 

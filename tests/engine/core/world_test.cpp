@@ -70,7 +70,7 @@ TEST_F(WorldTest, ASceneWakesInCreationOrderThenStartsBeforeTheFirstUpdate) {
 }
 
 TEST_F(WorldTest, AComponentOnAnInactiveObjectWakesWhenItIsFirstShown) {
-  engine::GameObject* o = world_.CreateObject("o");
+  engine::SceneObject* o = world_.CreateObject("o");
   o->SetActive(false);
   o->AddComponent<Recorder>("c");
   loop_.Step();
@@ -84,7 +84,7 @@ TEST_F(WorldTest, AComponentOnAnInactiveObjectWakesWhenItIsFirstShown) {
 // Start runs in creation order whatever order the components became ready
 // in, including those a Start makes ready further along.
 TEST_F(WorldTest, StartsFollowCreationOrderNotTheOrderObjectsWereShown) {
-  std::vector<engine::GameObject*> o;
+  std::vector<engine::SceneObject*> o;
   std::vector<Recorder*> r;
   for (const char* id : {"a", "b", "c", "d", "e", "x"}) {
     o.push_back(world_.CreateObject(id));
@@ -122,10 +122,10 @@ TEST_F(WorldTest, StartsFollowCreationOrderNotTheOrderObjectsWereShown) {
 }
 
 TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrameAndReferencesNoticeIt) {
-  engine::GameObject* parent = world_.CreateObject("parent");
-  engine::GameObject* child = world_.CreateObject("child", parent);
+  engine::SceneObject* parent = world_.CreateObject("parent");
+  engine::SceneObject* child = world_.CreateObject("child", parent);
   auto* r = child->AddComponent<Recorder>("c");
-  engine::Ref<engine::GameObject> parent_ref(parent);
+  engine::Ref<engine::SceneObject> parent_ref(parent);
   engine::Ref<Recorder> component_ref(r);
   loop_.Step();
   world_.Destroy(parent);
@@ -140,28 +140,28 @@ TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrameAndReferencesNoticeIt) {
 }
 
 TEST_F(WorldTest, FindByTagSeesOnlyActiveObjects) {
-  engine::GameObject* a = world_.CreateObject("a");
-  engine::GameObject* b = world_.CreateObject("b", a);
-  engine::GameObject* c = world_.CreateObject("c");
+  engine::SceneObject* a = world_.CreateObject("a");
+  engine::SceneObject* b = world_.CreateObject("b", a);
+  engine::SceneObject* c = world_.CreateObject("c");
   a->SetTag("Player");
   b->SetTag("Player");
   c->SetTag("Player");
   c->SetActive(false);
-  EXPECT_EQ(world_.FindGameObjectsWithTag("Player"), (std::vector<engine::GameObject*>{a, b}));
+  EXPECT_EQ(world_.FindObjectsWithTag("Player"), (std::vector<engine::SceneObject*>{a, b}));
   EXPECT_EQ(world_.FindWithTag("Nobody"), nullptr);
 }
 
 TEST_F(WorldTest, ACopyOfATemplateBecomesTheLastChildWithItsOwnComponents) {
-  engine::GameObject* host = world_.CreateObject("host");
+  engine::SceneObject* host = world_.CreateObject("host");
   world_.CreateObject("first", host);
-  engine::GameObject* tmpl = world_.CreateObject("tmpl");
+  engine::SceneObject* tmpl = world_.CreateObject("tmpl");
   tmpl->SetPosition({12, 34});
   tmpl->AddComponent<engine::Image>()->SetColor(engine::Color::Rgba(1, 2, 3));
-  engine::GameObject* label = world_.CreateObject("label", tmpl);
+  engine::SceneObject* label = world_.CreateObject("label", tmpl);
   label->AddComponent<engine::Text>()->SetText("hello");
   tmpl->SetActive(false);
 
-  engine::GameObject* copy = world_.Instantiate(*tmpl, host);
+  engine::SceneObject* copy = world_.Instantiate(*tmpl, host);
   ASSERT_EQ(host->childCount(), 2u);
   EXPECT_EQ(host->GetChild(1), copy);
   EXPECT_EQ(copy->rect().position, tmpl->rect().position);
@@ -172,19 +172,19 @@ TEST_F(WorldTest, ACopyOfATemplateBecomesTheLastChildWithItsOwnComponents) {
 }
 
 TEST_F(WorldTest, CopiedComponentsWakeAsTheyArriveInTheTree) {
-  engine::GameObject* tmpl = world_.CreateObject("tmpl");
+  engine::SceneObject* tmpl = world_.CreateObject("tmpl");
   tmpl->SetActive(false);
   tmpl->AddComponent<Recorder>("t");
-  engine::GameObject* copy = world_.Instantiate(*tmpl, nullptr);
+  engine::SceneObject* copy = world_.Instantiate(*tmpl, nullptr);
   EXPECT_TRUE(events_.empty());
   copy->SetActive(true);
   EXPECT_EQ(events_, (std::vector<std::string>{"t.Awake", "t.OnEnable"}));
 }
 
 TEST_F(WorldTest, ReparentingMovesToTheEndAndFollowsTheNewParentsActivity) {
-  engine::GameObject* a = world_.CreateObject("a");
-  engine::GameObject* b = world_.CreateObject("b");
-  engine::GameObject* x = world_.CreateObject("x", a);
+  engine::SceneObject* a = world_.CreateObject("a");
+  engine::SceneObject* b = world_.CreateObject("b");
+  engine::SceneObject* x = world_.CreateObject("x", a);
   world_.CreateObject("y", a);
   x->AddComponent<Recorder>("x");
   b->SetActive(false);
@@ -200,7 +200,7 @@ TEST_F(WorldTest, ReparentingMovesToTheEndAndFollowsTheNewParentsActivity) {
 
 TEST_F(WorldTest, PauseReachesActiveComponents) {
   world_.CreateObject("o")->AddComponent<Recorder>("p");
-  engine::GameObject* hidden = world_.CreateObject("h");
+  engine::SceneObject* hidden = world_.CreateObject("h");
   hidden->AddComponent<Recorder>("h");
   hidden->SetActive(false);
   events_.clear();
@@ -218,7 +218,7 @@ public:
 };
 
 TEST_F(WorldTest, AButtonCallsItsTypedOperationsAndReportsAMissingTarget) {
-  engine::GameObject* first = world_.CreateObject("t");
+  engine::SceneObject* first = world_.CreateObject("t");
   auto* target = first->AddComponent<Recorder>("t");
   auto* button = world_.CreateObject("b")->AddComponent<engine::Button>();
   button->onClick.Add(engine::Call<&Recorder::Add>(5));

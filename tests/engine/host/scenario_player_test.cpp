@@ -15,13 +15,13 @@
 
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Rect;
 
 class ScenarioPlayerTest : public ::testing::Test {
 protected:
-  GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
-    GameObject* o = world_.CreateObject(name, parent);
+  SceneObject* Box(const char* name, Rect r, SceneObject* parent = nullptr) {
+    SceneObject* o = world_.CreateObject(name, parent);
     o->SetAnchors({0, 0}, {0, 0});
     o->SetPivot({0, 0});
     o->SetPosition({r.x, r.y});
@@ -33,9 +33,9 @@ protected:
     int downs = 0, ups = 0, clicks = 0;
   };
   // A button with a pointer trigger, counting what reaches it.
-  Counts& Control(const char* name, Rect r, GameObject* parent = nullptr) {
+  Counts& Control(const char* name, Rect r, SceneObject* parent = nullptr) {
     Counts& c = counts_.emplace_back();
-    GameObject* o = Box(name, r, parent);
+    SceneObject* o = Box(name, r, parent);
     o->AddComponent<engine::Button>()->onClick.AddListener([&c] { ++c.clicks; });
     auto* trigger = o->AddComponent<engine::EventTrigger>();
     trigger->onPointerDown.AddListener([&c] { ++c.downs; });
@@ -65,19 +65,19 @@ protected:
 TEST_F(ScenarioPlayerTest, OnlyATargetUnderItsOwnCentreIsReachedAndTheTraceSaysWhyNot) {
   Counts& open = Control("Open", {100, 100, 200, 100});
   Counts& under = Control("Under", {100, 300, 200, 100});
-  GameObject* cover = Box("Cover", {0, 250, 1080, 200});  // over Under, a later sibling
+  SceneObject* cover = Box("Cover", {0, 250, 1080, 200});  // over Under, a later sibling
   Counts& hidden = Control("Hidden", {100, 600, 200, 100});
   world_.FindPath("Hidden")->SetActive(false);
   Counts& away = Control("Away", {2000, 100, 200, 100});
   // A scroll view shows 0..300 of its content: Below sits outside it.
-  GameObject* view = Box("View", {0, 800, 1080, 300});
-  GameObject* content = Box("Content", {0, 0, 1080, 1000}, view);
+  SceneObject* view = Box("View", {0, 800, 1080, 300});
+  SceneObject* content = Box("Content", {0, 0, 1080, 1000}, view);
   view->AddComponent<engine::ScrollRect>()->SetContent(content);
   Counts& below = Control("Below", {100, 600, 200, 100}, content);
   Counts& off = Control("Off", {100, 1300, 200, 100});
   world_.FindPath("Off")->GetComponent<engine::Button>()->SetInteractable(false);
   world_.FindPath("Off")->GetComponent<engine::EventTrigger>()->SetEnabled(false);
-  GameObject* label = Box("Label", {50, 25, 100, 50}, world_.FindPath("Open"));
+  SceneObject* label = Box("Label", {50, 25, 100, 50}, world_.FindPath("Open"));
   label->GetComponent<engine::Image>()->raycast_target = false;
 
   const std::vector<std::string> traces = Play(
@@ -132,9 +132,9 @@ TEST_F(ScenarioPlayerTest, APressHeldAcrossEventsReleasesWhereTheScenarioSays) {
 }
 
 TEST_F(ScenarioPlayerTest, TypingFocusesTheFieldWithATapFirst) {
-  GameObject* field_object = Box("Field", {100, 100, 600, 100});
+  SceneObject* field_object = Box("Field", {100, 100, 600, 100});
   auto* field = field_object->AddComponent<engine::InputField>();
-  GameObject* shut_object = Box("Shut", {100, 400, 600, 100});
+  SceneObject* shut_object = Box("Shut", {100, 400, 600, 100});
   auto* shut = shut_object->AddComponent<engine::InputField>();
   shut->SetInteractable(false);
 

@@ -91,7 +91,7 @@ protected:
   engine::World world_;
   engine::VirtualClock clock_{1, 100};
   engine::FrameLoop loop_{world_, clock_};
-  engine::GameObject* object_ = nullptr;
+  engine::SceneObject* object_ = nullptr;
   Fetcher* fetcher_ = nullptr;
   engine::LogCapture log_;
 };

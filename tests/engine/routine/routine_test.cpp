@@ -58,7 +58,7 @@ public:
     ++steps;
     co_await NextFrame();
     ++steps;
-    gameObject().SetActive(false);
+    sceneObject().SetActive(false);
     ++steps;  // still runs: the frame goes at its next suspension
     co_await NextFrame();
     ++steps;  // never
@@ -105,7 +105,7 @@ protected:
   engine::World world_;
   std::unique_ptr<engine::VirtualClock> clock_;
   std::unique_ptr<engine::FrameLoop> loop_;
-  engine::GameObject* object_ = nullptr;
+  engine::SceneObject* object_ = nullptr;
   Probe* probe_ = nullptr;
 };
 
@@ -214,7 +214,7 @@ TEST_F(RoutineTest, DeactivatingTheOwnerEndsItsRoutinesAndReactivatingDoesNotRev
 
 TEST_F(RoutineTest, DeactivatingAnAncestorEndsTheRoutinesBelowIt) {
   Use(300);
-  engine::GameObject* parent = world_.CreateObject("parent");
+  engine::SceneObject* parent = world_.CreateObject("parent");
   object_->SetParent(parent);
   probe_->StartCoroutine(probe_->Forever(0.1));
   parent->SetActive(false);
@@ -251,7 +251,7 @@ TEST_F(RoutineTest, StopCoroutineEndsOneRoutineAndLeavesTheOthers) {
 
 TEST_F(RoutineTest, StopAllCoroutinesEndsOnlyThatComponentsRoutines) {
   Use(300);
-  engine::GameObject* other_object = world_.CreateObject("other");
+  engine::SceneObject* other_object = world_.CreateObject("other");
   Probe* other = other_object->AddComponent<Probe>();
   // Interleaved owners, with routines that end, are stopped one by one and
   // whose slots are taken again before the owner's routines all stop.

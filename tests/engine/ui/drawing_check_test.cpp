@@ -33,7 +33,7 @@ struct Scene {
   engine::Image* image = nullptr;
   std::shared_ptr<engine::SpriteData> shared;  // what a careless owner keeps
   Scene() {
-    engine::GameObject* box = world.CreateObject("Box");
+    engine::SceneObject* box = world.CreateObject("Box");
     box->SetSize({400, 400});
     image = box->AddComponent<engine::Image>();
     shared = std::make_shared<engine::SpriteData>();

@@ -13,7 +13,7 @@
 
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::NavKey;
 using engine::Rect;
 
@@ -21,17 +21,17 @@ class KeyboardFocusTest : public ui_test::SceneTest {
 protected:
   using Control = ui_test::Control;
   // A full-canvas layer that catches the pointer (a dimmer).
-  GameObject* Dimmer(const char* name) { return Picture(name, {0, 0, engine::kCanvasWidth, engine::kCanvasHeight}); }
-  Control& MakeButton(const char* name, Rect r, GameObject* parent = nullptr, bool trigger = false) {
+  SceneObject* Dimmer(const char* name) { return Picture(name, {0, 0, engine::kCanvasWidth, engine::kCanvasHeight}); }
+  Control& MakeButton(const char* name, Rect r, SceneObject* parent = nullptr, bool trigger = false) {
     return MakeControl(name, r, parent, trigger);
   }
   std::vector<std::string> Order() {
     std::vector<std::string> names;
-    for (GameObject* o : keys.Controls()) names.push_back(o->name());
+    for (SceneObject* o : keys.Controls()) names.push_back(o->name());
     return names;
   }
   std::string Focused() {
-    GameObject* f = keys.focused();
+    SceneObject* f = keys.focused();
     return f ? f->name() : "none";
   }
   void Tab(bool shift = false) { keys.KeyDown(NavKey::Tab, shift); }
@@ -61,7 +61,7 @@ TEST_F(KeyboardFocusTest, OnlyControlsThatCanTakeInputAreStops) {
   blocked_hold.trigger->SetEnabled(false);
   MakeButton("hidden", {0, 400, 100, 100}).object->SetActive(false);
   MakeButton("off-canvas", {2000, 500, 100, 100});
-  GameObject* slider = Box("slider", {0, 600, 400, 40});
+  SceneObject* slider = Box("slider", {0, 600, 400, 40});
   slider->AddComponent<engine::Slider>()->interactable = true;
   Box("display-slider", {0, 700, 400, 40})->AddComponent<engine::Slider>();  // not interactable
   Box("field", {0, 800, 400, 100})->AddComponent<engine::InputField>();
@@ -74,8 +74,8 @@ TEST_F(KeyboardFocusTest, OnlyControlsThatCanTakeInputAreStops) {
 
 TEST_F(KeyboardFocusTest, TheTopmostFullCanvasLayerKeepsTheFocusInside) {
   MakeButton("under", {100, 100, 200, 100});
-  GameObject* dim = Dimmer("dim");
-  GameObject* panel = Box("panel", {200, 600, 600, 600});
+  SceneObject* dim = Dimmer("dim");
+  SceneObject* panel = Box("panel", {200, 600, 600, 600});
   MakeButton("ok", {50, 400, 200, 100}, panel);
   MakeButton("cancel", {300, 400, 200, 100}, panel);
   // A passive picture over everything does not start a layer.
@@ -162,7 +162,7 @@ TEST_F(KeyboardFocusTest, AReleaseThatHidesTheButtonGivesNoClick) {
 }
 
 TEST_F(KeyboardFocusTest, ArrowsMoveAFocusedSliderByATenthWithinItsRange) {
-  GameObject* o = Box("slider", {100, 100, 600, 40});
+  SceneObject* o = Box("slider", {100, 100, 600, 40});
   auto* slider = o->AddComponent<engine::Slider>();
   slider->interactable = true;
   slider->SetRange(0, 10);
@@ -182,9 +182,9 @@ TEST_F(KeyboardFocusTest, ArrowsMoveAFocusedSliderByATenthWithinItsRange) {
 }
 
 TEST_F(KeyboardFocusTest, ArrowsScrollTheViewOfTheFocusAndTabScrollsAStopIntoView) {
-  GameObject* view = Box("view", {0, 200, 1080, 1000});
+  SceneObject* view = Box("view", {0, 200, 1080, 1000});
   auto* scroll = view->AddComponent<engine::ScrollRect>();
-  GameObject* content = Box("content", {0, 0, 1080, 3000}, view);
+  SceneObject* content = Box("content", {0, 0, 1080, 3000}, view);
   scroll->SetContent(content);
   MakeButton("first", {40, 40, 1000, 160}, content);
   MakeButton("last", {40, 2800, 1000, 160}, content);
@@ -217,7 +217,7 @@ TEST_F(KeyboardFocusTest, ArrowsScrollTheViewOfTheFocusAndTabScrollsAStopIntoVie
 }
 
 TEST_F(KeyboardFocusTest, AFocusedFieldTakesTypedTextAndEnterEndsASingleLine) {
-  GameObject* o = Box("name", {100, 100, 800, 120});
+  SceneObject* o = Box("name", {100, 100, 800, 120});
   auto* field = o->AddComponent<engine::InputField>();
   MakeButton("send", {100, 400, 400, 120}).button->keyboard_default = true;
   Tab();

@@ -11,7 +11,7 @@
 namespace {
 
 using engine::CanvasFit;
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Rect;
 using engine::RectTransform;
 using engine::Vec2;
@@ -61,7 +61,7 @@ TEST(LayoutMath, RootChildrenArePlacedInTheWholeReferenceCanvas) {
   };
   engine::World world;
   for (const Case& c : cases) {
-    GameObject* o = world.CreateObject(c.what);
+    SceneObject* o = world.CreateObject(c.what);
     o->SetRect(c.rect);
     ExpectRect(engine::WorldRect(*o), c.expected, c.what);
   }
@@ -69,9 +69,9 @@ TEST(LayoutMath, RootChildrenArePlacedInTheWholeReferenceCanvas) {
 
 TEST(LayoutMath, ChildrenArePlacedInTheirParentsRectangleAndScaledWithIt) {
   engine::World world;
-  GameObject* parent = world.CreateObject("Parent");
+  SceneObject* parent = world.CreateObject("Parent");
   parent->SetRect(Anchored({0, 0}, {0, 0}, {0, 0}, {100, 200}, {400, 300}));
-  GameObject* child = world.CreateObject("Child", parent);
+  SceneObject* child = world.CreateObject("Child", parent);
   child->SetRect(Anchored({1, 1}, {1, 1}, {1, 1}, {-10, -10}, {50, 40}));
   ExpectRect(engine::WorldRect(*child), {440, 450, 50, 40}, "inside the parent's bottom-right corner");
 
@@ -84,10 +84,10 @@ TEST(LayoutMath, ChildrenArePlacedInTheirParentsRectangleAndScaledWithIt) {
 
 TEST(LayoutMath, RotationMovesChildrenWhenDrawingButNotTheirRectangle) {
   engine::World world;
-  GameObject* parent = world.CreateObject("Spinner");
+  SceneObject* parent = world.CreateObject("Spinner");
   parent->SetRect(Anchored({0, 0}, {0, 0}, {0.5f, 0.5f}, {500, 500}, {200, 200}));
   parent->SetRotation(90);
-  GameObject* arm = world.CreateObject("Arm", parent);
+  SceneObject* arm = world.CreateObject("Arm", parent);
   arm->SetRect(Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 0}, {10, 10}));
 
   ExpectRect(engine::WorldRect(*arm), {595, 495, 10, 10}, "hit testing ignores rotation");
@@ -107,9 +107,9 @@ TEST(LayoutMath, RotationMovesChildrenWhenDrawingButNotTheirRectangle) {
 
 TEST(LayoutMath, ScrollPositionMovesTheContentWithinTheViewport) {
   engine::World world;
-  GameObject* view = world.CreateObject("View");
+  SceneObject* view = world.CreateObject("View");
   view->SetRect(Anchored({0, 0}, {0, 0}, {0, 0}, {100, 100}, {400, 500}));
-  GameObject* content = world.CreateObject("Content", view);
+  SceneObject* content = world.CreateObject("Content", view);
   content->SetRect(Anchored({0, 0}, {0, 0}, {0, 0}, {0, 0}, {1000, 1500}));
   auto* scroll = view->AddComponent<engine::ScrollRect>();
   scroll->SetContent(content);
@@ -142,16 +142,16 @@ TEST(LayoutMath, ScrollPositionMovesTheContentWithinTheViewport) {
 
 TEST(LayoutMath, WalkVisitsActiveObjectsInDrawingOrderWithScrollClipping) {
   engine::World world;
-  GameObject* a = world.CreateObject("A");
+  SceneObject* a = world.CreateObject("A");
   world.CreateObject("A1", a);
-  GameObject* hidden = world.CreateObject("Hidden", a);
+  SceneObject* hidden = world.CreateObject("Hidden", a);
   world.CreateObject("UnderHidden", hidden);
   hidden->SetActive(false);
-  GameObject* view = world.CreateObject("View");
+  SceneObject* view = world.CreateObject("View");
   view->SetRect(Anchored({0, 0}, {0, 0}, {0, 0}, {10, 20}, {300, 400}));
   view->AddComponent<engine::ScrollRect>();
   world.CreateObject("Item", view);
-  GameObject* doomed = world.CreateObject("Doomed");
+  SceneObject* doomed = world.CreateObject("Doomed");
   world.Destroy(doomed);
 
   std::vector<std::string> order;
@@ -172,9 +172,9 @@ TEST(LayoutMath, WalkVisitsActiveObjectsInDrawingOrderWithScrollClipping) {
 
 TEST(LayoutMath, SliderHandleSitsAtTheValueAlongTheTrack) {
   engine::World world;
-  GameObject* bar = world.CreateObject("Bar");
+  SceneObject* bar = world.CreateObject("Bar");
   bar->SetRect(Anchored({0, 0}, {0, 0}, {0, 0}, {100, 100}, {800, 40}));
-  GameObject* knob = world.CreateObject("Knob", bar);
+  SceneObject* knob = world.CreateObject("Knob", bar);
   knob->SetSize({60, 60});
   auto* slider = bar->AddComponent<engine::Slider>();
   slider->SetHandle(knob);

@@ -18,7 +18,7 @@
 namespace {
 
 using engine::Color;
-using engine::GameObject;
+using engine::SceneObject;
 using engine::PixelImage;
 using engine::Rect;
 using ui_test::At;
@@ -106,9 +106,9 @@ TEST_F(OffscreenTest, ButtonsLookDarkerWhilePressedAndGreyedWhenNotInteractable)
       {false, false, {99, 99, 99}, {149, 149, 149}},   // grey at half alpha
   };
   engine::Image* image = Panel("Button", {0, 0, 400, 400}, Color::Rgba(255, 255, 255));
-  GameObject* label = Box("Label", {100, 100, 200, 200}, &image->gameObject());
+  SceneObject* label = Box("Label", {100, 100, 200, 200}, &image->sceneObject());
   label->AddComponent<engine::Image>();
-  auto* button = image->gameObject().AddComponent<engine::Button>();
+  auto* button = image->sceneObject().AddComponent<engine::Button>();
   for (const Case& c : cases) {
     button->SetInteractable(c.interactable);
     button->SetPressed(c.pressed);
@@ -119,8 +119,8 @@ TEST_F(OffscreenTest, ButtonsLookDarkerWhilePressedAndGreyedWhenNotInteractable)
 }
 
 TEST_F(OffscreenTest, InactiveObjectsAndDisabledImagesAreNotDrawn) {
-  Panel("Hidden", {0, 0, 200, 200}, Color::Rgba(255, 255, 255))->gameObject().SetActive(false);
-  GameObject* parent = Box("HiddenParent", {200, 0, 200, 200});
+  Panel("Hidden", {0, 0, 200, 200}, Color::Rgba(255, 255, 255))->sceneObject().SetActive(false);
+  SceneObject* parent = Box("HiddenParent", {200, 0, 200, 200});
   Panel("Child", {0, 0, 200, 200}, Color::Rgba(255, 255, 255), parent);
   parent->SetActive(false);
   Panel("Disabled", {400, 0, 200, 200}, Color::Rgba(255, 255, 255))->SetEnabled(false);
@@ -132,10 +132,10 @@ TEST_F(OffscreenTest, InactiveObjectsAndDisabledImagesAreNotDrawn) {
 
 TEST_F(OffscreenTest, ScrollViewsClipAndMoveTheirContent) {
   engine::Image* viewport = Panel("View", {100, 100, 400, 400}, Color::Rgba(0, 0, 255));
-  GameObject* content = Box("Content", {0, 0, 400, 1200}, &viewport->gameObject());
+  SceneObject* content = Box("Content", {0, 0, 400, 1200}, &viewport->sceneObject());
   Panel("Top", {0, 0, 400, 300}, Color::Rgba(255, 0, 0), content);
   Panel("Bottom", {0, 900, 400, 300}, Color::Rgba(0, 255, 0), content);
-  auto* scroll = viewport->gameObject().AddComponent<engine::ScrollRect>();
+  auto* scroll = viewport->sceneObject().AddComponent<engine::ScrollRect>();
   scroll->SetContent(content);
   Draw();
   EXPECT_TRUE(Near(Canvas(300, 200), kRed));
@@ -244,7 +244,7 @@ TEST_F(OffscreenTest, CorruptBundledFontsFallBackToAnotherFontAndTextStaysVisibl
       engine::World texts;
       engine::OffscreenView fresh{540, 960};
       for (const bool bold : {false, true}) {
-        GameObject* o = texts.CreateObject(bold ? "Bold" : "Regular");
+        SceneObject* o = texts.CreateObject(bold ? "Bold" : "Regular");
         o->SetAnchors({0, 0}, {0, 0});
         o->SetPivot({0, 0});
         o->SetPosition({0, bold ? 300.0f : 0.0f});
@@ -286,7 +286,7 @@ TEST_F(OffscreenTest, WrappedTextBreaksIntoLinesWithinItsWidth) {
 TEST_F(OffscreenTest, InputFieldsShowThePlaceholderAndABlinkingCaretWhileFocused) {
   auto* field = Box("Field", {0, 0, 1080, 120})->AddComponent<engine::InputField>();
   field->SetPlaceholder("Your message");
-  auto* style = field->gameObject().AddComponent<engine::Text>();
+  auto* style = field->sceneObject().AddComponent<engine::Text>();
   style->SetColor(Color::Rgba(255, 255, 255));
   style->SetText("ignored");
   Draw();
@@ -310,12 +310,12 @@ TEST_F(OffscreenTest, InputFieldsShowThePlaceholderAndABlinkingCaretWhileFocused
 }
 
 TEST_F(OffscreenTest, ASliderShowsItsValueWithTheFillAndAKnob) {
-  GameObject* bar = Box("Bar", {100, 900, 800, 40});
+  SceneObject* bar = Box("Bar", {100, 900, 800, 40});
   engine::Image* fill = Panel("Fill", {0, 0, 800, 40}, Color::Rgba(0, 255, 0), bar);
-  GameObject* knob = Box("Knob", {0, 0, 80, 80}, bar);
+  SceneObject* knob = Box("Knob", {0, 0, 80, 80}, bar);
   knob->SetPivot({0.5f, 0.5f});  // centred on the value
   auto* slider = bar->AddComponent<engine::Slider>();
-  slider->SetFillObject(&fill->gameObject());
+  slider->SetFillObject(&fill->sceneObject());
   slider->SetHandle(knob);
   slider->SetRange(0, 10);
   slider->SetValue(5);
@@ -329,8 +329,8 @@ TEST_F(OffscreenTest, ASliderShowsItsValueWithTheFillAndAKnob) {
 
 TEST_F(OffscreenTest, RotationTurnsAnImageAboutItsPivot) {
   engine::Image* bar = Panel("Needle", {540, 960, 40, 400}, Color::Rgba(255, 255, 255));
-  bar->gameObject().SetPivot({0.5f, 0.5f});
-  bar->gameObject().SetRotation(90);
+  bar->sceneObject().SetPivot({0.5f, 0.5f});
+  bar->sceneObject().SetRotation(90);
   Draw();
   EXPECT_TRUE(Near(Canvas(540 + 150, 960), kWhite));
   EXPECT_TRUE(Near(Canvas(540, 960 + 150), kBlack));
@@ -363,7 +363,7 @@ TEST_F(OffscreenTest, RenderToPngWritesAPictureThatReadsBackAsTheSameFrame) {
   // Drawn again as an asset sprite over the whole canvas, it matches.
   engine::World shown;
   engine::Application::SetAssetsDir(dir.path());
-  GameObject* o = shown.CreateObject("Shot");
+  SceneObject* o = shown.CreateObject("Shot");
   o->SetAnchors({0, 0}, o->rect().anchor_max);
   o->SetAnchors(o->rect().anchor_min, {1, 1});
   o->SetSize({0, 0});

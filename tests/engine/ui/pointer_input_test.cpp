@@ -13,7 +13,7 @@
 
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Rect;
 using engine::Vec2;
 
@@ -22,7 +22,7 @@ protected:
   using Control = ui_test::Control;
 
   std::string HitName(Vec2 p) {
-    GameObject* o = engine::HitTest(world.root(), p);
+    SceneObject* o = engine::HitTest(world.root(), p);
     return o ? o->name() : "nothing";
   }
 
@@ -31,10 +31,10 @@ protected:
 
 TEST_F(PointerTest, TheTopmostObjectThatTakesInputIsHit) {
   Picture("Background", {0, 0, 1080, 1920});
-  GameObject* panel = Picture("Panel", {100, 100, 400, 400});
+  SceneObject* panel = Picture("Panel", {100, 100, 400, 400});
   Picture("PanelChild", {50, 50, 100, 100}, panel);  // at 150..250
   Picture("LaterSibling", {200, 200, 400, 400});     // over the panel and its child
-  GameObject* glass = Picture("Glass", {0, 0, 1080, 300});
+  SceneObject* glass = Picture("Glass", {0, 0, 1080, 300});
   glass->GetComponent<engine::Image>()->raycast_target = false;
   Box("Bare", {700, 700, 100, 100});  // no component takes input
 
@@ -52,22 +52,22 @@ TEST_F(PointerTest, TheTopmostObjectThatTakesInputIsHit) {
 
 TEST_F(PointerTest, HiddenDisabledAndDestroyedObjectsTakeNothing) {
   Picture("Background", {0, 0, 1080, 1920});
-  GameObject* hidden = Picture("Hidden", {0, 0, 100, 100});
+  SceneObject* hidden = Picture("Hidden", {0, 0, 100, 100});
   hidden->SetActive(false);
-  GameObject* parent = Box("HiddenParent", {100, 0, 100, 100});
+  SceneObject* parent = Box("HiddenParent", {100, 0, 100, 100});
   Picture("UnderHiddenParent", {0, 0, 100, 100}, parent);
   parent->SetActive(false);
-  GameObject* disabled = Picture("DisabledImage", {200, 0, 100, 100});
+  SceneObject* disabled = Picture("DisabledImage", {200, 0, 100, 100});
   disabled->GetComponent<engine::Image>()->SetEnabled(false);
-  GameObject* doomed = Picture("Doomed", {300, 0, 100, 100});
+  SceneObject* doomed = Picture("Doomed", {300, 0, 100, 100});
   world.Destroy(doomed);
   for (float x : {50.0f, 150.0f, 250.0f, 350.0f}) EXPECT_EQ(HitName({x, 50}), "Background") << x;
 }
 
 TEST_F(PointerTest, ScrollViewsClipTheirContentToTheViewport) {
   Picture("Background", {0, 0, 1080, 1920});
-  GameObject* view = Picture("View", {100, 100, 400, 400});
-  GameObject* content = Box("Content", {0, 0, 400, 1200}, view);
+  SceneObject* view = Picture("View", {100, 100, 400, 400});
+  SceneObject* content = Box("Content", {0, 0, 400, 1200}, view);
   Picture("Item0", {0, 0, 400, 300}, content);
   Picture("Item2", {0, 600, 400, 300}, content);  // below the viewport at first
   auto* scroll = view->AddComponent<engine::ScrollRect>();
@@ -154,8 +154,8 @@ TEST_F(PointerTest, APressOnAnIconInsideAButtonGoesToTheButton) {
 }
 
 TEST_F(PointerTest, DraggingAScrollViewScrollsItAndCancelsTheClick) {
-  GameObject* view = Picture("View", {0, 0, 1080, 1000});
-  GameObject* content = Box("Content", {0, 0, 1080, 3000}, view);
+  SceneObject* view = Picture("View", {0, 0, 1080, 1000});
+  SceneObject* content = Box("Content", {0, 0, 1080, 3000}, view);
   Control& item = MakeControl("Item", {0, 0, 1080, 400}, content);
   auto* scroll = view->AddComponent<engine::ScrollRect>();
   scroll->SetContent(content);
@@ -176,8 +176,8 @@ TEST_F(PointerTest, DraggingAScrollViewScrollsItAndCancelsTheClick) {
 }
 
 TEST_F(PointerTest, TheWheelScrollsTheViewUnderThePointerWithinItsRange) {
-  GameObject* view = Picture("View", {0, 0, 1080, 1000});
-  GameObject* content = Box("Content", {0, 0, 1080, 2000}, view);
+  SceneObject* view = Picture("View", {0, 0, 1080, 1000});
+  SceneObject* content = Box("Content", {0, 0, 1080, 2000}, view);
   auto* scroll = view->AddComponent<engine::ScrollRect>();
   scroll->SetContent(content);
   scroll->SetVerticalNormalizedPosition(0.5f);
@@ -197,12 +197,12 @@ TEST_F(PointerTest, TheWheelScrollsTheViewUnderThePointerWithinItsRange) {
 
 TEST_F(PointerTest, ATapFocusesAnInputFieldAndUnfocusesTheOthers) {
   Picture("Background", {0, 0, 1080, 1920});
-  GameObject* a = Picture("Name", {0, 0, 1080, 200});
+  SceneObject* a = Picture("Name", {0, 0, 1080, 200});
   auto* name = a->AddComponent<engine::InputField>();
-  GameObject* b = Picture("Message", {0, 300, 1080, 600});
+  SceneObject* b = Picture("Message", {0, 300, 1080, 600});
   auto* message = b->AddComponent<engine::InputField>();
   message->SetMultiline(true);
-  GameObject* c = Picture("Locked", {0, 1000, 1080, 200});
+  SceneObject* c = Picture("Locked", {0, 1000, 1080, 200});
   auto* locked = c->AddComponent<engine::InputField>();
   locked->SetInteractable(false);
 

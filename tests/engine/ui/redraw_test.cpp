@@ -24,7 +24,7 @@
 namespace {
 
 using engine::Color;
-using engine::GameObject;
+using engine::SceneObject;
 using engine::PixelImage;
 using engine::Rect;
 using ui_test::At;
@@ -44,7 +44,7 @@ protected:
 TEST_F(RedrawTest, AnyVisibleChangeIsDrawnAndAnUnchangedSceneIsNot) {
   Panel("Back", {0, 0, 1080, 1920}, Color::Rgba(20, 20, 20));
   engine::Image* box = Panel("Box", {100, 100, 200, 200}, Color::Rgba(255, 0, 0));
-  GameObject* label = Box("Label", {100, 400, 600, 120});
+  SceneObject* label = Box("Label", {100, 400, 600, 120});
   auto* text = label->AddComponent<engine::Text>();
   text->SetText("Hello");
   auto pixels = std::make_shared<PixelImage>();
@@ -65,10 +65,10 @@ TEST_F(RedrawTest, AnyVisibleChangeIsDrawnAndAnUnchangedSceneIsNot) {
   };
   const std::vector<Change> changes{
       {"colour", [&] { box->SetColor(Color::Rgba(0, 0, 255)); }},
-      {"position", [&] { box->gameObject().SetPosition({300, box->gameObject().rect().position.y}); }},
-      {"size", [&] { box->gameObject().SetSize({box->gameObject().rect().size.x, 300}); }},
-      {"hidden", [&] { box->gameObject().SetActive(false); }},
-      {"shown", [&] { box->gameObject().SetActive(true); }},
+      {"position", [&] { box->sceneObject().SetPosition({300, box->sceneObject().rect().position.y}); }},
+      {"size", [&] { box->sceneObject().SetSize({box->sceneObject().rect().size.x, 300}); }},
+      {"hidden", [&] { box->sceneObject().SetActive(false); }},
+      {"shown", [&] { box->sceneObject().SetActive(true); }},
       {"text", [&] { text->SetText("World"); }},
       {"text colour", [&] { text->SetColor(Color::Rgba(255, 255, 0)); }},
       {"picture", [&] { box->SetSprite(engine::SpriteFromPixels("green", pixels)); }},
@@ -85,8 +85,8 @@ TEST_F(RedrawTest, AnyVisibleChangeIsDrawnAndAnUnchangedSceneIsNot) {
          take_away(text);
          label->AddComponent<engine::Image>()->SetColor(Color::Rgba(255, 128, 0));
        }},
-      {"scale", [&] { box->gameObject().SetScale({2, 2}); }},
-      {"rotation", [&] { box->gameObject().SetRotation(30); }},
+      {"scale", [&] { box->sceneObject().SetScale({2, 2}); }},
+      {"rotation", [&] { box->sceneObject().SetRotation(30); }},
   };
   Draw();
   ASSERT_TRUE(view.LastDrew());
@@ -117,7 +117,7 @@ TEST_F(RedrawTest, DrawsCoveredByAnOpaqueOneAreSkippedAndThePictureIsTheSame) {
   for (const Case& c : cases) {
     engine::World scene;
     auto panel = [&](const char* name, Rect r, Color color) {
-      GameObject* o = scene.CreateObject(name);
+      SceneObject* o = scene.CreateObject(name);
       o->SetAnchors({0, 0}, {0, 0});
       o->SetPivot({0, 0});
       o->SetPosition({r.x, r.y});
@@ -165,7 +165,7 @@ private:
 void WriteQuarters(const std::string& path) {
   engine::World art;
   auto quarter = [&](const char* name, Rect r, Color color) {
-    GameObject* o = art.CreateObject(name);
+    SceneObject* o = art.CreateObject(name);
     o->SetAnchors({0, 0}, {0, 0});
     o->SetPivot({0, 0});
     o->SetPosition({r.x, r.y});
@@ -198,23 +198,23 @@ TEST_F(RedrawTest, PicturesDrawnSmallerLookTheSameAndComeBackAfterBeingLetGo) {
     EXPECT_TRUE(Near(Canvas(550, 950), {255, 0, 0})) << when;
     EXPECT_TRUE(Near(Canvas(850, 1250), {255, 255, 255})) << when;
   };
-  large->gameObject().SetActive(false);
+  large->sceneObject().SetActive(false);
   Draw(0);
   EXPECT_TRUE(Near(Canvas(100, 100), {255, 0, 0}));
   EXPECT_TRUE(Near(Canvas(300, 300), {255, 255, 255}));
-  large->gameObject().SetActive(true);  // the same picture at a second size
+  large->sceneObject().SetActive(true);  // the same picture at a second size
   Draw(1'000'000'000);
   check("at two sizes");
 
   // Unseen for longer than the pictures are kept, then shown again.
-  small->gameObject().SetActive(false);
-  large->gameObject().SetActive(false);
+  small->sceneObject().SetActive(false);
+  large->sceneObject().SetActive(false);
   Draw(2'000'000'000);
   const int held = view.CachedTextures();
   for (std::int64_t t = 2'500'000'000; t <= 70'000'000'000; t += 500'000'000) Draw(t);
   EXPECT_LT(view.CachedTextures(), held) << "a picture unseen for a minute is still held";
-  small->gameObject().SetActive(true);
-  large->gameObject().SetActive(true);
+  small->sceneObject().SetActive(true);
+  large->sceneObject().SetActive(true);
   Draw(71'000'000'000);
   check("decoded again");
 }
@@ -425,7 +425,7 @@ TEST_F(RedrawTest, APictureUnderAnOpaqueOneIsDecodedOnlyOnceUncovered) {
   Draw();
   EXPECT_TRUE(Near(Canvas(100, 900), {0, 128, 0}));
   EXPECT_TRUE(Near(Canvas(100, 100), {255, 0, 0}));
-  cover->gameObject().SetActive(false);
+  cover->sceneObject().SetActive(false);
   Draw();
   EXPECT_TRUE(Near(Canvas(100, 900), {255, 0, 0}));
   EXPECT_TRUE(Near(Canvas(300, 1100), {255, 255, 255}));
@@ -435,10 +435,10 @@ TEST_F(RedrawTest, APictureUnderAnOpaqueOneIsDecodedOnlyOnceUncovered) {
   engine::LogCapture log;
   under->SetSprite(engine::SpriteFromAsset("gone.png"));
   WriteQuarters(dir.path() + "/gone.png");
-  cover->gameObject().SetActive(true);
+  cover->sceneObject().SetActive(true);
   Draw();
   std::filesystem::remove(dir.path() + "/gone.png");
-  cover->gameObject().SetActive(false);
+  cover->sceneObject().SetActive(false);
   Draw();
   bool missed = false;
   for (const auto& line : log.Find(engine::Channel::Warning, "image "))
@@ -455,16 +455,16 @@ TEST_F(RedrawTest, APictureUnderAnOpaqueOneIsDecodedOnlyOnceUncovered) {
 // button's shade), as it does when the tile is inside.
 TEST_F(RedrawTest, TilesOutsideAScrollViewAreLeftOutWithoutChangingThePicture) {
   Panel("Back", {0, 0, 1080, 1920}, Color::Rgba(20, 20, 20));
-  GameObject* view_box = Box("View", {0, 0, 1080, 600});
+  SceneObject* view_box = Box("View", {0, 0, 1080, 600});
   view_box->AddComponent<engine::ScrollRect>();
-  GameObject* list = Box("List", {0, 0, 1080, 6000}, view_box);
+  SceneObject* list = Box("List", {0, 0, 1080, 6000}, view_box);
   for (int i = 0; i < 60; ++i) {
     engine::Image* tile = Panel("Tile", {0, i * 100.0f, 1080, 100}, Color::Rgba(4 * i, 100, 200), list);
-    auto* label = Box("Label", {0, 0, 1080, 100}, &tile->gameObject())->AddComponent<engine::Text>();
+    auto* label = Box("Label", {0, 0, 1080, 100}, &tile->sceneObject())->AddComponent<engine::Text>();
     label->SetText("Tile " + std::to_string(i));
   }
   // A disabled button below the view whose child lies inside it.
-  GameObject* button = Box("Button", {0, 900, 200, 100}, view_box);
+  SceneObject* button = Box("Button", {0, 900, 200, 100}, view_box);
   button->AddComponent<engine::Image>()->SetColor(Color::Rgba(255, 255, 255));
   button->AddComponent<engine::Button>()->SetInteractable(false);
   engine::Image* reach = Panel("Reach", {0, -800, 100, 100}, Color::Rgba(255, 255, 255), button);  // canvas y 100
@@ -474,7 +474,7 @@ TEST_F(RedrawTest, TilesOutsideAScrollViewAreLeftOutWithoutChangingThePicture) {
   EXPECT_TRUE(Near(Canvas(800, 350), {12, 100, 200}));
   // The button inside the view, its child at the same place.
   button->SetPosition({button->rect().position.x, 400});
-  reach->gameObject().SetPosition({reach->gameObject().rect().position.x, -300});
+  reach->sceneObject().SetPosition({reach->sceneObject().rect().position.x, -300});
   Draw();
   EXPECT_TRUE(Near(Canvas(50, 150), reach_outside, 0)) << "the child of a left-out tile lost its tint";
   // Scrolled by 5,000 units: tiles 50 to 55 show.
@@ -491,15 +491,15 @@ namespace {
 // redraws only the view, with the very pixels of a whole frame.
 TEST_F(RedrawTest, RowsOutOfAScrollViewAreLeftOutYetEveryScrollIsDrawnRight) {
   Panel("Back", {0, 0, 1080, 1920}, Color::Rgba(20, 20, 20));
-  GameObject* view_box = Box("List", {100, 200, 600, 400});
+  SceneObject* view_box = Box("List", {100, 200, 600, 400});
   auto* scroll = view_box->AddComponent<engine::ScrollRect>();
-  GameObject* content = Box("Content", {0, 0, 600, 200 * 100}, view_box);
+  SceneObject* content = Box("Content", {0, 0, 600, 200 * 100}, view_box);
   scroll->SetContent(content);
   std::vector<engine::Image*> rows;
   std::vector<engine::Text*> labels;
   for (int i = 0; i < 100; ++i) {
     engine::Image* row = Panel("Row", {0, 200.0f * i, 600, 180}, Color::Rgba(40 + i, 120, 200 - i), content);
-    auto* label = Box("Label", {20, 20, 560, 140}, &row->gameObject())->AddComponent<engine::Text>();
+    auto* label = Box("Label", {20, 20, 560, 140}, &row->sceneObject())->AddComponent<engine::Text>();
     label->SetText("Row " + std::to_string(i));
     rows.push_back(row);
     labels.push_back(label);

@@ -19,7 +19,7 @@
 namespace ui_test {
 
 using engine::Color;
-using engine::GameObject;
+using engine::SceneObject;
 using engine::PixelImage;
 using engine::Rect;
 
@@ -43,7 +43,7 @@ inline ::testing::AssertionResult Near(Rgb actual, Rgb expected, int tolerance =
 // A button, with an event trigger unless asked otherwise, that records
 // what reaches it: "down", "up", "click", in order.
 struct Control {
-  GameObject* object = nullptr;
+  SceneObject* object = nullptr;
   engine::Button* button = nullptr;
   engine::EventTrigger* trigger = nullptr;
   std::vector<std::string> events;
@@ -54,24 +54,24 @@ struct Control {
 class SceneTest : public ::testing::Test {
 protected:
   // An object at r (canvas units, relative to its parent's top-left corner).
-  GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
-    GameObject* o = world.CreateObject(name, parent);
+  SceneObject* Box(const char* name, Rect r, SceneObject* parent = nullptr) {
+    SceneObject* o = world.CreateObject(name, parent);
     o->SetAnchors({0, 0}, {0, 0});
     o->SetPivot({0, 0});
     o->SetPosition({r.x, r.y});
     o->SetSize({r.w, r.h});
     return o;
   }
-  engine::Image* Panel(const char* name, Rect r, Color color = Color{}, GameObject* parent = nullptr) {
+  engine::Image* Panel(const char* name, Rect r, Color color = Color{}, SceneObject* parent = nullptr) {
     auto* image = Box(name, r, parent)->AddComponent<engine::Image>();
     image->SetColor(color);
     return image;
   }
   // A plain picture: what takes the pointer.
-  GameObject* Picture(const char* name, Rect r, GameObject* parent = nullptr) {
-    return &Box(name, r, parent)->AddComponent<engine::Image>()->gameObject();
+  SceneObject* Picture(const char* name, Rect r, SceneObject* parent = nullptr) {
+    return &Box(name, r, parent)->AddComponent<engine::Image>()->sceneObject();
   }
-  Control& MakeControl(const char* name, Rect r, GameObject* parent = nullptr, bool trigger = true) {
+  Control& MakeControl(const char* name, Rect r, SceneObject* parent = nullptr, bool trigger = true) {
     Control& c = controls_.emplace_back();
     c.object = Picture(name, r, parent);
     c.button = c.object->AddComponent<engine::Button>();

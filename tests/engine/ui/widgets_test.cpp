@@ -9,7 +9,7 @@ namespace {
 
 TEST(WidgetsTest, APointerTriggerIsBlockedWhenDisabledOrHidden) {
   engine::World world;
-  engine::GameObject* o = world.CreateObject("o");
+  engine::SceneObject* o = world.CreateObject("o");
   auto* trigger = o->AddComponent<engine::EventTrigger>();
   int downs = 0;
   trigger->onPointerDown.AddListener([&] { ++downs; });
@@ -24,7 +24,7 @@ TEST(WidgetsTest, APointerTriggerIsBlockedWhenDisabledOrHidden) {
 
 TEST(WidgetsTest, ASliderClampsAndDrivesItsFill) {
   engine::World world;
-  engine::GameObject* fill = world.CreateObject("fill");
+  engine::SceneObject* fill = world.CreateObject("fill");
   auto* image = fill->AddComponent<engine::Image>();
   auto* slider = world.CreateObject("s")->AddComponent<engine::Slider>();
   slider->SetRange(0, 10);
@@ -58,7 +58,7 @@ TEST(WidgetsTest, AnInputFieldKeepsItsLimitAndLineRule) {
 
 TEST(WidgetsTest, LayoutGroupsSkipHiddenChildrenAndFitTheirContent) {
   engine::World world;
-  engine::GameObject* list = world.CreateObject("list");
+  engine::SceneObject* list = world.CreateObject("list");
   list->SetSize({500, 0});
   auto* group = list->AddComponent<engine::LayoutGroup>();
   engine::LayoutGroup::Shape shape;
@@ -85,7 +85,7 @@ TEST(WidgetsTest, LayoutGroupsSkipHiddenChildrenAndFitTheirContent) {
 
 TEST(TweenTest, PlayPauseRestartAndBackwardsMoveBetweenTheEnds) {
   engine::World world;
-  engine::GameObject* o = world.CreateObject("o");
+  engine::SceneObject* o = world.CreateObject("o");
   auto* tween = o->AddComponent<engine::Tween>();
   tween->from = {0, 0};
   tween->to = {100, 0};
@@ -112,7 +112,7 @@ TEST(TweenTest, PlayPauseRestartAndBackwardsMoveBetweenTheEnds) {
 
 TEST(TweenTest, AnEndlessYoyoKeepsGoingBackAndForth) {
   engine::World world;
-  engine::GameObject* o = world.CreateObject("o");
+  engine::SceneObject* o = world.CreateObject("o");
   auto* tween = o->AddComponent<engine::Tween>();
   tween->kind = engine::Tween::Kind::Scale;
   tween->from = {1, 1};
@@ -144,7 +144,7 @@ TEST(WorldsTest, TwoWorldsKeepTheirOwnTweensAndTheirButtonsCallTheirOwnComponent
     Counter* counter = nullptr;
   };
   auto make = [](Side& s) {
-    engine::GameObject* o = s.world.CreateObject("o");
+    engine::SceneObject* o = s.world.CreateObject("o");
     s.tween = o->AddComponent<engine::Tween>();
     s.tween->to = {100, 0};
     s.tween->ease = engine::Tween::Ease::Linear;

@@ -33,7 +33,7 @@ protected:
     return out;
   }
   void TapClose() {
-    engine::GameObject* close = world_.FindPath("TestAd/Close");
+    engine::SceneObject* close = world_.FindPath("TestAd/Close");
     ASSERT_NE(close, nullptr);
     close->GetComponent<engine::Button>()->Click();
   }

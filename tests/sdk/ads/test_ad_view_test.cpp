@@ -17,7 +17,7 @@ namespace {
 class TestAdViewTest : public sdk_test::SdkWorld {
 protected:
   std::string BadgeText(const std::string& root) {
-    engine::GameObject* badge = world_.FindPath(root + "/Badge/Label");
+    engine::SceneObject* badge = world_.FindPath(root + "/Badge/Label");
     if (!badge || !badge->activeInHierarchy()) return "";
     auto* text = badge->GetComponent<engine::Text>();
     return text ? text->text() : "";
@@ -36,7 +36,7 @@ TEST_F(TestAdViewTest, EveryTestAdIsLabelledWithOrWithoutACreativePicture) {
       sdk::ads::TestAdView ad(&world_, sdk::ads::AdKind::Interstitial, "unit", creative, [] {}, [] {});
       EXPECT_EQ(BadgeText("TestAd"), "TEST AD");
       // Which kind it is, over the ad server's picture or on the card.
-      engine::GameObject* kind = world_.FindPath(picture ? "TestAd/Kind" : "TestAd/Creative/Title");
+      engine::SceneObject* kind = world_.FindPath(picture ? "TestAd/Kind" : "TestAd/Creative/Title");
       ASSERT_NE(kind, nullptr);
       EXPECT_EQ(kind->GetComponent<engine::Text>()->text(), "Test interstitial ad");
     }
@@ -44,7 +44,7 @@ TEST_F(TestAdViewTest, EveryTestAdIsLabelledWithOrWithoutACreativePicture) {
     banner.SetVisible(true);
     EXPECT_EQ(BadgeText("TestBanner"), "TEST AD");
     // Drawn over the creative: after it among the strip's children.
-    engine::GameObject* strip = world_.FindPath("TestBanner");
+    engine::SceneObject* strip = world_.FindPath("TestBanner");
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->GetChild(strip->childCount() - 1)->name(), "Badge");
   }
@@ -73,7 +73,7 @@ TEST_F(TestAdViewTest, ThePlainCardIsLabelledInTheUsersLanguage) {
        "Tipo: con premio", "Unidad: u-linux", "Cerrar"},
   };
   auto text = [this](const std::string& path) {
-    engine::GameObject* o = world_.FindPath(path);
+    engine::SceneObject* o = world_.FindPath(path);
     return o ? o->GetComponent<engine::Text>()->text() : std::string("(none)");
   };
   for (const Case& c : cases) {

@@ -31,7 +31,7 @@
 namespace {
 
 using engine::Color;
-using engine::GameObject;
+using engine::SceneObject;
 using engine::PixelImage;
 using engine::Rect;
 using engine::Vec2;
@@ -85,8 +85,8 @@ protected:
     engine::Application::Reset();
   }
 
-  GameObject* Box(const char* name, Rect r, Color color) {
-    GameObject* o = world.CreateObject(name);
+  SceneObject* Box(const char* name, Rect r, Color color) {
+    SceneObject* o = world.CreateObject(name);
     o->SetAnchors({0, 0}, {0, 0});
     o->SetPivot({0, 0});
     o->SetPosition({r.x, r.y});
@@ -100,11 +100,11 @@ protected:
   // that counts presses; an input field.
   void BuildScene() {
     Box("Background", {0, 0, 1080, 1920}, Color::Rgba(255, 0, 0));
-    GameObject* button = Box("Show", kButton, Color::Rgba(0, 0, 255));
+    SceneObject* button = Box("Show", kButton, Color::Rgba(0, 0, 255));
     panel = Box("Panel", kPanel, Color::Rgba(0, 255, 0));
     panel->SetActive(false);
     button->AddComponent<engine::Button>()->onClick.AddListener([this] { panel->SetActive(true); });
-    GameObject* pad = Box("Pad", kPad, Color::Rgba(255, 255, 0));
+    SceneObject* pad = Box("Pad", kPad, Color::Rgba(255, 255, 0));
     pad->AddComponent<engine::EventTrigger>()->onPointerDown.AddListener([this] { ++presses; });
     field = Box("Field", kField, Color::Rgba(255, 255, 255))->AddComponent<engine::InputField>();
     probe = world.CreateObject("Probe")->AddComponent<Probe>();
@@ -136,7 +136,7 @@ protected:
 
   engine::World world;
   std::unique_ptr<engine::WindowHost> host;
-  GameObject* panel = nullptr;
+  SceneObject* panel = nullptr;
   engine::InputField* field = nullptr;
   Probe* probe = nullptr;
   int presses = 0;
@@ -290,7 +290,7 @@ TEST(WindowHostRenderers, TheAcceleratedRendererDrawsTheSameFrameUnderXvfb) {
   if (!x.ok()) GTEST_SKIP() << x.why_not();
   x.UseForSdl();
   engine::World world;
-  GameObject* o = world.CreateObject("Half");
+  SceneObject* o = world.CreateObject("Half");
   o->SetAnchors({0, 0}, o->rect().anchor_max);
   o->SetAnchors(o->rect().anchor_min, {1, 0.5f});
   o->SetSize({0, 0});

@@ -34,7 +34,7 @@
 namespace {
 
 using engine::Color;
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Image;
 using engine::Rect;
 
@@ -91,8 +91,8 @@ protected:
     engine::Application::Reset();
   }
 
-  GameObject* Box(const char* name, Rect r, Color color, GameObject* parent = nullptr) {
-    GameObject* o = world.CreateObject(name, parent);
+  SceneObject* Box(const char* name, Rect r, Color color, SceneObject* parent = nullptr) {
+    SceneObject* o = world.CreateObject(name, parent);
     o->SetAnchors({0, 0}, {0, 0});
     o->SetPivot({0, 0});
     o->SetPosition({r.x, r.y});
@@ -139,7 +139,7 @@ protected:
   }
 
   engine::World world;
-  GameObject* target = nullptr;
+  SceneObject* target = nullptr;
   std::unique_ptr<engine::WindowHost> host;
 
 private:
@@ -152,7 +152,7 @@ TEST_F(WindowRestTest, EachKindOfActivityIsDrawnInItsFrameAndTheRestListsNothing
   ASSERT_TRUE(server.Start()) << server.why_not();
   const double act_s = kActFrame / 60.0;
   // Each row's helpers live under one object, gone before the next row.
-  GameObject* helpers = nullptr;
+  SceneObject* helpers = nullptr;
   auto run_routine = [&](std::function<engine::Routine()> make) {
     world.CreateObject("Runner", helpers)->AddComponent<Runner>()->make = std::move(make);
   };
@@ -177,13 +177,13 @@ TEST_F(WindowRestTest, EachKindOfActivityIsDrawnInItsFrameAndTheRestListsNothing
        }},
       {"a layout places it after a sibling grew",
        [&] {
-         GameObject* row = Box("Row", {0, 800, 1080, 200}, Color::Rgba(0, 0, 0), helpers);
+         SceneObject* row = Box("Row", {0, 800, 1080, 200}, Color::Rgba(0, 0, 0), helpers);
          auto* group = row->AddComponent<engine::LayoutGroup>();
          engine::LayoutGroup::Shape shape;
          shape.kind = engine::LayoutGroup::Kind::Horizontal;
          shape.center = false;
          group->SetShape(shape);
-         GameObject* first = Box("First", {0, 0, 100, 100}, kBlue, row);
+         SceneObject* first = Box("First", {0, 0, 100, 100}, kBlue, row);
          target->SetParent(row);
          run_routine([first, act_s] { return After(act_s, [first] { first->SetSize({300, first->rect().size.y}); }); });
        }},
@@ -370,7 +370,7 @@ TEST_F(WindowRestTest, AQuietWindowSleepsUntilItsNextDeadlineAndInputEndsTheSlee
 // A caret blinks with time alone: a window showing one does not sleep past
 // a blink, though nothing counts as activity.
 TEST_F(WindowRestTest, ABlinkingCaretIsDrawnOnTimeByAWindowOnItsOwnClock) {
-  GameObject* field_object = Box("Field", {100, 1500, 880, 150}, Color::Rgba(255, 255, 255));
+  SceneObject* field_object = Box("Field", {100, 1500, 880, 150}, Color::Rgba(255, 255, 255));
   field_object->AddComponent<engine::Text>()->SetFontSize(60);
   field_object->AddComponent<engine::InputField>()->SetFocused(true);
   TestWall wall;
@@ -391,7 +391,7 @@ TEST_F(WindowRestTest, ABlinkingCaretIsDrawnOnTimeByAWindowOnItsOwnClock) {
 TEST_F(WindowRestTest, ABlinkingCaretAndWindowEventsDrawWithNoActivity) {
   // A focused field's caret blinks with time alone: every draw lists, and
   // the blink is presented.
-  GameObject* field_object = Box("Field", {100, 1500, 880, 150}, Color::Rgba(255, 255, 255));
+  SceneObject* field_object = Box("Field", {100, 1500, 880, 150}, Color::Rgba(255, 255, 255));
   auto* text = field_object->AddComponent<engine::Text>();
   text->SetFontSize(60);
   auto* field = field_object->AddComponent<engine::InputField>();

@@ -1,4 +1,4 @@
-#include "engine/core/game_object.h"
+#include "engine/core/scene_object.h"
 
 #include <algorithm>
 
@@ -8,9 +8,9 @@
 
 namespace engine {
 
-GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+SceneObject::SceneObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
 
-GameObject::~GameObject() {
+SceneObject::~SceneObject() {
   MarkDead();
   // Children first, then own components, so nothing sees a half-gone parent.
   children_.clear();
@@ -18,13 +18,13 @@ GameObject::~GameObject() {
   components_.clear();
 }
 
-bool GameObject::activeInHierarchy() const {
-  for (const GameObject* o = this; o; o = o->parent_)
+bool SceneObject::activeInHierarchy() const {
+  for (const SceneObject* o = this; o; o = o->parent_)
     if (!o->active_) return false;
   return true;
 }
 
-void GameObject::SetActive(bool active) {
+void SceneObject::SetActive(bool active) {
   if (active_ == active) return;
   const bool was = activeInHierarchy();
   active_ = active;
@@ -34,7 +34,7 @@ void GameObject::SetActive(bool active) {
   if (was != now) PropagateActive(now);
 }
 
-void GameObject::PropagateActive(bool now_active) {
+void SceneObject::PropagateActive(bool now_active) {
   // Only objects whose own flag is set change state with an ancestor.
   for (std::size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
@@ -47,16 +47,16 @@ void GameObject::PropagateActive(bool now_active) {
     }
   }
   for (std::size_t i = 0; i < children_.size(); ++i) {
-    GameObject* child = children_[i].get();
+    SceneObject* child = children_[i].get();
     if (child->active_) child->PropagateActive(now_active);
   }
 }
 
-GameObject* GameObject::GetChild(std::size_t index) const {
+SceneObject* SceneObject::GetChild(std::size_t index) const {
   return index < children_.size() ? children_[index].get() : nullptr;
 }
 
-void GameObject::SetParent(GameObject* parent) {
+void SceneObject::SetParent(SceneObject* parent) {
   if (!parent) parent = &world_->root();
   if (parent == parent_) {
     // Moves to the end, as re-parenting under the same parent does.
@@ -66,14 +66,14 @@ void GameObject::SetParent(GameObject* parent) {
     world_->Reshaped();
     return;
   }
-  for (const GameObject* o = parent; o; o = o->parent_)
+  for (const SceneObject* o = parent; o; o = o->parent_)
     if (o == this) {
       Log::Error("SetParent: an object cannot become its own descendant");
       return;
     }
   const bool was = activeInHierarchy();
   world_->Reshaped();
-  std::unique_ptr<GameObject> self;
+  std::unique_ptr<SceneObject> self;
   if (parent_) {
     auto& siblings = parent_->children_;
     auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; });
@@ -86,14 +86,14 @@ void GameObject::SetParent(GameObject* parent) {
   if (was != now && active_) PropagateActive(now);
 }
 
-GameObject* GameObject::Find(std::string_view path) const {
-  const GameObject* current = this;
+SceneObject* SceneObject::Find(std::string_view path) const {
+  const SceneObject* current = this;
   while (!path.empty()) {
     const std::size_t slash = path.find('/');
     const std::string_view part = path.substr(0, slash);
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     if (part.empty()) continue;
-    const GameObject* next = nullptr;
+    const SceneObject* next = nullptr;
     for (const auto& child : current->children_)
       if (child->name_ == part && !child->destroying_) {
         next = child.get();
@@ -102,16 +102,16 @@ GameObject* GameObject::Find(std::string_view path) const {
     if (!next) return nullptr;
     current = next;
   }
-  return const_cast<GameObject*>(current);
+  return const_cast<SceneObject*>(current);
 }
 
-std::string GameObject::Path() const {
+std::string SceneObject::Path() const {
   if (!parent_) return "";
   const std::string up = parent_->Path();
   return up.empty() ? name_ : up + "/" + name_;
 }
 
-void GameObject::SetRect(const RectTransform& rect) {
+void SceneObject::SetRect(const RectTransform& rect) {
   if (rect_ == rect) return;
   rect_ = rect;
   world_->ModelChanged();
@@ -126,32 +126,32 @@ bool Assign(T& field, const T& value) {
 }
 }  // namespace
 
-void GameObject::SetAnchors(Vec2 min, Vec2 max) {
+void SceneObject::SetAnchors(Vec2 min, Vec2 max) {
   const bool a = Assign(rect_.anchor_min, min);
   if (Assign(rect_.anchor_max, max) || a) world_->ModelChanged();
 }
 
-void GameObject::SetPivot(Vec2 pivot) {
+void SceneObject::SetPivot(Vec2 pivot) {
   if (Assign(rect_.pivot, pivot)) world_->ModelChanged();
 }
 
-void GameObject::SetPosition(Vec2 position) {
+void SceneObject::SetPosition(Vec2 position) {
   if (Assign(rect_.position, position)) world_->ModelChanged();
 }
 
-void GameObject::SetSize(Vec2 size) {
+void SceneObject::SetSize(Vec2 size) {
   if (Assign(rect_.size, size)) world_->ModelChanged();
 }
 
-void GameObject::SetScale(Vec2 scale) {
+void SceneObject::SetScale(Vec2 scale) {
   if (Assign(rect_.scale, scale)) world_->ModelChanged();
 }
 
-void GameObject::SetRotation(float degrees) {
+void SceneObject::SetRotation(float degrees) {
   if (Assign(rect_.rotation, degrees)) world_->ModelChanged();
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void SceneObject::Attach(std::unique_ptr<Component> component) {
   component->object_ = this;
   Component* raw = component.get();
   components_.push_back(std::move(component));

@@ -15,12 +15,12 @@ namespace engine {
 class Component;
 class World;
 
-class GameObject final : public Lifetime {
+class SceneObject final : public Lifetime {
 public:
-  GameObject(World& world, std::string name);
-  ~GameObject() override;
-  GameObject(const GameObject&) = delete;
-  GameObject& operator=(const GameObject&) = delete;
+  SceneObject(World& world, std::string name);
+  ~SceneObject() override;
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
 
   World& world() const { return *world_; }
   const std::string& name() const { return name_; }
@@ -37,17 +37,17 @@ public:
   // Scheduled for the end of the frame; still reachable until then.
   bool IsDestroying() const { return destroying_; }
 
-  GameObject* parent() const { return parent_; }
+  SceneObject* parent() const { return parent_; }
   std::size_t childCount() const { return children_.size(); }
-  GameObject* GetChild(std::size_t index) const;
+  SceneObject* GetChild(std::size_t index) const;
   // A deque: a list's children destroyed in order (a list cleared to be
   // filled again) leave from the front at no cost.
-  using Children = std::deque<std::unique_ptr<GameObject>>;
+  using Children = std::deque<std::unique_ptr<SceneObject>>;
   const Children& children() const { return children_; }
   // Moves this object under `parent` as its last child (nullptr: the root).
-  void SetParent(GameObject* parent);
+  void SetParent(SceneObject* parent);
   // A descendant by a path of names joined by "/".
-  GameObject* Find(std::string_view path) const;
+  SceneObject* Find(std::string_view path) const;
   // "Root/Screen/Button" without the scene root.
   std::string Path() const;
 
@@ -108,7 +108,7 @@ private:
   std::string trace_label_;
   bool active_ = true;
   bool destroying_ = false;
-  GameObject* parent_ = nullptr;
+  SceneObject* parent_ = nullptr;
   Children children_;
   std::vector<std::unique_ptr<Component>> components_;
   RectTransform rect_;
@@ -117,7 +117,7 @@ private:
 // The first enabled component of type T on object; nullptr when it has
 // none or there is no object.
 template <typename T>
-T* EnabledIn(const GameObject* object) {
+T* EnabledIn(const SceneObject* object) {
   if (!object) return nullptr;
   for (const auto& c : object->components())
     if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled()) return t;
