@@ -32,7 +32,7 @@ constexpr int kRoutines = 100'000;
 void FrameWithNoneDue(benchmark::State& state) {
   engine::World world;
   auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
-  for (int i = 0; i < kRoutines; ++i) s->StartCoroutine(s->Wait(1e9));
+  for (int i = 0; i < kRoutines; ++i) s->StartRoutine(s->Wait(1e9));
   std::int64_t frame = 1;
   for (auto _ : state) {
     world.scheduler().BeginFrame(frame, frame * 3'333'333);
@@ -46,7 +46,7 @@ BENCHMARK(FrameWithNoneDue);
 void ResumeNextFrame(benchmark::State& state) {
   engine::World world;
   auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
-  for (int i = 0; i < kRoutines; ++i) s->StartCoroutine(s->EveryFrame());
+  for (int i = 0; i < kRoutines; ++i) s->StartRoutine(s->EveryFrame());
   std::int64_t frame = 1;
   for (auto _ : state) {
     world.scheduler().BeginFrame(frame, frame * 3'333'333);
@@ -61,7 +61,7 @@ void ResumeTimers(benchmark::State& state) {
   engine::World world;
   auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
   // Deadlines spread over 100 frames: about 1,000 due per frame.
-  for (int i = 0; i < kRoutines; ++i) s->StartCoroutine(s->EveryTick(0.001 * (1 + i % 100)));
+  for (int i = 0; i < kRoutines; ++i) s->StartRoutine(s->EveryTick(0.001 * (1 + i % 100)));
   std::int64_t frame = 1;
   for (auto _ : state) {
     world.scheduler().BeginFrame(frame, frame * 1'000'000);
@@ -82,7 +82,7 @@ BENCHMARK(ResumeTimers)->Unit(benchmark::kMicrosecond);
 void ResumeLongTimers(benchmark::State& state) {
   engine::World world;
   auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
-  for (int i = 0; i < kRoutines; ++i) s->StartCoroutine(s->EveryTick(5.0 + 0.0001 * i));
+  for (int i = 0; i < kRoutines; ++i) s->StartRoutine(s->EveryTick(5.0 + 0.0001 * i));
   std::int64_t frame = 1;
   for (; frame <= 15'000; ++frame) {  // past the first round of every period
     world.scheduler().BeginFrame(frame, frame * 1'000'000);
@@ -118,7 +118,7 @@ void TeardownTiles(benchmark::State& state) {
     for (int i = 0; i < tiles; ++i) {
       engine::SceneObject* tile = world.CreateObject("tile", content);
       auto* s = tile->AddComponent<Sleeper>();
-      s->StartCoroutine(s->Wait(1e9));
+      s->StartRoutine(s->Wait(1e9));
       made.push_back(tile);
     }
     state.ResumeTiming();
@@ -136,7 +136,7 @@ void BytesPerWaitingRoutine(benchmark::State& state) {
     engine::World world;
     auto* s = world.CreateObject("o")->AddComponent<Sleeper>();
     const std::size_t before = g_allocated;
-    for (int i = 0; i < kRoutines; ++i) s->StartCoroutine(s->Wait(1e9));
+    for (int i = 0; i < kRoutines; ++i) s->StartRoutine(s->Wait(1e9));
     state.counters["bytes_per_routine"] = static_cast<double>(g_allocated - before) / kRoutines;
   }
 }

@@ -69,7 +69,7 @@ void AdmobManager::OnConsentCompleted(const std::optional<FormError>& error) {
   sdk::ads::MobileAds::Initialize([](const sdk::ads::InitializationStatus&) { Log::Info("Admob Initialized"); });
   sdk::ads::MobileAds::SetRaiseAdEventsOnMainThread(true);
   sdk::ads::MobileAds::SetiOSAppPauseOnBackground(true);
-  StartCoroutine(RequestAds());
+  StartRoutine(RequestAds());
 }
 
 engine::Routine AdmobManager::RequestAds() {

@@ -43,7 +43,7 @@ bool AdmobManager::InterstitialIsLoaded() const { return interstitial && interst
 
 void AdmobManager::ShowInterstitial() {
   if (InterstitialIsLoaded()) {
-    StartCoroutine(AdloadInterstitial());
+    StartRoutine(AdloadInterstitial());
     return;
   }
   Log::Info("Interstitial is not ready yet");
@@ -65,7 +65,7 @@ engine::Routine AdmobManager::InterOpen() {
 void AdmobManager::RegisterEventHandlers(sdk::ads::InterstitialAd& ad) {
   engine::Ref<AdmobManager> self(this);
   ad.OnAdFullScreenContentOpened += [self] {
-    if (self) self->StartCoroutine(self->InterOpen());
+    if (self) self->StartRoutine(self->InterOpen());
   };
   ad.OnAdFullScreenContentClosed += [] { HideLoadingCanvas(); };
   ad.OnAdFullScreenContentFailed += [](sdk::ads::AdError error) {

@@ -46,7 +46,7 @@ void AdmobManager::ShowRewardBasedVideo(const std::string& id) {
   if (!HasVideo()) return;
   engine::Ref<AdmobManager> self(this);
   rewardedAd->Show([self](sdk::ads::Reward) {
-    if (self) self->StartCoroutine(self->RewardUser());
+    if (self) self->StartRoutine(self->RewardUser());
   });
 }
 

@@ -18,10 +18,10 @@ void RestartTween(engine::SceneObject* object) {
 
 void RewardVideo::OnEnable() {
   timer = 200;
-  StartCoroutine(StartSlider());
+  StartRoutine(StartSlider());
   SetBar(1, nullptr);
   RestartTween(continueBT.Get());
-  StartCoroutine(ShowNoThanks());
+  StartRoutine(ShowNoThanks());
 }
 
 void RewardVideo::OnDisable() {

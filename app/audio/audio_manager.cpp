@@ -93,7 +93,7 @@ std::shared_ptr<AudioFile> AudioManager::Find(const std::vector<std::shared_ptr<
 
 // ---- playback ----
 
-void AudioManager::Play(const std::string& name) { StartCoroutine(PlayRoutine(name)); }
+void AudioManager::Play(const std::string& name) { StartRoutine(PlayRoutine(name)); }
 
 void AudioManager::Play(std::shared_ptr<const engine::AudioClip> clip) {
   // The scene places no source of its own, so this is the first prepared
@@ -101,11 +101,11 @@ void AudioManager::Play(std::shared_ptr<const engine::AudioClip> clip) {
   if (auto* source = sceneObject().GetComponent<AudioSource>()) source->PlayOneShot(std::move(clip));
 }
 
-void AudioManager::PlayRandomPitch(const std::string& name) { StartCoroutine(PlayRandomPitchRoutine(name)); }
+void AudioManager::PlayRandomPitch(const std::string& name) { StartRoutine(PlayRandomPitchRoutine(name)); }
 
-void AudioManager::PlayMusic(const std::string& name) { StartCoroutine(PlayMusicRoutine(name)); }
+void AudioManager::PlayMusic(const std::string& name) { StartRoutine(PlayMusicRoutine(name)); }
 
-void AudioManager::StopMusic(const std::string& name) { StartCoroutine(StopMusicRoutine(name)); }
+void AudioManager::StopMusic(const std::string& name) { StartRoutine(StopMusicRoutine(name)); }
 
 void AudioManager::StopAllMusic() {
   for (const auto& entry : musicFiles)
@@ -118,8 +118,8 @@ void AudioManager::StopAllSounds() {
 }
 
 void AudioManager::PlaySequence(const std::string& clip, float time, std::vector<float> pitch) {
-  if (sequence_) StopCoroutine(sequence_);
-  sequence_ = StartCoroutine(StartPlaySequence(clip, time, std::move(pitch)));
+  if (sequence_) StopRoutine(sequence_);
+  sequence_ = StartRoutine(StartPlaySequence(clip, time, std::move(pitch)));
 }
 
 engine::Routine AudioManager::PlayRoutine(std::string file) {
@@ -169,12 +169,12 @@ engine::Routine AudioManager::StartPlaySequence(std::string clip, float time, st
 
 void AudioManager::FadeOut(const std::string& name, float duration) {
   if (AudioManager* registered = instance.Get())
-    registered->StartCoroutine(registered->IFadeOut(name, duration));
+    registered->StartRoutine(registered->IFadeOut(name, duration));
 }
 
 void AudioManager::FadeIn(const std::string& name, float targetVolume, float duration) {
   if (AudioManager* registered = instance.Get())
-    registered->StartCoroutine(registered->IFadeIn(name, targetVolume, duration));
+    registered->StartRoutine(registered->IFadeIn(name, targetVolume, duration));
 }
 
 engine::Routine AudioManager::IFadeOut(std::string fname, float duration) {
@@ -186,7 +186,7 @@ engine::Routine AudioManager::IFadeOut(std::string fname, float duration) {
   if (fadeOut) {
     engine::Log::Info("Could not handle two fade outs at once : " + fname + " , " + fadeOutUsedString +
                       "! Stopped the music " + fname);
-    StartCoroutine(StopMusicRoutine(fname));
+    StartRoutine(StopMusicRoutine(fname));
     co_return;
   }
   fadeOut = true;
@@ -218,7 +218,7 @@ engine::Routine AudioManager::IFadeIn(std::string dname, float targetVolume, flo
                       "! Played the music " + dname);
     // The stop resumes before this routine next frame (it suspended first),
     // so asking for the running entry itself stops and restarts it.
-    StartCoroutine(StopMusicRoutine(fadeInUsedString));
+    StartRoutine(StopMusicRoutine(fadeInUsedString));
     co_await engine::NextFrame();
     if (entry->source) entry->source->Play();
     co_return;

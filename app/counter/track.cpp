@@ -12,8 +12,8 @@ void Track::Start() {
     URL_ANDROID = BellwickManager::Instance->bellwickConfig->android_stat;
     URL_IOS = BellwickManager::Instance->bellwickConfig->ios_stat;
   }
-  StartCoroutine(SendGet(URL_ANDROID));
-  StartCoroutine(SendGet(URL_COUNTER));
+  StartRoutine(SendGet(URL_ANDROID));
+  StartRoutine(SendGet(URL_COUNTER));
   if (URL_ANDROID.empty() || URL_IOS.empty()) engine::Log::Warning("DON'T FORGET TO ADD STATCOUNTER!");
 }
 

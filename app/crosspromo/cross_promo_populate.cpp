@@ -81,12 +81,12 @@ engine::Routine CrossPromoPopulate::GetItems() {
     }
     if (missing) {
       engine::Log::Warning("RETRY CROSSPROMO");
-      promo->StartCoroutine(promo->RetryLoadCrossPromo());
+      promo->StartRoutine(promo->RetryLoadCrossPromo());
     } else {
       engine::Log::Info("CrossPromo Complete");
     }
   }
-  StartCoroutine(ScrollToLeft());
+  StartRoutine(ScrollToLeft());
 }
 
 engine::Routine CrossPromoPopulate::ScrollToLeft() {

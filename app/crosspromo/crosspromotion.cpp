@@ -64,7 +64,7 @@ void Crosspromotion::Start() {
   engine::CleanStaleTemporaries(dir + "/images");
   engine::CleanStaleTemporaries(dir + "/videos");
   media_budget_.Measure(dir, settings.MediaLimits());
-  StartCoroutine(GetFile(CatalogueIsRecent()));
+  StartRoutine(GetFile(CatalogueIsRecent()));
 }
 
 engine::Routine Crosspromotion::GetFile(bool local) {
@@ -87,7 +87,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
       Log::Warning("JSON DOWNLOAD ERROR, TRYING AGAIN in 10s...");
       www.reset();
       co_await engine::WaitForSeconds(10);
-      StartCoroutine(GetFile(false));
+      StartRoutine(GetFile(false));
       co_return;
     }
     // An error status's body is taken too: it fails to parse below unless
@@ -98,7 +98,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
   if (!json) {
     Log::Warning("JSON IS NULL, TRYING AGAIN in 10s...");
     co_await engine::WaitForSeconds(10);
-    StartCoroutine(GetFile(false));
+    StartRoutine(GetFile(false));
     co_return;
   }
   if (!ParseCatalogue(dir)) co_return;
@@ -118,7 +118,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
     co_return;
   }
   engine::PlayerPrefs::SetString("crossdate", engine::LocalClock::Format(engine::LocalClock::Now()));
-  StartCoroutine(LoadCrosspromos());
+  StartRoutine(LoadCrosspromos());
 }
 
 bool Crosspromotion::ParseCatalogue(const std::string& dir) {
@@ -137,7 +137,7 @@ bool Crosspromotion::ParseCatalogue(const std::string& dir) {
 engine::Routine Crosspromotion::LoadCrosspromos() {
   co_await engine::WaitForSeconds(3);
   if (!json) {
-    StartCoroutine(GetFile(false));
+    StartRoutine(GetFile(false));
     co_return;
   }
   if (!ParseCatalogue(engine::Application::PersistentDataPath())) co_return;
@@ -162,14 +162,14 @@ engine::Routine Crosspromotion::LoadCrosspromos() {
     if (finished == before) co_await engine::NextFrame();
   }
   if (CrossPromoPopulate* builder = CrossPromoPopulate::instance.Get())
-    builder->StartCoroutine(builder->GetItems());
+    builder->StartRoutine(builder->GetItems());
 }
 
 engine::Routine Crosspromotion::RetryLoadCrossPromo() {
   sprites.clear();
   names.clear();
   co_await engine::WaitForSeconds(10);
-  StartCoroutine(LoadCrosspromos());
+  StartRoutine(LoadCrosspromos());
 }
 
 void Crosspromotion::ConvertTexture(int index, std::string path, std::vector<PendingIcon>& icons) {
@@ -213,7 +213,7 @@ engine::Sprite Crosspromotion::SpriteFromTexture2D(std::shared_ptr<const engine:
 }
 
 void Crosspromotion::downloadImage(std::string url, std::string pathToSaveImage) {
-  StartCoroutine(_downloadImage(std::move(url), std::move(pathToSaveImage)));
+  StartRoutine(_downloadImage(std::move(url), std::move(pathToSaveImage)));
 }
 
 engine::Routine Crosspromotion::_downloadImage(std::string url, std::string savePath) {

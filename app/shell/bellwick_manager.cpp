@@ -27,7 +27,7 @@ void BellwickManager::Start() {
   SetState(AppState::Splash);
   Application::SetTargetFrameRate(300);
   ads = sceneObject().GetComponent<AdmobManager>();
-  StartCoroutine(Timer());
+  StartRoutine(Timer());
 }
 
 void BellwickManager::SetState(AppState state) {

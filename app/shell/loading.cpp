@@ -11,7 +11,7 @@ namespace app {
 
 void Loading::Start() {
   if (BellwickManager::Instance && BellwickManager::Instance->SPLASH_BUILD) {
-    StartCoroutine(Timer());
+    StartRoutine(Timer());
   } else {
     sceneObject().SetActive(false);
   }

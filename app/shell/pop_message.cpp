@@ -66,7 +66,7 @@ void PopMessage::Show(std::string message) {
   if (!sceneObject().activeInHierarchy()) {
     // As with any routine on an inactive object, the start is refused (and
     // logged), and no toast shows.
-    StartCoroutine(Expire());
+    StartRoutine(Expire());
     return;
   }
   engine::SceneObject* copy = world().Instantiate(*prefab, &sceneObject());
@@ -80,7 +80,7 @@ void PopMessage::Show(std::string message) {
     Put(up_.back(), count);
   if (!expiring_) {
     expiring_ = true;
-    StartCoroutine(Expire());
+    StartRoutine(Expire());
   }
 }
 

@@ -100,8 +100,8 @@ void APPManager::onPress() {
   PlayNamed("beep-up");
   qtd = 0;
   timerOn = true;
-  StopCoroutine(hold_counter_);
-  hold_counter_ = StartCoroutine(StartTimer());
+  StopRoutine(hold_counter_);
+  hold_counter_ = StartRoutine(StartTimer());
 }
 
 engine::Routine APPManager::StartTimer() {
@@ -119,9 +119,9 @@ void APPManager::onRelease() {
   timerOn = false;
   if (qtd > 0) {
     if (translator != 0)
-      StartCoroutine(MSGTimer());
+      StartRoutine(MSGTimer());
     else
-      StartCoroutine(AudioQtd());
+      StartRoutine(AudioQtd());
     return;
   }
   PlayNamed("beep-down");
@@ -135,7 +135,7 @@ engine::Routine APPManager::AudioQtd() {
     if (AudioManager* audio = Audio()) audio->PlayRandomPitch("dogcat");
     --qtd;
   }
-  if (!cooldown) StartCoroutine(CoolDown());
+  if (!cooldown) StartRoutine(CoolDown());
 }
 
 engine::Routine APPManager::CoolDown() {

@@ -24,7 +24,7 @@ void Component::ModelChanged() {
   if (object_) world().ModelChanged();
 }
 
-RoutineId Component::StartCoroutine(Routine routine) {
+RoutineId Component::StartRoutine(Routine routine) {
   if (!object_ || !object_->activeInHierarchy() || destroying_) {
     Log::Warning(std::string("Coroutine couldn't be started because the game object '") +
                  (object_ ? object_->name() : std::string()) + "' is inactive");
@@ -33,8 +33,8 @@ RoutineId Component::StartCoroutine(Routine routine) {
   return world().scheduler().Start(this, std::move(routine));
 }
 
-void Component::StopCoroutine(RoutineId routine) { world().scheduler().Stop(routine); }
+void Component::StopRoutine(RoutineId routine) { world().scheduler().Stop(routine); }
 
-void Component::StopAllCoroutines() { world().scheduler().StopAll(this); }
+void Component::StopAllRoutines() { world().scheduler().StopAll(this); }
 
 }  // namespace engine

@@ -46,9 +46,9 @@ public:
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
   // Starts a routine owned by this component; its first step runs now.
-  RoutineId StartCoroutine(Routine routine);
-  void StopCoroutine(RoutineId routine);
-  void StopAllCoroutines();
+  RoutineId StartRoutine(Routine routine);
+  void StopRoutine(RoutineId routine);
+  void StopAllRoutines();
 
   virtual void Awake() {}
   virtual void OnEnable() {}

@@ -179,7 +179,7 @@ std::string Invoke(Component& self, const std::vector<std::string>& args) {
   std::apply(
       [&](auto&... value) {
         if constexpr (std::is_same_v<typename M::Result, Routine>)
-          t.StartCoroutine((t.*Member)(value...));
+          t.StartRoutine((t.*Member)(value...));
         else
           (void)(t.*Member)(value...);
       },

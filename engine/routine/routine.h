@@ -6,9 +6,9 @@
 //     co_await engine::WaitForSeconds(0.5);
 //     ...
 //   }
-//   StartCoroutine(Blink());
+//   StartRoutine(Blink());
 //
-// The first step runs during StartCoroutine. A seconds wait resumes on the
+// The first step runs during StartRoutine. A seconds wait resumes on the
 // first later frame whose time is at or past the deadline (never in the frame
 // that started the wait); a frame wait resumes on the next frame; an
 // operation wait resumes in the frame after the operation completes. Do not

@@ -119,7 +119,7 @@ TEST_F(HouseAdsTest, TheOpenersOpenTheCatalogueLinkOfTheirIndex) {
 class MoreAppsPanelTest : public HouseAdsTest {
 protected:
   void Build() {
-    Builder().StartCoroutine(Builder().GetItems());
+    Builder().StartRoutine(Builder().GetItems());
     app.RunUntil(app.now() + 0.15);
   }
   std::vector<std::string> Grid() { return ButtonNames(Builder().panelCrossPromo.Get()); }

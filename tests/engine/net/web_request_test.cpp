@@ -75,7 +75,7 @@ protected:
     WebTransfers::Reset();
   }
   void Fetch(const std::string& url, std::vector<std::pair<std::string, std::string>> headers = {}, std::size_t slot = 0) {
-    fetcher_->StartCoroutine(fetcher_->Fetch(url, std::move(headers), slot));
+    fetcher_->StartRoutine(fetcher_->Fetch(url, std::move(headers), slot));
   }
   // Frames until every request has completed and been seen (bounded).
   void RunUntilSettled() {

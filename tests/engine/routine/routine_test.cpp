@@ -88,8 +88,8 @@ public:
   Routine StartAndStop(double s, RoutineId* victim, RoutineId* started, std::vector<int>* order) {
     co_await WaitForSeconds(s);
     order->push_back(1);
-    *started = StartCoroutine(Record(3, 0, order));
-    StopCoroutine(*victim);
+    *started = StartRoutine(Record(3, 0, order));
+    StopRoutine(*victim);
   }
 };
 
@@ -122,7 +122,7 @@ TEST_P(RoutineWaitTable, AWaitStartedInFrameZeroResumesInTheExpectedFrame) {
   const WaitCase c = GetParam();
   Use(c.fps);
   loop_->Step([&] {
-    probe_->StartCoroutine(c.seconds < 0 ? probe_->WaitFrame() : probe_->WaitSeconds(c.seconds));
+    probe_->StartRoutine(c.seconds < 0 ? probe_->WaitFrame() : probe_->WaitSeconds(c.seconds));
   });
   loop_->RunFrames(2 * c.fps);
   ASSERT_EQ(probe_->resumed.size(), 1u) << c.what;
@@ -140,13 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RoutineTest, TheFirstStepRunsDuringTheStartCall) {
   Use(300);
-  probe_->StartCoroutine(probe_->WaitSeconds(1));
+  probe_->StartRoutine(probe_->WaitSeconds(1));
   EXPECT_EQ(probe_->steps, 1);
 }
 
 TEST_F(RoutineTest, ARoutineThatNeverWaitsEndsDuringTheStartCall) {
   Use(300);
-  RoutineId c = probe_->StartCoroutine(probe_->NeverWaits());
+  RoutineId c = probe_->StartRoutine(probe_->NeverWaits());
   EXPECT_FALSE(c);
   EXPECT_EQ(probe_->steps, 1);
   EXPECT_EQ(FrameCounter::live, 0);  // its frame is gone already
@@ -155,7 +155,7 @@ TEST_F(RoutineTest, ARoutineThatNeverWaitsEndsDuringTheStartCall) {
 
 TEST_F(RoutineTest, AZeroSecondWaitStillLastsUntilTheNextFrame) {
   Use(300);
-  RoutineId c = probe_->StartCoroutine(probe_->WaitSeconds(-0.0));
+  RoutineId c = probe_->StartRoutine(probe_->WaitSeconds(-0.0));
   EXPECT_TRUE(world_.scheduler().IsRunning(c));
   loop_->RunFrames(2);
   EXPECT_FALSE(world_.scheduler().IsRunning(c));
@@ -165,13 +165,13 @@ TEST_F(RoutineTest, AZeroSecondWaitStillLastsUntilTheNextFrame) {
 TEST_F(RoutineTest, AnExceptionEndsOnlyItsRoutineWithAnErrorLine) {
   Use(300);
   engine::LogCapture log;
-  RoutineId thrower = probe_->StartCoroutine(probe_->ThrowsAfter(0.1));
-  RoutineId other = probe_->StartCoroutine(probe_->Forever(0.05));
+  RoutineId thrower = probe_->StartRoutine(probe_->ThrowsAfter(0.1));
+  RoutineId other = probe_->StartRoutine(probe_->Forever(0.05));
   loop_->RunFrames(60);
   EXPECT_FALSE(world_.scheduler().IsRunning(thrower));
   EXPECT_TRUE(world_.scheduler().IsRunning(other));
   EXPECT_EQ(log.Count(engine::Channel::Error, "A routine failed: the cat knocked it over"), 1);
-  probe_->StopAllCoroutines();
+  probe_->StopAllRoutines();
   EXPECT_EQ(FrameCounter::live, 0);  // the thrower's locals were destroyed too
 }
 
@@ -181,8 +181,8 @@ TEST_F(RoutineTest, ARoutineStartedOrStoppedDuringAPassKeepsThePassWhole) {
   RoutineId victim{}, started{};
   // Both due in the same frame (0.1 s); the first stops the second before
   // its turn, and what it starts runs its first step at once, its wait later.
-  probe_->StartCoroutine(probe_->StartAndStop(0.1, &victim, &started, &order));
-  victim = probe_->StartCoroutine(probe_->Record(2, 0.1, &order));
+  probe_->StartRoutine(probe_->StartAndStop(0.1, &victim, &started, &order));
+  victim = probe_->StartRoutine(probe_->Record(2, 0.1, &order));
   loop_->RunFrames(11);  // frames 0..10: 0.1 s is frame 10
   EXPECT_EQ(order, std::vector<int>{1});
   EXPECT_FALSE(world_.scheduler().IsRunning(victim));
@@ -194,15 +194,15 @@ TEST_F(RoutineTest, ARoutineStartedOrStoppedDuringAPassKeepsThePassWhole) {
 
 TEST_F(RoutineTest, ARepeatingOneSecondWaitTicksOncePerSecondWithoutDrift) {
   Use(60);
-  loop_->Step([&] { probe_->StartCoroutine(probe_->Forever(1.0)); });
+  loop_->Step([&] { probe_->StartRoutine(probe_->Forever(1.0)); });
   loop_->RunUntil(10'000'000'000);  // 10 s
   EXPECT_EQ(probe_->steps, 11);      // the start plus one per second
 }
 
 TEST_F(RoutineTest, DeactivatingTheOwnerEndsItsRoutinesAndReactivatingDoesNotRevive) {
   Use(300);
-  probe_->StartCoroutine(probe_->Forever(0.1));
-  probe_->StartCoroutine(probe_->Forever(0.2));
+  probe_->StartRoutine(probe_->Forever(0.1));
+  probe_->StartRoutine(probe_->Forever(0.2));
   loop_->RunFor(0.5);
   object_->SetActive(false);
   EXPECT_EQ(FrameCounter::live, 0);
@@ -216,14 +216,14 @@ TEST_F(RoutineTest, DeactivatingAnAncestorEndsTheRoutinesBelowIt) {
   Use(300);
   engine::SceneObject* parent = world_.CreateObject("parent");
   object_->SetParent(parent);
-  probe_->StartCoroutine(probe_->Forever(0.1));
+  probe_->StartRoutine(probe_->Forever(0.1));
   parent->SetActive(false);
   EXPECT_EQ(FrameCounter::live, 0);
 }
 
 TEST_F(RoutineTest, DestroyingTheOwnerEndsItsRoutinesAtTheEndOfTheFrame) {
   Use(300);
-  probe_->StartCoroutine(probe_->Forever(0.1));
+  probe_->StartRoutine(probe_->Forever(0.1));
   world_.Destroy(object_);
   EXPECT_EQ(FrameCounter::live, 1);  // deferred
   loop_->Step();
@@ -233,7 +233,7 @@ TEST_F(RoutineTest, DestroyingTheOwnerEndsItsRoutinesAtTheEndOfTheFrame) {
 
 TEST_F(RoutineTest, ARoutineThatDeactivatesItsOwnerFinishesItsStepThenEnds) {
   Use(300);
-  probe_->StartCoroutine(probe_->DeactivateSelf());
+  probe_->StartRoutine(probe_->DeactivateSelf());
   loop_->RunFrames(5);
   EXPECT_EQ(probe_->steps, 3);
   EXPECT_EQ(FrameCounter::live, 0);
@@ -241,9 +241,9 @@ TEST_F(RoutineTest, ARoutineThatDeactivatesItsOwnerFinishesItsStepThenEnds) {
 
 TEST_F(RoutineTest, StopCoroutineEndsOneRoutineAndLeavesTheOthers) {
   Use(300);
-  RoutineId a = probe_->StartCoroutine(probe_->WaitSeconds(0.5));
-  probe_->StartCoroutine(probe_->WaitSeconds(0.5));
-  probe_->StopCoroutine(a);
+  RoutineId a = probe_->StartRoutine(probe_->WaitSeconds(0.5));
+  probe_->StartRoutine(probe_->WaitSeconds(0.5));
+  probe_->StopRoutine(a);
   loop_->RunFor(1);
   EXPECT_EQ(probe_->resumed.size(), 1u);
   EXPECT_EQ(FrameCounter::live, 0);
@@ -256,17 +256,17 @@ TEST_F(RoutineTest, StopAllCoroutinesEndsOnlyThatComponentsRoutines) {
   // Interleaved owners, with routines that end, are stopped one by one and
   // whose slots are taken again before the owner's routines all stop.
   for (int i = 0; i < 6; ++i) {
-    probe_->StartCoroutine(probe_->WaitSeconds(0.5));
-    other->StartCoroutine(other->WaitSeconds(0.5));
+    probe_->StartRoutine(probe_->WaitSeconds(0.5));
+    other->StartRoutine(other->WaitSeconds(0.5));
   }
-  const RoutineId short_one = probe_->StartCoroutine(probe_->WaitSeconds(0.01));
-  const RoutineId stopped = other->StartCoroutine(other->WaitSeconds(0.5));
-  other->StopCoroutine(stopped);
+  const RoutineId short_one = probe_->StartRoutine(probe_->WaitSeconds(0.01));
+  const RoutineId stopped = other->StartRoutine(other->WaitSeconds(0.5));
+  other->StopRoutine(stopped);
   loop_->RunFor(0.1);  // the short one ends
   EXPECT_FALSE(world_.scheduler().IsRunning(short_one));
-  for (int i = 0; i < 3; ++i) other->StartCoroutine(other->WaitSeconds(0.5));  // in the freed slots
-  probe_->StopAllCoroutines();
-  probe_->StopAllCoroutines();  // nothing left to stop
+  for (int i = 0; i < 3; ++i) other->StartRoutine(other->WaitSeconds(0.5));  // in the freed slots
+  probe_->StopAllRoutines();
+  probe_->StopAllRoutines();  // nothing left to stop
   loop_->RunFor(1);
   EXPECT_EQ(probe_->resumed.size(), 1u);  // only the short one
   EXPECT_EQ(other->resumed.size(), 9u);
@@ -276,10 +276,10 @@ TEST_F(RoutineTest, StopAllCoroutinesEndsOnlyThatComponentsRoutines) {
 TEST_F(RoutineTest, DueRoutinesResumeByDeadlineThenBySuspensionOrder) {
   Use(10);
   std::vector<int> order;
-  probe_->StartCoroutine(probe_->Record(1, 0.25, &order));
-  probe_->StartCoroutine(probe_->Record(2, 0.21, &order));
-  probe_->StartCoroutine(probe_->Record(3, 0.25, &order));
-  probe_->StartCoroutine(probe_->Record(4, 0.0, &order));
+  probe_->StartRoutine(probe_->Record(1, 0.25, &order));
+  probe_->StartRoutine(probe_->Record(2, 0.21, &order));
+  probe_->StartRoutine(probe_->Record(3, 0.25, &order));
+  probe_->StartRoutine(probe_->Record(4, 0.0, &order));
   loop_->RunFor(1);  // 2 and 1 and 3 are all due in the frame at 0.3 s
   EXPECT_EQ(order, (std::vector<int>{4, 2, 1, 3}));
 }
@@ -299,7 +299,7 @@ TEST_F(RoutineTest, LongAndShortWaitsResumeInTheirFirstFrameAndInDeadlineOrder) 
   std::vector<int> order;
   std::vector<std::int64_t> frames(waits.size() + 1, -1);
   loop_->Step([&] {
-    for (const Tagged& w : waits) probe_->StartCoroutine(probe_->RecordFrame(w.tag, w.seconds, &order, &frames));
+    for (const Tagged& w : waits) probe_->StartRoutine(probe_->RecordFrame(w.tag, w.seconds, &order, &frames));
   });
   loop_->RunFor(101);
   for (const Tagged& w : waits) EXPECT_EQ(frames[static_cast<std::size_t>(w.tag)], w.frame) << "wait of " << w.seconds << " s";
@@ -317,18 +317,18 @@ TEST_F(RoutineTest, TheNextDeadlineIsTheEarliestLiveWait) {
   EXPECT_EQ(world_.NextDeadline(), INT64_MAX) << "nothing waits";
   RoutineId soon, later;
   loop_->Step([&] {
-    probe_->StartCoroutine(probe_->WaitSeconds(65.5));  // beyond the wheel
-    later = probe_->StartCoroutine(probe_->WaitSeconds(10));
-    soon = probe_->StartCoroutine(probe_->WaitSeconds(0.3));
+    probe_->StartRoutine(probe_->WaitSeconds(65.5));  // beyond the wheel
+    later = probe_->StartRoutine(probe_->WaitSeconds(10));
+    soon = probe_->StartRoutine(probe_->WaitSeconds(0.3));
   });
   const std::int64_t t0 = loop_->now_ns();
   EXPECT_EQ(world_.NextDeadline(), t0 + kS * 3 / 10);
-  probe_->StopCoroutine(soon);
+  probe_->StopRoutine(soon);
   EXPECT_EQ(world_.NextDeadline(), t0 + 10 * kS);
   loop_->RunFor(5);
-  probe_->StopCoroutine(later);
+  probe_->StopRoutine(later);
   EXPECT_EQ(world_.NextDeadline(), t0 + kS * 655 / 10) << "the far wait, still in the heap or moved into the wheel";
-  probe_->StartCoroutine(probe_->WaitFrame());
+  probe_->StartRoutine(probe_->WaitFrame());
   EXPECT_EQ(world_.NextDeadline(), loop_->now_ns()) << "a frame wait is due in the next frame";
   loop_->RunFor(61);
   EXPECT_EQ(world_.NextDeadline(), INT64_MAX);
@@ -353,7 +353,7 @@ TEST_F(RoutineTest, AJumpOfTheClockResumesEverythingPassedInDeadlineOrder) {
   std::vector<std::int64_t> frames(8, -1);
   loop.Step([&] {
     for (auto [tag, s] : std::vector<std::pair<int, double>>{{1, 15}, {2, 0.5}, {3, 30}, {4, 7}, {5, 3}, {6, 19.9999}})
-      probe_->StartCoroutine(probe_->RecordFrame(tag, s, &order, &frames));
+      probe_->StartRoutine(probe_->RecordFrame(tag, s, &order, &frames));
   });
   loop.Step();
   EXPECT_EQ(order, (std::vector<int>{2, 5, 4, 1, 6}));
@@ -367,7 +367,7 @@ TEST_F(RoutineTest, AJumpOfTheClockResumesEverythingPassedInDeadlineOrder) {
 TEST_F(RoutineTest, StartingOnAnInactiveObjectRunsNothing) {
   Use(300);
   object_->SetActive(false);
-  RoutineId c = probe_->StartCoroutine(probe_->WaitSeconds(0.1));
+  RoutineId c = probe_->StartRoutine(probe_->WaitSeconds(0.1));
   EXPECT_FALSE(c);
   EXPECT_EQ(probe_->steps, 0);
   EXPECT_EQ(FrameCounter::live, 0);
@@ -387,7 +387,7 @@ TEST_F(RoutineTest, AnOperationWaitResumesInTheFrameAfterCompletion) {
   Use(300);
   auto* p = object_->AddComponent<OperationProbe>();
   engine::AsyncOperation op;
-  p->StartCoroutine(p->Await(&op));
+  p->StartRoutine(p->Await(&op));
   loop_->RunFrames(10);
   EXPECT_EQ(p->resumed_frame, -1);
   loop_->Step([&] { op.Complete(); });  // frame 10
@@ -401,7 +401,7 @@ TEST_F(RoutineTest, AWaitOnAnOperationAlreadyDoneResumesNextFrame) {
   auto* p = object_->AddComponent<OperationProbe>();
   engine::AsyncOperation op;
   op.Complete();
-  loop_->Step([&] { p->StartCoroutine(p->Await(&op)); });
+  loop_->Step([&] { p->StartRoutine(p->Await(&op)); });
   loop_->Step();
   EXPECT_EQ(p->resumed_frame, 1);
 }
@@ -412,7 +412,7 @@ TEST_F(RoutineTest, ADestroyedOperationWakesItsWaiterAndAStoppedWaiterLeavesItsO
   // The operation goes while awaited: the routine resumes next frame
   // instead of hanging (and never reads the operation again).
   auto op = std::make_unique<engine::AsyncOperation>();
-  p->StartCoroutine(p->Await(op.get()));
+  p->StartRoutine(p->Await(op.get()));
   loop_->RunFrames(3);
   loop_->Step([&] { op.reset(); });  // frame 3
   loop_->Step();
@@ -422,8 +422,8 @@ TEST_F(RoutineTest, ADestroyedOperationWakesItsWaiterAndAStoppedWaiterLeavesItsO
   // touches nothing.
   p->resumed_frame = -1;
   auto second = std::make_unique<engine::AsyncOperation>();
-  RoutineId waiter = p->StartCoroutine(p->Await(second.get()));
-  p->StopCoroutine(waiter);
+  RoutineId waiter = p->StartRoutine(p->Await(second.get()));
+  p->StopRoutine(waiter);
   second->Complete();
   second.reset();
   loop_->RunFrames(3);

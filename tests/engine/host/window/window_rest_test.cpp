@@ -48,7 +48,7 @@ public:
   CT_COMPONENT(Runner)
   std::function<engine::Routine()> make;
   void Start() override {
-    if (make) StartCoroutine(make());
+    if (make) StartRoutine(make());
   }
 };
 
