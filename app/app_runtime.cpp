@@ -34,7 +34,7 @@
 #include "engine/storage/files.h"
 #include "engine/storage/folder_lock.h"
 #include "engine/ui/picture_decode.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/storage/preference_store.h"
 #include "sdk/host/sdk_host.h"
 
@@ -326,8 +326,8 @@ bool AppRuntime::Impl::OpenPreferences(std::string* error) {
     }
     return false;
   }
-  engine::PlayerPrefs::Install(steps->prefs.get());
-  steps->preferences.OnDown([] { engine::PlayerPrefs::Install(nullptr); });
+  engine::Preferences::Install(steps->prefs.get());
+  steps->preferences.OnDown([] { engine::Preferences::Install(nullptr); });
   // Each failed write has its error line; the user hears of it once, in
   // their language, on the next frame (the scene may still be building).
   steps->prefs->SetWriteFailureListener([told = false]() mutable {

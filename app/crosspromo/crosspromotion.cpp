@@ -14,7 +14,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
 #include "engine/storage/files.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/ui/image_decoder.h"
 #include "engine/ui/picture_decode.h"
 #include "engine/ui/missing_picture.h"
@@ -42,14 +42,14 @@ std::string Crosspromotion::ServerAddress() const {
 void Crosspromotion::Awake() { RegisterInstance(instance, *this); }
 
 bool Crosspromotion::CatalogueIsRecent() {
-  using engine::PlayerPrefs;
+  using engine::Preferences;
   const std::string& version = engine::Application::Version();
-  if (!PlayerPrefs::HasKey("version") || PlayerPrefs::GetString("version") != version) {
-    PlayerPrefs::DeleteKey("crossdate");
-    PlayerPrefs::SetString("version", version);
+  if (!Preferences::HasKey("version") || Preferences::GetString("version") != version) {
+    Preferences::DeleteKey("crossdate");
+    Preferences::SetString("version", version);
   }
   std::optional<std::string> crossdate;
-  if (PlayerPrefs::HasKey("crossdate")) crossdate = PlayerPrefs::GetString("crossdate");
+  if (Preferences::HasKey("crossdate")) crossdate = Preferences::GetString("crossdate");
   const bool recent = IsRecent(crossdate, engine::LocalClock::Now());
   if (recent) Log::Info("Crosspromo data is recent");
   return recent;
@@ -117,7 +117,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
     Log::Error(error);
     co_return;
   }
-  engine::PlayerPrefs::SetString("crossdate", engine::LocalClock::Format(engine::LocalClock::Now()));
+  engine::Preferences::SetString("crossdate", engine::LocalClock::Format(engine::LocalClock::Now()));
   StartRoutine(LoadCrosspromos());
 }
 

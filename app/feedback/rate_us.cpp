@@ -2,7 +2,7 @@
 
 #include "engine/mail/mail_client.h"
 #include "engine/platform/application.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
 
@@ -29,7 +29,7 @@ void ShowOnScreen(const engine::Ref<engine::SceneObject>& object) {
 }  // namespace
 
 void RateUs::Start() {
-  if (engine::PlayerPrefs::HasKey("UserRated")) SetActive(rateButton, false);
+  if (engine::Preferences::HasKey("UserRated")) SetActive(rateButton, false);
 }
 
 void RateUs::RatePopup() {
@@ -67,7 +67,7 @@ void RateUs::RateSubmit() {
     SetActive(DarkBG, false);
     Application::OpenURL("market://details?id=" + Application::PackageId());
   }
-  engine::PlayerPrefs::SetInt("UserRated", 1);
+  engine::Preferences::SetInt("UserRated", 1);
 }
 
 std::string RateUs::FeedbackBody() const {

@@ -17,7 +17,7 @@
 #include "engine/base/json_error.h"
 #include "engine/base/log.h"
 #include "engine/storage/files.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
 
@@ -25,7 +25,7 @@ namespace app {
 namespace {
 
 using engine::SceneObject;
-using engine::PlayerPrefs;
+using engine::Preferences;
 
 AudioManager* Audio() { return AudioManager::instance.Get(); }
 
@@ -51,7 +51,7 @@ engine::Tween* TweenOf(SceneObject* parent, std::size_t index) {
 void HideUnlockedMarkers(SceneObject* parent, std::size_t marker) {
   if (!parent) return;
   for (const auto& child : parent->children())
-    if (PlayerPrefs::HasKey(child->name()))
+    if (Preferences::HasKey(child->name()))
       if (SceneObject* lock = child->GetChild(marker)) lock->SetActive(false);
 }
 
@@ -65,7 +65,7 @@ void APPManager::Awake() {
 
 void APPManager::Start() {
   if (!IsRegistered()) return;
-  PlayerPrefs::SetInt("Happy", 1);
+  Preferences::SetInt("Happy", 1);
   UpdateButtons();
   UpdateMusic();
 }
@@ -180,7 +180,7 @@ void APPManager::UpdateButtons() {
 std::string APPManager::FirstLockedSound() const {
   if (!Buttons) return {};
   for (const auto& child : Buttons->children())
-    if (!PlayerPrefs::HasKey(child->name())) return child->name();
+    if (!Preferences::HasKey(child->name())) return child->name();
   return {};
 }
 
@@ -191,7 +191,7 @@ void APPManager::UnlockNextSound() {
 void APPManager::UpdateMusic() { HideUnlockedMarkers(Music.Get(), 2); }
 
 void APPManager::PlaySound(const std::string& name) {
-  if (PlayerPrefs::HasKey(name)) {
+  if (Preferences::HasKey(name)) {
     PlayNamed(name);
     return;
   }
@@ -209,7 +209,7 @@ void APPManager::PlaySound(const std::string& name) {
 }
 
 void APPManager::UnlockSound(const std::string& id) {
-  PlayerPrefs::SetString(id, "1");
+  Preferences::SetString(id, "1");
   UpdateButtons();
   PlaySound(id);
 }
@@ -220,7 +220,7 @@ void APPManager::PlayMusic(int i) {
     return;
   }
   const std::string key = "music" + std::to_string(i);
-  if (PlayerPrefs::HasKey(key)) {
+  if (Preferences::HasKey(key)) {
     if (AudioManager* audio = Audio()) audio->PlayMusic(key);
     if (i >= 0)
       if (engine::Tween* tween = TweenOf(music.Get(), static_cast<std::size_t>(i))) tween->Play();
@@ -238,7 +238,7 @@ void APPManager::PlayMusic(int i) {
 }
 
 void APPManager::UnlockMusic(const std::string& name) {
-  PlayerPrefs::SetString(name, "1");
+  Preferences::SetString(name, "1");
   UpdateMusic();
   PlayMusic(current_id);
 }

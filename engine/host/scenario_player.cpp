@@ -15,7 +15,7 @@
 #include "engine/net/web_transfers.h"
 #include "engine/storage/files.h"
 #include "engine/platform/application.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/pointer_input.h"
@@ -229,7 +229,7 @@ bool ScenarioPlayer::Deliver(const ScenarioEvent& event) {
       return true;
     }
     case Kind::DumpPrefs:
-      if (PreferenceStore* store = PlayerPrefs::Installed())
+      if (PreferenceStore* store = Preferences::Installed())
         for (const auto& [key, value] : store->Dump()) Log::Trace("pref " + EscapePrefKey(key) + " " + value);
       return true;
     case Kind::DumpTree:

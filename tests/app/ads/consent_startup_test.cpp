@@ -6,7 +6,7 @@
 
 #include "ads_support.h"
 #include "engine/storage/files.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/storage/preference_store.h"
 #include "engine/ui/widgets.h"
 #include "sdk/consent/consent_form.h"
@@ -118,7 +118,7 @@ TEST(ConsentStartupTest, AnAcceptedConsentIsKeptSoTheNextStartShowsNoForm) {
     EXPECT_THAT(app.Traces("consent form show").size(), 1u);
     // The answer lives in the consent SDK's own store, not in the app's
     // preferences.
-    for (const auto& [key, value] : engine::PlayerPrefs::Installed()->Dump())
+    for (const auto& [key, value] : engine::Preferences::Installed()->Dump())
       EXPECT_EQ(key.find("consent"), std::string::npos) << key;
   }
   AppHarness again(Options({{"consent_required", "true"}}, dir.path()));

@@ -13,7 +13,7 @@
 
 #include "ads_support.h"
 #include "engine/storage/files.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/ui/widgets.h"
 #include "engine/storage/test_files.h"
 #include "support/child_process.h"
@@ -196,7 +196,7 @@ TEST(HttpAdsTest, AFilledRewardedAdShowsTheServersCreativeAndPaysItsReward) {
   EXPECT_EQ(sprite->pixels->height, 400);
   app.RunUntil(16.5);  // the server's five-second countdown
   EXPECT_EQ(app.Traces("ads reward rewarded test-rewarded-linux unlock 1").size(), 1u);
-  EXPECT_TRUE(engine::PlayerPrefs::HasKey("Hungry"));
+  EXPECT_TRUE(engine::Preferences::HasKey("Hungry"));
   // A click opens the server's click-through address.
   app.At(17, "tap TestAd/Creative");
   EXPECT_EQ(app.Traces("open URL https://bellwick.example/ads/click?kind=rewarded").size(), 1u);
@@ -221,7 +221,7 @@ TEST(HttpAdsTest, WatchRightAfterARewardedAdClosedEndsAsTheAdsStateSays) {
   app.At(2, opener);
   app.At(2.5, watch);  // the pacing restarts: the next opportunity opens at 8 s
   app.RunUntil(7.65);  // the server's five-second countdown, then the reward
-  ASSERT_TRUE(engine::PlayerPrefs::HasKey("Hungry"));
+  ASSERT_TRUE(engine::Preferences::HasKey("Hungry"));
   // The next rewarded ad takes 3 s to come.
   app.At(7.65, "latency " + server.url() + "/ads/decision?kind=rewarded 3");
   app.At(7.7, "tap TestAd/Close");
@@ -229,13 +229,13 @@ TEST(HttpAdsTest, WatchRightAfterARewardedAdClosedEndsAsTheAdsStateSays) {
   app.At(8.2, watch);
   EXPECT_FALSE(Ads().HasVideo());
   EXPECT_EQ(app.InterstitialShows(), (std::vector<double>{8.2}));
-  EXPECT_TRUE(engine::PlayerPrefs::HasKey("Purr"));
+  EXPECT_TRUE(engine::Preferences::HasKey("Purr"));
   app.At(9.5, "tap TestAd/Close");  // the interstitial
   EXPECT_EQ(app.Traces("sound play Purr ").size(), 1u);
   const auto lines = app.log().lines().size();
   app.At(9.8, "call APPManager.PlayMusic 1");
   EXPECT_EQ(app.log().lines().size(), lines + 1);  // only the call's own trace
-  EXPECT_FALSE(engine::PlayerPrefs::HasKey("music1"));
+  EXPECT_FALSE(engine::Preferences::HasKey("music1"));
   app.RunUntil(11);
   ASSERT_TRUE(Ads().HasVideo());
   app.At(11, opener);

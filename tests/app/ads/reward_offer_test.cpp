@@ -5,7 +5,7 @@
 #include "ads_support.h"
 #include "app/ads/reward_video.h"
 #include "app/translator/app_manager.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/storage/test_files.h"
 #include "engine/ui/widgets.h"
 
@@ -103,7 +103,7 @@ TEST(RewardOfferTest, WatchShowsTheRewardedAdForTheFirstLockedSoundAndItsRewardU
     SCOPED_TRACE(c.name);
     AppHarness app(Options({{"ads_reward_seconds", "3"}}));
     ads_test::NoSplash();
-    for (const std::string& key : c.unlocked_before) engine::PlayerPrefs::SetString(key, "1");
+    for (const std::string& key : c.unlocked_before) engine::Preferences::SetString(key, "1");
     app.RunUntil(1.9);
     ASSERT_TRUE(ads_test::Ads().HasVideo());
     app.At(2, kOpener);
@@ -112,7 +112,7 @@ TEST(RewardOfferTest, WatchShowsTheRewardedAdForTheFirstLockedSoundAndItsRewardU
     EXPECT_EQ(app.Traces("ads show rewarded test-rewarded-linux").size(), 1u);
     EXPECT_EQ(ads_test::Ads().item, c.expected);
     app.RunUntil(2.5 + 3.3);
-    EXPECT_TRUE(engine::PlayerPrefs::HasKey(c.expected));
+    EXPECT_TRUE(engine::Preferences::HasKey(c.expected));
     EXPECT_EQ(app.Traces(std::string("sound play ") + c.expected + " ").size(), 1u);
   }
 }
@@ -125,7 +125,7 @@ TEST(RewardOfferTest, WatchWithNoAdReadySaysSoAsATapOnTheSoundWould) {
   app.At(1.5, kWatch);
   EXPECT_EQ(app.Traces("toast Connection error, try again").size(), 1u);
   EXPECT_TRUE(app.Traces("ads show").empty());
-  EXPECT_FALSE(engine::PlayerPrefs::HasKey("Hungry"));
+  EXPECT_FALSE(engine::Preferences::HasKey("Hungry"));
 }
 
 // Watch with no rewarded ad ready ends as a tap on the sound does in that
@@ -158,7 +158,7 @@ TEST(RewardOfferTest, WatchWithNoRewardedAdReadyEndsAsTheAdsStateSays) {
     app.At(2, kOpener);
     app.At(2.5, kWatch);
     EXPECT_FALSE(Offer(app).sceneObject().activeSelf());
-    EXPECT_EQ(engine::PlayerPrefs::HasKey("Hungry"), c.unlocks);
+    EXPECT_EQ(engine::Preferences::HasKey("Hungry"), c.unlocks);
     EXPECT_EQ(app.Traces("toast Connection error, try again").size(), c.unlocks ? 0u : 1u);
     app.RunUntil(3.6);
     EXPECT_EQ(app.Traces("sound play Hungry ").size(), c.unlocks ? 1u : 0u);
@@ -175,7 +175,7 @@ TEST(RewardOfferTest, TheOfferGoesWhenEverySoundIsUnlocked) {
     AppHarness app(Options({{"ads_reward_seconds", "3"}}, dir.path()));
     ads_test::NoSplash();
     for (const char* sound : kSounds)
-      if (std::string(sound) != "Lonely") engine::PlayerPrefs::SetString(sound, "1");
+      if (std::string(sound) != "Lonely") engine::Preferences::SetString(sound, "1");
     app.RunUntil(1.9);
     engine::SceneObject* opener = app.Find("Canvas/MainScreen/Translator/TranslatorPanel/RewardOfferButton");
     app.At(2, "call APPManager.UpdateButtons");
@@ -184,7 +184,7 @@ TEST(RewardOfferTest, TheOfferGoesWhenEverySoundIsUnlocked) {
     app.At(2.5, kWatch);
     EXPECT_EQ(ads_test::Ads().item, "Lonely");
     app.RunUntil(2.5 + 3.3);
-    EXPECT_TRUE(engine::PlayerPrefs::HasKey("Lonely"));
+    EXPECT_TRUE(engine::Preferences::HasKey("Lonely"));
     EXPECT_FALSE(opener->activeSelf());
     EXPECT_EQ(app::APPManager::instance->FirstLockedSound(), "");
   }

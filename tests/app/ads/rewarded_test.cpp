@@ -5,7 +5,7 @@
 
 #include "ads_support.h"
 #include "app/translator/app_manager.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/storage/test_files.h"
 
 namespace {
@@ -16,7 +16,7 @@ using ads_test::Manager;
 using ads_test::Options;
 using ads_test::TraceTimes;
 using engine::Channel;
-using engine::PlayerPrefs;
+using engine::Preferences;
 using testing::DoubleNear;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -64,7 +64,7 @@ TEST_P(RewardUnlocks, TheEarnedRewardUnlocksTheItemATenthOfASecondLater) {
     EXPECT_THAT(TraceTimes(app, kRequest), ElementsAre(DoubleNear(1.2, 1e-6), DoubleNear(2 + kFrame, 1e-6)));
     EXPECT_EQ(app.Traces("ads destroy rewarded").size(), 1u);
     app.RunUntil(5 + kFrame + 0.1 - kFrame / 2);
-    EXPECT_FALSE(PlayerPrefs::HasKey(c.unlocked));
+    EXPECT_FALSE(Preferences::HasKey(c.unlocked));
     app.RunUntil(5 + kFrame + 0.1 + kFrame / 2);
     EXPECT_THAT(TraceTimes(app, "ads reward rewarded test-rewarded-linux unlock 1"), ElementsAre(DoubleNear(5, 1e-6)));
     EXPECT_THAT(TraceTimes(app, std::string("pref set ") + c.unlocked + " \"1\""),
@@ -78,7 +78,7 @@ TEST_P(RewardUnlocks, TheEarnedRewardUnlocksTheItemATenthOfASecondLater) {
   // The unlock outlives the run.
   AppHarness again(Options({{"ads_fill", "false"}}, dir.path()));
   again.RunUntil(0.5);
-  EXPECT_TRUE(PlayerPrefs::HasKey(c.unlocked));
+  EXPECT_TRUE(Preferences::HasKey(c.unlocked));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,7 +115,7 @@ TEST(RewardedTest, ClosingBeforeTheRewardUnlocksNothingAndRequestsAnewAd) {
   app.RunUntil(8);
   EXPECT_EQ(app.Traces("ads close rewarded test-rewarded-linux (no reward)").size(), 1u);
   EXPECT_THAT(app.Traces("ads reward"), IsEmpty());
-  EXPECT_FALSE(PlayerPrefs::HasKey("Hungry"));
+  EXPECT_FALSE(Preferences::HasKey("Hungry"));
   EXPECT_THAT(TraceTimes(app, kRequest),
               ElementsAre(DoubleNear(1.2, 1e-6), DoubleNear(2 + kFrame, 1e-6), DoubleNear(3.5 + kFrame, 1e-6)));
   EXPECT_TRUE(Ads().HasVideo());
@@ -157,7 +157,7 @@ TEST(RewardedTest, AFailureToOpenIsLoggedAndGivesNoRewardAndNoNewRequest) {
   app.RunUntil(8);
   EXPECT_TRUE(
       app.log().Contains(Channel::Error, "Rewarded ad failed to open full screen content with error : Ad not ready to show."));
-  EXPECT_FALSE(PlayerPrefs::HasKey("Hungry"));
+  EXPECT_FALSE(Preferences::HasKey("Hungry"));
   EXPECT_EQ(app.Traces(kRequest).size(), 1u);
 }
 
@@ -188,7 +188,7 @@ TEST(SoundboardAdsTest, ALockedTrackGetsAtMostAnInterstitialAndStaysLocked) {
   app.At(2, "call APPManager.PlayMusic 1");
   app.RunUntil(3.5);
   EXPECT_EQ(app.Traces("ads show interstitial").size(), 1u);
-  EXPECT_FALSE(PlayerPrefs::HasKey("music1"));
+  EXPECT_FALSE(Preferences::HasKey("music1"));
   EXPECT_EQ(Translator().pending_track(), 1);
   EXPECT_THAT(app.Traces("toast"), IsEmpty());
 }

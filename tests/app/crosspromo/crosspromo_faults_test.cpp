@@ -12,7 +12,7 @@
 #include "app/crosspromo/crosspromo_support.h"
 #include "app/crosspromo/media_cache.h"
 #include "engine/platform/application.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/ui/missing_picture.h"
 #include "engine/storage/test_files.h"
 #include "support/maker_server.h"
@@ -417,7 +417,7 @@ TEST_F(CrossPromoFaults, AnErrorStatusWhoseBodyIsNoCatalogueStopsTheLoad) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_TRUE(errors[0].text.starts_with("the catalogue is not JSON: line 1, column 1")) << errors[0].text;
   EXPECT_FALSE(fs::exists(data + "/crosspromo.json"));
-  EXPECT_FALSE(engine::PlayerPrefs::HasKey("crossdate"));
+  EXPECT_FALSE(engine::Preferences::HasKey("crossdate"));
   EXPECT_TRUE(Promo().data.empty());
   EXPECT_GE(CountInfo(*app, Channel::Warning, "NO IMAGE FOR INTERSTITIAL"), 1);
   if (HasFailure()) std::printf("%s", crosspromo_test::LogText(*app).c_str());

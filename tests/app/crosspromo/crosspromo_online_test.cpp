@@ -11,7 +11,7 @@
 #include "app/crosspromo/json_helper.h"
 #include "engine/core/local_clock.h"
 #include "engine/platform/application.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/storage/test_files.h"
 #include "support/maker_server.h"
 
@@ -103,9 +103,9 @@ TEST_P(CrossPromoOnline, FirstStartDownloadsCachesAndBuildsThePanelOnce) {
   EXPECT_NE(cache.find("\n            \"icon\": "), std::string::npos) << "pretty-printed";
   EXPECT_EQ(cache, Promo().data.empty() ? "" : app::JsonHelper::ToJson(Promo().data, true));
   // "crossdate": the local time of the load, read back to the second.
-  const std::string crossdate = engine::PlayerPrefs::GetString("crossdate");
+  const std::string crossdate = engine::Preferences::GetString("crossdate");
   EXPECT_EQ(crossdate, engine::LocalClock::Format(*engine::LocalClock::ParseIso(kStart)));
-  EXPECT_EQ(engine::PlayerPrefs::GetString("version"), engine::Application::Version());
+  EXPECT_EQ(engine::Preferences::GetString("version"), engine::Application::Version());
 
   // The panel: built once, both lists in one shuffled order of every app.
   EXPECT_EQ(CountInfo(*app, Channel::Info, "CrossPromo Complete"), 1);
@@ -172,9 +172,9 @@ TEST(CrossPromoFreshness, SecondStartReadsTheCacheWhileItIsRecent) {
       ASSERT_EQ(CountInfo(*first, Channel::Info, "CrossPromo Complete"), 1);
     }
     auto second = site.Start(false, c.second_start);
-    if (c.crossdate && *c.crossdate) engine::PlayerPrefs::SetString("crossdate", c.crossdate);
-    if (c.crossdate && !*c.crossdate) engine::PlayerPrefs::DeleteKey("crossdate");
-    if (c.version) engine::PlayerPrefs::SetString("version", c.version);
+    if (c.crossdate && *c.crossdate) engine::Preferences::SetString("crossdate", c.crossdate);
+    if (c.crossdate && !*c.crossdate) engine::Preferences::DeleteKey("crossdate");
+    if (c.version) engine::Preferences::SetString("version", c.version);
     second->RunUntil(4);
     EXPECT_EQ(CountInfo(*second, Channel::Info, "Crosspromo data is recent"), c.recent ? 1 : 0);
     EXPECT_EQ(CatalogueRequests(*second), c.recent ? 0 : 1);
@@ -183,9 +183,9 @@ TEST(CrossPromoFreshness, SecondStartReadsTheCacheWhileItIsRecent) {
     EXPECT_EQ(CountInfo(*second, Channel::Info, "CrossPromo Complete"), 1);
     EXPECT_EQ(second->Traces("web GET " + site.server->http()).size(), c.recent ? 0u : 1u);
     EXPECT_EQ(second->Traces("cache write " + site.data + "/crosspromo.json").size(), 1u);
-    EXPECT_EQ(engine::PlayerPrefs::GetString("crossdate"),
+    EXPECT_EQ(engine::Preferences::GetString("crossdate"),
               engine::LocalClock::Format(*engine::LocalClock::ParseIso(c.second_start)));
-    EXPECT_EQ(engine::PlayerPrefs::GetString("version"), engine::Application::Version());
+    EXPECT_EQ(engine::Preferences::GetString("version"), engine::Application::Version());
   }
 }
 
@@ -204,7 +204,7 @@ TEST(CrossPromoOffline, RetriesEveryTenSecondsAndLoadsOnceTheServerAnswers) {
   EXPECT_EQ(app->TimesOf(Channel::Info, "Empty reply from server").size(), 3u);
   EXPECT_EQ(app->TimesOf(Channel::Warning, "NO IMAGE FOR BANNER").front(), 2.0);
   EXPECT_FALSE(fs::exists(site.data + "/crosspromo.json"));
-  EXPECT_FALSE(engine::PlayerPrefs::HasKey("crossdate"));
+  EXPECT_FALSE(engine::Preferences::HasKey("crossdate"));
 
   fs::remove(site.server->root() + "/faults.json");  // the network is back
   app->RunUntil(60);

@@ -15,7 +15,7 @@
 #include "engine/base/log.h"
 #include "engine/mail/mail_client.h"
 #include "engine/platform/application.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/ui/widgets.h"
 #include "support/child_process.h"
 #include "support/smtp_test_server.h"
@@ -115,8 +115,8 @@ TEST_F(RateUsTest, TwoStarsLeadToTheFeedbackPanelAndItsMailArrivesLineByLine) {
   EXPECT_TRUE(Shown(*app, kFeedback));
   EXPECT_TRUE(Shown(*app, "Canvas/RateUsPanel/DarkBG"));
   // Stored at the confirmation, whether or not a message follows.
-  EXPECT_TRUE(engine::PlayerPrefs::HasKey("UserRated"));
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("UserRated"), 1);
+  EXPECT_TRUE(engine::Preferences::HasKey("UserRated"));
+  EXPECT_EQ(engine::Preferences::GetInt("UserRated"), 1);
 
   Type(*app, "abc");
   Send(*app);
@@ -204,7 +204,7 @@ TEST_F(RateUsTest, ThreeStarsOrMoreOpenTheStorePageInstead) {
   EXPECT_FALSE(Shown(*app, kFeedback));
   EXPECT_FALSE(Shown(*app, "Canvas/RateUsPanel/DarkBG"));
   EXPECT_EQ(app->Traces("open URL ").back(), "open URL market://details?id=" + engine::Application::PackageId());
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("UserRated"), 1);
+  EXPECT_EQ(engine::Preferences::GetInt("UserRated"), 1);
   EXPECT_TRUE(app->Traces("mail").empty());
 }
 

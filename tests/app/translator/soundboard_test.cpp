@@ -7,7 +7,7 @@
 
 #include "app/translator/app_manager.h"
 #include "engine/core/reflect.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/tween/tween.h"
 #include "app/translator/translator_support.h"
 
@@ -110,7 +110,7 @@ TEST(SoundboardTest, OnAFirstRunOnlyHappyPlaysAndEveryOtherSoundAsksForAnAd) {
   AppHarness app(Options());
   app.RunUntil(0);
   EXPECT_EQ(SoundPrefWrites(app), std::vector<std::string>{"pref set Happy 1"});
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("Happy"), 1);
+  EXPECT_EQ(engine::Preferences::GetInt("Happy"), 1);
   for (const std::string& name : kSounds) EXPECT_EQ(SoundLock(name)->activeSelf(), name != "Happy") << name;
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(TrackLock(i)->activeSelf());
 
@@ -125,7 +125,7 @@ TEST(SoundboardTest, OnAFirstRunOnlyHappyPlaysAndEveryOtherSoundAsksForAnAd) {
     const bool free = name == "Happy";
     EXPECT_EQ(app.Traces("sound play " + name + " ").size(), free ? 1u : 0u) << name;
     EXPECT_EQ(app.Traces("toast Connection error, try again").size() - toasts, free ? 0u : 1u) << name;
-    EXPECT_FALSE(engine::PlayerPrefs::HasKey(name) && !free) << name;
+    EXPECT_FALSE(engine::Preferences::HasKey(name) && !free) << name;
     at += 0.5;
   }
 }
@@ -149,7 +149,7 @@ TEST(SoundboardTest, AnUnlockHidesTheMarkerPlaysTheItemAndSurvivesARestart) {
     Translator().UnlockSound("Hungry");  // as a rewarded ad's reward does
     EXPECT_FALSE(SoundLock("Hungry")->activeSelf());
     EXPECT_TRUE(SoundLock("Purr")->activeSelf());
-    EXPECT_EQ(engine::PlayerPrefs::GetString("Hungry"), "1");
+    EXPECT_EQ(engine::Preferences::GetString("Hungry"), "1");
 
     Translator().PlayMusic(2);  // locked: remembered as the pending track
     EXPECT_EQ(Translator().pending_track(), 2);
@@ -199,7 +199,7 @@ class MusicTest : public ::testing::Test {
 protected:
   void SetUp() override {
     app_.RunUntil(0.1);
-    for (const char* key : {"music0", "music2"}) engine::PlayerPrefs::SetString(key, "1");
+    for (const char* key : {"music0", "music2"}) engine::Preferences::SetString(key, "1");
     Translator().UpdateMusic();
   }
   AppHarness app_{Options()};

@@ -19,7 +19,7 @@
 #include "engine/core/world.h"
 #include "engine/host/clock.h"
 #include "engine/host/window/window_host.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 #include "engine/storage/test_files.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"
@@ -175,7 +175,7 @@ TEST_F(InstalledWindowAdsTest, WithNoAdServerTheWatchButtonsRewardUnlocksTheFirs
   EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "ads close app-open test-app-open-linux"));
   EXPECT_TRUE(rewarded_on_screen) << "no rewarded test ad is drawn";
   EXPECT_TRUE(log_.Contains(engine::Channel::Trace, "ads reward rewarded test-rewarded-linux unlock 1"));
-  EXPECT_TRUE(engine::PlayerPrefs::HasKey("Hungry"));
+  EXPECT_TRUE(engine::Preferences::HasKey("Hungry"));
   EXPECT_FALSE(runtime_.world()
                    .FindPath("Canvas/MainScreen/Translator/SoundboardPanel/Buttons/Hungry/Lock")
                    ->activeSelf());

@@ -1,5 +1,5 @@
 #include "engine/storage/preference_store.h"
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,7 +21,7 @@ namespace {
 
 using engine::Channel;
 using engine::LogCapture;
-using engine::PlayerPrefs;
+using engine::Preferences;
 using engine::PreferenceStore;
 using engine::StorageError;
 
@@ -446,51 +446,51 @@ TEST_F(PreferenceStoreTest, AWriteIsTracedOnlyOnceItIsCommitted) {
                                                      "pref delete unlocked [absent]"}));
 }
 
-class PlayerPrefsTest : public PreferenceStoreTest {
+class PreferencesTest : public PreferenceStoreTest {
 protected:
-  ~PlayerPrefsTest() override { PlayerPrefs::Install(nullptr); }
+  ~PreferencesTest() override { Preferences::Install(nullptr); }
 };
 
-TEST_F(PlayerPrefsTest, WithoutAStoreGettersGiveDefaultsAndSettersLogOneError) {
-  PlayerPrefs::Install(nullptr);
+TEST_F(PreferencesTest, WithoutAStoreGettersGiveDefaultsAndSettersLogOneError) {
+  Preferences::Install(nullptr);
   LogCapture log;
-  EXPECT_FALSE(PlayerPrefs::HasKey("a"));
-  EXPECT_EQ(PlayerPrefs::GetString("a", "def"), "def");
-  EXPECT_EQ(PlayerPrefs::GetInt("a", 9), 9);
-  PlayerPrefs::SetString("a", "1");
-  PlayerPrefs::SetInt("b", 1);
-  PlayerPrefs::DeleteKey("a");
-  PlayerPrefs::DeleteAll();
+  EXPECT_FALSE(Preferences::HasKey("a"));
+  EXPECT_EQ(Preferences::GetString("a", "def"), "def");
+  EXPECT_EQ(Preferences::GetInt("a", 9), 9);
+  Preferences::SetString("a", "1");
+  Preferences::SetInt("b", 1);
+  Preferences::DeleteKey("a");
+  Preferences::DeleteAll();
   EXPECT_EQ(log.Count(Channel::Error), 1);
   EXPECT_EQ(log.Count(Channel::Trace), 0);
 }
 
-TEST_F(PlayerPrefsTest, CallsGoToTheInstalledStore) {
+TEST_F(PreferencesTest, CallsGoToTheInstalledStore) {
   PreferenceStore store(DbPath());
-  PlayerPrefs::Install(&store);
-  EXPECT_EQ(PlayerPrefs::Installed(), &store);
-  PlayerPrefs::SetString("Meow", "1");
-  PlayerPrefs::SetInt("UserRated", 1);
+  Preferences::Install(&store);
+  EXPECT_EQ(Preferences::Installed(), &store);
+  Preferences::SetString("Meow", "1");
+  Preferences::SetInt("UserRated", 1);
   EXPECT_TRUE(store.HasKey("Meow"));
   EXPECT_EQ(store.GetInt("UserRated"), 1);
-  EXPECT_TRUE(PlayerPrefs::HasKey("Meow"));
-  EXPECT_EQ(PlayerPrefs::GetString("Meow"), "1");
-  EXPECT_EQ(PlayerPrefs::GetInt("UserRated"), 1);
-  PlayerPrefs::DeleteKey("Meow");
+  EXPECT_TRUE(Preferences::HasKey("Meow"));
+  EXPECT_EQ(Preferences::GetString("Meow"), "1");
+  EXPECT_EQ(Preferences::GetInt("UserRated"), 1);
+  Preferences::DeleteKey("Meow");
   EXPECT_FALSE(store.HasKey("Meow"));
-  PlayerPrefs::DeleteAll();
+  Preferences::DeleteAll();
   EXPECT_TRUE(store.Dump().empty());
 }
 
-TEST_F(PlayerPrefsTest, UninstallingAndReinstallingReportsTheMissingStoreAgain) {
+TEST_F(PreferencesTest, UninstallingAndReinstallingReportsTheMissingStoreAgain) {
   PreferenceStore store(DbPath());
   LogCapture log;
-  PlayerPrefs::Install(nullptr);
-  PlayerPrefs::SetInt("x", 1);
-  PlayerPrefs::Install(&store);
-  PlayerPrefs::SetInt("x", 2);
-  PlayerPrefs::Install(nullptr);
-  PlayerPrefs::SetInt("x", 3);
+  Preferences::Install(nullptr);
+  Preferences::SetInt("x", 1);
+  Preferences::Install(&store);
+  Preferences::SetInt("x", 2);
+  Preferences::Install(nullptr);
+  Preferences::SetInt("x", 3);
   EXPECT_EQ(log.Count(Channel::Error), 2);
   EXPECT_EQ(store.GetInt("x"), 2);
 }

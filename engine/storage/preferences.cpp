@@ -1,4 +1,4 @@
-#include "engine/storage/player_prefs.h"
+#include "engine/storage/preferences.h"
 
 #include "engine/base/log.h"
 #include "engine/base/process_state.h"
@@ -7,21 +7,21 @@
 namespace engine {
 namespace {
 
-struct PlayerPrefsState {
+struct PreferencesState {
   PreferenceStore* store = nullptr;
   bool reported_missing = false;
 };
 
-PlayerPrefsState& Prefs() {
-  static PlayerPrefsState state;
+PreferencesState& Prefs() {
+  static PreferencesState state;
   return state;
 }
 
-const ProcessState kPreferencesState{"data folder, preference store", [] { PlayerPrefs::Install(nullptr); }};
+const ProcessState kPreferencesState{"data folder, preference store", [] { Preferences::Install(nullptr); }};
 
 // The store to write to, or nullptr after reporting (once) that there is none.
 PreferenceStore* WriteTarget() {
-  PlayerPrefsState& state = Prefs();
+  PreferencesState& state = Prefs();
   if (!state.store && !state.reported_missing) {
     state.reported_missing = true;
     Log::Error("no preference store installed: preference writes are lost");
@@ -31,41 +31,41 @@ PreferenceStore* WriteTarget() {
 
 }  // namespace
 
-void PlayerPrefs::Install(PreferenceStore* store) {
+void Preferences::Install(PreferenceStore* store) {
   Prefs().store = store;
   Prefs().reported_missing = false;
 }
 
-PreferenceStore* PlayerPrefs::Installed() { return Prefs().store; }
+PreferenceStore* Preferences::Installed() { return Prefs().store; }
 
-bool PlayerPrefs::HasKey(std::string_view key) {
+bool Preferences::HasKey(std::string_view key) {
   PreferenceStore* store = Prefs().store;
   return store && store->HasKey(key);
 }
 
-std::string PlayerPrefs::GetString(std::string_view key, std::string_view def) {
+std::string Preferences::GetString(std::string_view key, std::string_view def) {
   PreferenceStore* store = Prefs().store;
   return store ? store->GetString(key, def) : std::string(def);
 }
 
-int PlayerPrefs::GetInt(std::string_view key, int def) {
+int Preferences::GetInt(std::string_view key, int def) {
   PreferenceStore* store = Prefs().store;
   return store ? store->GetInt(key, def) : def;
 }
 
-void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+void Preferences::SetString(std::string_view key, std::string_view value) {
   if (PreferenceStore* store = WriteTarget()) store->SetString(key, value);
 }
 
-void PlayerPrefs::SetInt(std::string_view key, int value) {
+void Preferences::SetInt(std::string_view key, int value) {
   if (PreferenceStore* store = WriteTarget()) store->SetInt(key, value);
 }
 
-void PlayerPrefs::DeleteKey(std::string_view key) {
+void Preferences::DeleteKey(std::string_view key) {
   if (PreferenceStore* store = WriteTarget()) store->DeleteKey(key);
 }
 
-void PlayerPrefs::DeleteAll() {
+void Preferences::DeleteAll() {
   if (PreferenceStore* store = WriteTarget()) store->DeleteAll();
 }
 

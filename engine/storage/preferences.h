@@ -10,7 +10,7 @@ namespace engine {
 
 class PreferenceStore;
 
-class PlayerPrefs {
+class Preferences {
 public:
   // The store is not owned; nullptr uninstalls. Install before the first
   // frame and uninstall before the store is destroyed.
