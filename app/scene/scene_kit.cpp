@@ -6,7 +6,7 @@ namespace app::scene {
 
 engine::SceneObject* Object(engine::World& world, engine::SceneObject* parent, std::string name, const Place& place) {
   engine::SceneObject* o = world.CreateObject(std::move(name), parent);
-  engine::RectTransform r = o->rect();
+  engine::RectLayout r = o->rect();
   r.anchor_min = place.anchor_min;
   r.anchor_max = place.anchor_max;
   r.position = place.position;

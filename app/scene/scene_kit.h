@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/rect_transform.h"
+#include "engine/core/rect_layout.h"
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/bound_call.h"
@@ -31,7 +31,7 @@ inline constexpr engine::Color kDim = engine::Color::Rgba(20, 12, 36, 170);
 }  // namespace palette
 
 // A placement in the parent's rectangle, in canvas units (see
-// engine/core/rect_transform.h).
+// engine/core/rect_layout.h).
 struct Place {
   engine::Vec2 anchor_min{0.5f, 0.5f};
   engine::Vec2 anchor_max{0.5f, 0.5f};

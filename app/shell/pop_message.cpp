@@ -39,7 +39,7 @@ void PopMessage::Put(const Up& toast, std::size_t count) const {
   const float layer = static_cast<float>((toast.place / rows) % kLayers);
   // The copy keeps the template's local placement under the host, one row
   // up for each row below it, its layer's shift over the rows.
-  engine::RectTransform rect = copy->rect();
+  engine::RectLayout rect = copy->rect();
   rect.position = prefab->rect().position;
   rect.scale = {prefab->rect().scale.x * scale, prefab->rect().scale.y * scale};
   rect.position.y -= row * (prefab->rect().size.y + kRowGap) * scale;

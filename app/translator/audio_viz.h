@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/rect_transform.h"
+#include "engine/core/rect_layout.h"
 #include "engine/ui/widgets.h"
 
 namespace app {

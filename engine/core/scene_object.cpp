@@ -111,7 +111,7 @@ std::string SceneObject::Path() const {
   return up.empty() ? name_ : up + "/" + name_;
 }
 
-void SceneObject::SetRect(const RectTransform& rect) {
+void SceneObject::SetRect(const RectLayout& rect) {
   if (rect_ == rect) return;
   rect_ = rect;
   world_->ModelChanged();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/life.h"
-#include "engine/core/rect_transform.h"
+#include "engine/core/rect_layout.h"
 
 namespace engine {
 
@@ -53,8 +53,8 @@ public:
 
   // The placement is drawn: it changes only through these, each of which
   // moves the world's model version when the value differs.
-  const RectTransform& rect() const { return rect_; }
-  void SetRect(const RectTransform& rect);
+  const RectLayout& rect() const { return rect_; }
+  void SetRect(const RectLayout& rect);
   void SetAnchors(Vec2 min, Vec2 max);
   void SetPivot(Vec2 pivot);
   void SetPosition(Vec2 position);
@@ -111,7 +111,7 @@ private:
   SceneObject* parent_ = nullptr;
   Children children_;
   std::vector<std::unique_ptr<Component>> components_;
-  RectTransform rect_;
+  RectLayout rect_;
 };
 
 // The first enabled component of type T on object; nullptr when it has

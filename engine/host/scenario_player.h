@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/rect_transform.h"
+#include "engine/core/rect_layout.h"
 #include "engine/host/scenario.h"
 #include "engine/ui/keyboard_focus.h"
 

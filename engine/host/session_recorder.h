@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "engine/base/log.h"
-#include "engine/core/rect_transform.h"
+#include "engine/core/rect_layout.h"
 #include "engine/host/scenario.h"
 #include "engine/ui/keyboard_focus.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/component.h"
-#include "engine/core/rect_transform.h"
+#include "engine/core/rect_layout.h"
 
 namespace engine {
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "engine/core/life.h"
-#include "engine/core/rect_transform.h"
+#include "engine/core/rect_layout.h"
 
 namespace engine {
 

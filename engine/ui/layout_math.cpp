@@ -30,13 +30,13 @@ Vec2 Placement::ToCanvas(Vec2 local) const {
 
 Placement CanvasPlacement() { return Placement{}; }
 
-Vec2 PlacedSize(const RectTransform& rect, Vec2 parent_size) {
+Vec2 PlacedSize(const RectLayout& rect, Vec2 parent_size) {
   const float w = (rect.anchor_max.x - rect.anchor_min.x) * parent_size.x + rect.size.x;
   const float h = (rect.anchor_max.y - rect.anchor_min.y) * parent_size.y + rect.size.y;
   return {std::max(0.0f, w), std::max(0.0f, h)};
 }
 
-Placement PlaceIn(const Placement& parent, const RectTransform& rect, Vec2 shift, bool with_rotation) {
+Placement PlaceIn(const Placement& parent, const RectLayout& rect, Vec2 shift, bool with_rotation) {
   const Vec2 ps = parent.size;
   const float min_x = rect.anchor_min.x * ps.x, max_x = rect.anchor_max.x * ps.x;
   const float min_y = rect.anchor_min.y * ps.y, max_y = rect.anchor_max.y * ps.y;

@@ -4,12 +4,12 @@
 //
 // The canvas is 1080 x 1920 user-interface units, y pointing down. The
 // world root's children are placed in the whole canvas (the root's own
-// RectTransform is not used). Each object is placed in its parent's
-// rectangle by its RectTransform; a scroll view's content is moved by the
+// RectLayout is not used). Each object is placed in its parent's
+// rectangle by its RectLayout; a scroll view's content is moved by the
 // scroll position, a slider's handle sits at the slider's value.
 #include <functional>
 
-#include "engine/core/rect_transform.h"
+#include "engine/core/rect_layout.h"
 
 namespace engine {
 
@@ -42,11 +42,11 @@ Placement CanvasPlacement();
 // Width and height of an object placed in a parent rectangle of
 // `parent_size`: `size` when the anchors meet, else the stretched extent
 // plus `size` (never negative).
-Vec2 PlacedSize(const RectTransform& rect, Vec2 parent_size);
+Vec2 PlacedSize(const RectLayout& rect, Vec2 parent_size);
 
 // `rect` placed in `parent`; `shift` moves its pivot in the parent's own
 // units (a scroll offset). Rotation accumulates only when `with_rotation`.
-Placement PlaceIn(const Placement& parent, const RectTransform& rect, Vec2 shift, bool with_rotation);
+Placement PlaceIn(const Placement& parent, const RectLayout& rect, Vec2 shift, bool with_rotation);
 
 // The canvas placement of an active or inactive object (no rotation), as
 // drawing and hit testing see it. The world root gives the whole canvas.

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/core/life.h"
-#include "engine/core/rect_transform.h"
+#include "engine/core/rect_layout.h"
 
 namespace engine {
 

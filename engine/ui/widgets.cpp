@@ -200,7 +200,7 @@ bool LayoutGroup::Apply() {
   for (const auto& child : self.children())
     if (child->activeSelf() && !child->IsDestroying()) items.push_back(child.get());
   auto place = [&note](SceneObject* o, float x, float y) {
-    RectTransform r = o->rect();
+    RectLayout r = o->rect();
     r.anchor_min = r.anchor_max = r.pivot = Vec2{0, 0};
     r.position = Vec2{x, y};
     note(r != o->rect());

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/rect_transform.h"
+#include "engine/core/rect_layout.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/ui_event.h"
 

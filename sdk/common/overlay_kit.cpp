@@ -8,7 +8,7 @@ namespace sdk::overlay {
 namespace {
 
 void Placed(engine::SceneObject* o, const Place& place) {
-  engine::RectTransform r = o->rect();
+  engine::RectLayout r = o->rect();
   r.anchor_min = place.anchor_min;
   r.anchor_max = place.anchor_max;
   r.position = place.position;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/rect_transform.h"
+#include "engine/core/rect_layout.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {

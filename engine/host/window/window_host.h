@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/rect_transform.h"
+#include "engine/core/rect_layout.h"
 #include "engine/host/window/window_state.h"
 #include "engine/ui/sprite.h"
 

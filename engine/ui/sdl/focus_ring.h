@@ -1,7 +1,7 @@
 #pragma once
 // The keyboard focus ring: a two-tone frame around a control, drawn over a
 // finished frame (hosts only; includes no SDL header itself).
-#include "engine/core/rect_transform.h"
+#include "engine/core/rect_layout.h"
 #include "engine/ui/layout_math.h"
 
 struct SDL_Renderer;

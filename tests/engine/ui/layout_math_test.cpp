@@ -13,7 +13,7 @@ namespace {
 using engine::CanvasFit;
 using engine::SceneObject;
 using engine::Rect;
-using engine::RectTransform;
+using engine::RectLayout;
 using engine::Vec2;
 
 void ExpectRect(const Rect& actual, const Rect& expected, const std::string& what) {
@@ -23,8 +23,8 @@ void ExpectRect(const Rect& actual, const Rect& expected, const std::string& wha
   EXPECT_NEAR(actual.h, expected.h, 1e-3) << what;
 }
 
-RectTransform Anchored(Vec2 min, Vec2 max, Vec2 pivot, Vec2 position, Vec2 size, Vec2 scale = {1, 1}) {
-  RectTransform r;
+RectLayout Anchored(Vec2 min, Vec2 max, Vec2 pivot, Vec2 position, Vec2 size, Vec2 scale = {1, 1}) {
+  RectLayout r;
   r.anchor_min = min;
   r.anchor_max = max;
   r.pivot = pivot;
@@ -37,7 +37,7 @@ RectTransform Anchored(Vec2 min, Vec2 max, Vec2 pivot, Vec2 position, Vec2 size,
 TEST(LayoutMath, RootChildrenArePlacedInTheWholeReferenceCanvas) {
   struct Case {
     const char* what;
-    RectTransform rect;
+    RectLayout rect;
     Rect expected;
   };
   const Case cases[] = {

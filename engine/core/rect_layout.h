@@ -21,7 +21,7 @@ struct Color {
   }
 };
 
-struct RectTransform {
+struct RectLayout {
   // Anchors in the parent's rectangle, 0 to 1 (0,0 top left). When min and
   // max are equal the object keeps `size`; otherwise it stretches between
   // them, `size` then adding to the stretched extent.
@@ -32,7 +32,7 @@ struct RectTransform {
   Vec2 size{100, 100};
   Vec2 scale{1, 1};
   float rotation = 0;  // degrees, clockwise
-  bool operator==(const RectTransform&) const = default;
+  bool operator==(const RectLayout&) const = default;
 };
 
 struct Rect {
