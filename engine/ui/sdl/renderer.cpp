@@ -47,7 +47,6 @@ struct SdlUiRenderer::Impl {
   // they show).
   std::function<void(const std::string&)> on_stale;
   std::unique_ptr<DrawList> check_list;
-  std::unique_ptr<ScenePainter> check_painter;
 
   explicit Impl(SDL_Renderer* renderer) : context(renderer) {}
 
@@ -94,14 +93,11 @@ struct SdlUiRenderer::Impl {
   // A frame that stands by its version: the model, listed afresh, must
   // draw what is on screen.
   void CheckStanding(SceneObject& root, int output_w, int output_h, std::int64_t now_ns) {
-    if (!check_painter) {
-      check_list = std::make_unique<DrawList>();
-      check_painter = std::make_unique<ScenePainter>(context, pictures, text, *check_list);
-    }
-    check_painter->List(root, output_w, output_h, now_ns);
+    // A painter of its own each time: nothing of an earlier walk is kept.
+    if (!check_list) check_list = std::make_unique<DrawList>();
+    ScenePainter painter(context, pictures, text, *check_list);
+    painter.List(root, output_w, output_h, now_ns);
     if (std::string difference = list.DifferenceFromLast(*check_list); !difference.empty()) on_stale(difference);
-    // The next check starts from nothing again.
-    check_painter = std::make_unique<ScenePainter>(context, pictures, text, *check_list);
   }
 
   // Decodes the pictures listed before their first decoding, from the top
