@@ -115,6 +115,7 @@ engine::Routine Crosspromotion::GetFile(bool local) {
     if (slice.Spent()) co_await engine::NextFrame();
   }
   json = std::move(check.cache_text);
+  job.reset();
   // Replaced atomically: a torn document would leave the catalogue empty
   // for as long as "crossdate" stays recent.
   std::string error;
@@ -151,6 +152,7 @@ engine::Routine Crosspromotion::LoadCrosspromos() {
     sprites.emplace_back();
     ConvertTexture(static_cast<int>(i), data[i].iconLocal.value_or(""), found.icons[i], icons);
   }
+  read.reset();
   // Decoded on workers, a few at a time, while the frames go on (on the
   // virtual clock each decode is waited for in its frame). Decodes that
   // end as fast as they start are taken for a share of a frame at most.

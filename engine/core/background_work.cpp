@@ -1,5 +1,7 @@
 #include "engine/core/background_work.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <thread>
 
@@ -42,6 +44,10 @@ void BackgroundWork::Run(std::function<void()> work) {
   std::thread([work = std::move(work)]() mutable {
     work();
     work = nullptr;  // what it holds goes before the count says it is over
+    // The worker's allocations came from a heap of its own (the C library
+    // gives each thread one), which would stay resident beside the main
+    // thread's once freed: handed back now, so a job costs no lasting memory.
+    malloc_trim(0);
     Workers& workers = TheWorkers();
     std::lock_guard lock(workers.mutex);
     if (--workers.running == 0) workers.none_cv.notify_all();
