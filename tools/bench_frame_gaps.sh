@@ -102,9 +102,10 @@ run() {
     /framegap:step/ { if (b != "") { printf "%.3f %.4f\n", b - t0, t - b; b = "" } }' >"$out"
 }
 
-summary() {  # frames file -> "longest load open"
-  awk '{ if ($2 > m) m = $2; if ($1 >= 3 && $1 < 9 && $2 > l) l = $2; if ($1 >= 15 && $1 < 17.5 && $2 > o) o = $2 }
-       END { printf "%.3f %.3f %.3f\n", m, l, o }' "$1"
+summary() {  # frames file -> "longest load opening other": other, the longest outside the opening
+  awk '{ if ($2 > m) m = $2; if ($1 >= 3 && $1 < 9 && $2 > l) l = $2
+         if ($1 >= 15 && $1 < 17.5) { if ($2 > o) o = $2 } else if ($2 > r) r = $2 }
+       END { printf "%.3f %.3f %.3f %.3f\n", m, l, o, r }' "$1"
 }
 
 for ((p = 0; p < ${#programs[@]}; ++p)); do
@@ -115,12 +116,13 @@ for ((r = 0; r < runs; ++r)); do
   for ((p = 0; p < ${#programs[@]}; ++p)); do
     run "${programs[$p]}" "$work/home-$p" "$work/run-$p-$r"
     echo "$(summary "$work/run-$p-$r")" >>"$work/sum-$p"
-    echo "run $((r + 1)), ${programs[$p]}: longest frame, at the load, at the panel's opening (s): $(summary "$work/run-$p-$r")"
+    echo "run $((r + 1)), ${programs[$p]}: longest frame, at the load, at the panel's opening, the longest but the opening (s): $(summary "$work/run-$p-$r")"
   done
 done
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 for ((p = 0; p < ${#programs[@]}; ++p)); do
   echo "${programs[$p]}: medians of $runs: longest $(cut -d' ' -f1 "$work/sum-$p" | median) s," \
-    "load $(cut -d' ' -f2 "$work/sum-$p" | median) s, panel opening $(cut -d' ' -f3 "$work/sum-$p" | median) s;" \
+    "load $(cut -d' ' -f2 "$work/sum-$p" | median) s, panel opening $(cut -d' ' -f3 "$work/sum-$p" | median) s," \
+    "the longest but the opening $(cut -d' ' -f4 "$work/sum-$p" | median) s;" \
     "first run (fetching): $(summary "$work/warm-$p")"
 done
