@@ -93,7 +93,8 @@ run() {
   sleep 0.5
   for i in 1 2 3; do drag "$w" 540 1600 540 1000; sleep 0.3; done
   sleep 1
-  for i in 1 2 3; do drag "$w" 900 700 200 700; sleep 0.3; done
+  # The featured row starts at its right end: dragged right, left and right.
+  drag "$w" 200 700 900 700; sleep 0.3; drag "$w" 900 700 200 700; sleep 0.3; drag "$w" 200 700 900 700
   sleep 2
   kill -INT "$pid"; wait "$pid" || true
   perf script -i "$out.perf" -F time,event 2>/dev/null | awk '
