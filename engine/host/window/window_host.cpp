@@ -61,7 +61,8 @@ bool WindowHost::WaitForEvent(std::int64_t ns) {
   // read when it ends, in the frame drawn next, no later than a wait would
   // have it drawn. A wait in SDL takes several trips to the display server
   // each time; sixty a second cost more than the draws.
-  if (ns <= kShortestInputWaitNs) {
+  // (A wait of nothing still asks: whether input is there.)
+  if (ns > 0 && ns <= kShortestInputWaitNs) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
     return false;
   }
