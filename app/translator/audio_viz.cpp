@@ -10,6 +10,7 @@
 #include "engine/audio/mixer.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "engine/base/log.h"
 #include "engine/ui/widgets.h"
 
@@ -34,13 +35,20 @@ void AudioViz::Update() {
                          std::to_string(count) + " follow the spectrum");
   }
 
+  // In a frame whose picture nobody sees the bars stay as they are; the
+  // random draws are made all the same, so every later draw (and what the
+  // app picks at random after the recording) is the one it would be.
+  const bool shown = world().frame_shown();
   if (recording) {
     const float wobble = std::sin(engine::Time::time());
     for (std::size_t i = 0; i < count; ++i)
-      if (engine::SceneObject* bar = bars[i].Get())
-        SetBar(i, *bar, col2, static_cast<float>(engine::Random::Range(0, 110)) + wobble);
+      if (engine::SceneObject* bar = bars[i].Get()) {
+        const float height = static_cast<float>(engine::Random::Range(0, 110)) + wobble;
+        if (shown) SetBar(i, *bar, col2, height);
+      }
     return;
   }
+  if (!shown) return;
 
   std::array<float, engine::kSpectrumBins> spectrum{};
   if (engine::AudioMixer* mixer = engine::AudioSource::mixer())

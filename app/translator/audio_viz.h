@@ -2,7 +2,8 @@
 // The audio visualizer: a row of bars that follow the spectrum of the app's
 // audio output, or jump at random while the record button is held.
 //
-// Every frame, with `rec` read once:
+// Every frame whose picture is shown (World::frame_shown; recording mode
+// makes its random draws in the others too), with `rec` read once:
 //   spectrum mode: bar i (from 0) gets colour col1 and height
 //     minHeight + s[i] * (maxHeight - minHeight) * 5, where s is the output's
 //     64-value magnitude spectrum (channel 0, rectangular window), taken once

@@ -100,6 +100,17 @@ public:
   // the frame at the wall's time, as it does input).
   void HoldPostedWork(bool hold) { hold_posted_ = hold; }
 
+  // Whether the host shows the picture of this frame (set before RunFrame;
+  // true unless a host says otherwise). The window shows at most its draw
+  // rate's pictures a second while the world keeps its own frame rate, and
+  // says false for the frames between two pictures; headless hosts show
+  // every frame. A component whose only output is a picture it writes anew
+  // every frame (the visualizer's bars) may leave the drawn model as it
+  // stands in a frame nobody sees, and write it in the next shown one: the
+  // screen still follows the model, which is only written less often.
+  void SetFrameShown(bool shown) { frame_shown_ = shown; }
+  bool frame_shown() const { return frame_shown_; }
+
   // The app goes to the background (true) or returns: every active
   // component's OnApplicationPause, then the pause listeners.
   void SetPaused(bool paused);
@@ -154,6 +165,7 @@ private:
   std::vector<std::function<std::int64_t()>> deadline_sources_;
   bool loading_ = false;
   bool hold_posted_ = false;
+  bool frame_shown_ = true;
   std::int64_t frame_ = 0;
 };
 

@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "engine/audio/sdl/sdl_audio_output.h"
 #include "engine/base/log.h"
@@ -33,6 +35,8 @@ namespace {
 constexpr int kDefaultFps = 60;
 // The longest the window sleeps at rest with nothing scheduled.
 constexpr std::int64_t kLongestRestNs = 1'000'000'000;
+// Waits up to this long sleep rather than wait for input (WaitForEvent).
+constexpr std::int64_t kShortestInputWaitNs = 1'000'000'000 / kDefaultFps + 1'000'000;
 
 }  // namespace
 
@@ -52,6 +56,16 @@ bool WindowHost::IsOpen() const { return impl_->renderer != nullptr; }
 std::string WindowHost::RendererName() const { return impl_->renderer_name; }
 
 bool WindowHost::WaitForEvent(std::int64_t ns) {
+  // A wait no longer than a picture's period (the rest between two draws
+  // while the picture moves) sleeps instead: input that comes meanwhile is
+  // read when it ends, in the frame drawn next, no later than a wait would
+  // have it drawn. A wait in SDL takes several trips to the display server
+  // each time; sixty a second cost more than the draws.
+  // (A wait of nothing still asks: whether input is there.)
+  if (ns > 0 && ns <= kShortestInputWaitNs) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+    return false;
+  }
   const auto ms = static_cast<int>(std::clamp<std::int64_t>((ns + 999'999) / 1'000'000, 0, 1000));
   return SDL_WaitEventTimeout(nullptr, ms) == 1;
 }
@@ -99,6 +113,10 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   const std::int64_t draw_period =
       options_.max_draw_rate > 0 ? 1'000'000'000 / options_.max_draw_rate - 1'000'000 : 0;
   std::int64_t last_draw = -1;
+  // While the picture moves, the rest until the next draw (-1: none). A
+  // longer rest, with the model standing, is not resumed the same way: the
+  // work that ended it may have changed the model.
+  std::int64_t next_draw = -1;
   // What the frame on screen was drawn after: the events read and the
   // model's version (World::model_version). When a draw finds the picture
   // unchanged and no event came since the one before, the clock need not
@@ -112,7 +130,14 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
   std::int64_t events_at_draw = -1;
   std::uint64_t version_at_draw = world.model_version();
   while (!quit_) {
+    // Whether this frame's picture is drawn, known before the frame runs
+    // (World::SetFrameShown): the draw rate allows one and the clock is
+    // not handing out the frames of a rest. A scenario's frames are all
+    // shown: its screenshots take the picture of whichever frame they fall in.
+    bool due = false;
     loop.Step([&] {
+      due = (last_draw < 0 || loop.now_ns() - last_draw >= draw_period) && !clock.CatchingUp();
+      world.SetFrameShown(due || event_source_ != nullptr);
       if (recorder_) {
         if (loop.stall_ns() > 0) recorder_->Stall(loop.previous_ns(), loop.now_ns());
         recorder_->Frame();
@@ -126,8 +151,10 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
     // After each frame, drawn or not, as the headless host does.
     keys_->Validate();
     UpdateTextInput();
-    const bool due = (last_draw < 0 || loop.now_ns() - last_draw >= draw_period) && !clock.CatchingUp();
-    if (impl_->events != events_at_draw) clock.EndRest();
+    if (impl_->events != events_at_draw)
+      clock.EndRest();
+    else if (!due && next_draw >= 0)
+      clock.RestUntil(next_draw);  // a wait that something nobody heard ended (a held key's repeat) goes on
     if (due) {
       const bool drew = !impl_->minimized && DrawFrame(world, true);
       last_draw = loop.now_ns();
@@ -135,12 +162,15 @@ int WindowHost::RunWithClock(World& world, Clock& clock, std::function<void()> p
       // no more than max_draw_rate pictures a second, so the frames between
       // two draws run back to back on the wake of the second, each at its
       // own time, instead of a wake each.
-      if (impl_->events != events_at_draw || draw_period <= 0)
+      next_draw = -1;
+      if (impl_->events != events_at_draw || draw_period <= 0) {
         clock.EndRest();
-      else if (drew)
-        clock.RestUntil(last_draw + draw_period);
-      else
+      } else if (drew) {
+        next_draw = last_draw + draw_period;
+        clock.RestUntil(next_draw);
+      } else {
         clock.RestUntil(RestEnd(loop, last_draw + draw_period, world.model_version() == version_at_draw));
+      }
       events_at_draw = impl_->events;
       version_at_draw = world.model_version();
     }

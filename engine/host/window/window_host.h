@@ -112,7 +112,9 @@ public:
   void SetRecorder(SessionRecorder* recorder) { recorder_ = recorder; }
   // Waits up to ns for an event in the window's queue (input, or the wake
   // of work posted from another thread while the window runs); true when
-  // one is there. The window's clock waits in it at rest.
+  // one is there. The window's clock waits in it at rest. A wait no longer
+  // than a picture's period only sleeps and says false: what came meanwhile
+  // is read by the next frame. 0 asks without waiting.
   static bool WaitForEvent(std::int64_t ns);
   // The same loop on any clock (tests use a virtual one).
   int RunWithClock(World& world, Clock& clock, std::function<void()> per_frame_input = {},

@@ -33,7 +33,7 @@ struct WindowHost::Impl {
   std::int64_t presented = 0;
   std::int64_t listed = 0;
   std::string icon_path;  // the icon still to be set (after the first present)
-  std::int64_t events = 0;  // events read so far
+  std::int64_t events = 0;  // events read so far that reached the world or the host (HandleEvents)
   std::chrono::steady_clock::time_point pumped{};  // the system's queue last read
   // The event that work posted from another thread pushes to end a rest
   // (0: none registered); read and dropped like the poll sentinel.

@@ -71,7 +71,12 @@ void WindowHost::HandleEvents(World& world) {
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     if (e.type == SDL_POLLSENTINEL || (impl_->wake_event != 0 && e.type == impl_->wake_event)) continue;
-    ++impl_->events;
+    // Whether the event reached the world or the host's state. One that
+    // changed nothing (a held key's repeats and the text they type with no
+    // field focused, the pointer moving with no button down) leaves a rest
+    // as it is: a key held for seconds would otherwise keep the clock
+    // waking for every frame.
+    bool heard = true;
     switch (e.type) {
       case SDL_QUIT:
       case SDL_APP_TERMINATING:
@@ -140,7 +145,10 @@ void WindowHost::HandleEvents(World& world) {
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         impl_->mouse = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
-        if (impl_->pointer == Impl::Pointer::Mouse) move_pointer(impl_->ToCanvas(impl_->mouse));
+        if (impl_->pointer == Impl::Pointer::Mouse)
+          move_pointer(impl_->ToCanvas(impl_->mouse));
+        else
+          heard = false;  // where a wheel turns; nothing is drawn for it
         break;
       case SDL_MOUSEWHEEL: {
         if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
@@ -176,7 +184,10 @@ void WindowHost::HandleEvents(World& world) {
         break;
       case SDL_KEYDOWN: {
         // A held key repeats: not a new press.
-        if (e.key.repeat) break;
+        if (e.key.repeat) {
+          heard = false;
+          break;
+        }
         const SDL_Scancode code = e.key.keysym.scancode;
         if (code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_AC_BACK || e.key.keysym.sym == SDLK_AC_BACK) {
           if (recorder_) recorder_->Back();
@@ -203,7 +214,7 @@ void WindowHost::HandleEvents(World& world) {
         break;
       case SDL_TEXTINPUT:
         if (recorder_) recorder_->Text(e.text.text);
-        router.TypeText(e.text.text);
+        heard = router.TypeText(e.text.text);
         break;
       case SDL_RENDER_DEVICE_RESET:
       case SDL_RENDER_TARGETS_RESET:
@@ -215,6 +226,7 @@ void WindowHost::HandleEvents(World& world) {
       default:
         break;
     }
+    if (heard) ++impl_->events;
   }
 }
 

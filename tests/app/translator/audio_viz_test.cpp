@@ -8,6 +8,8 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/clip.h"
 #include "engine/audio/mixer.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
 #include "app/translator/translator_support.h"
 
 namespace {
@@ -119,6 +121,45 @@ TEST_F(VisualizerTest, WhileRecordingTheBarsJumpWithinTheirBoundsInTheRecordingC
     EXPECT_EQ(Colour(i), Viz().col1);
     EXPECT_GE(Height(i), 15 - 1e-3);
   }
+}
+
+// The window shows fewer pictures than the world runs frames. In a frame
+// nobody sees, the bars stand; the random draws go on, so the next shown
+// frame, and whatever the app draws at random later, are those of a run
+// that showed every frame.
+TEST(VisualizerShownFramesTest, AFrameNobodySeesLeavesTheBarsAndKeepsTheRandomDraws) {
+  struct Run {
+    std::vector<float> before, during, after;
+    int next_draw = 0;
+  };
+  auto run = [](bool hide) {
+    AppHarness app(Options());
+    app.RunUntil(0.1);
+    app.At(1, "press @APPManager.recbutton");
+    auto heights = [] {
+      std::vector<float> out;
+      for (const auto& bar : Translator().sceneObject().GetComponent<app::AudioViz>()->bars)
+        out.push_back(bar->rect().size.y);
+      return out;
+    };
+    Run r;
+    app.RunUntil(1.5);
+    r.before = heights();
+    app.world().SetFrameShown(!hide);
+    app.RunUntil(1.5 + 5 * kFrame);
+    r.during = heights();
+    app.world().SetFrameShown(true);
+    app.RunUntil(1.5 + 6 * kFrame);
+    r.after = heights();
+    r.next_draw = engine::Random::Range(0, 1 << 30);
+    return r;
+  };
+  const Run shown = run(false);
+  const Run hidden = run(true);
+  EXPECT_NE(shown.during, shown.before) << "the bars did not jump while the button was held";
+  EXPECT_EQ(hidden.during, hidden.before) << "the bars moved in frames nobody saw";
+  EXPECT_EQ(hidden.after, shown.after) << "the first shown frame is not the one every frame shown gives";
+  EXPECT_EQ(hidden.next_draw, shown.next_draw) << "the random draws of the hidden frames were skipped";
 }
 
 TEST_F(VisualizerTest, BarsBeyondTheSixtyFourSpectrumValuesAreLeftAlone) {

@@ -316,6 +316,57 @@ TEST_F(AppWindowTest, AtRestTheWindowSleepsWhileTheWorldKeepsItsRate) {
   EXPECT_EQ(held_to.wakes - held_from.wakes, 60) << "a moving picture does not wake once per draw";
 }
 
+// A key held down repeats (the system's auto-repeat, some 30 times a
+// second) and the repeats change nothing: the window still wakes once per
+// draw while the picture moves, not for every frame of the world after each
+// repeat.
+TEST_F(AppWindowTest, AHeldKeysRepeatsDoNotWakeTheWindowForEveryFrame) {
+  std::int64_t wall = 0, wakes = 0;
+  engine::PacedClock::Source source;
+  source.now = [&] { return wall; };
+  source.sleep = [&](std::int64_t ns) {
+    ++wakes;
+    wall += ns;
+  };
+  source.wait_for_input = [&](std::int64_t ns) {
+    ++wakes;
+    wall += ns;
+    return false;
+  };
+  engine::PacedClock clock([] { return 300; }, source);
+  SceneObject* rec = app::APPManager::instance->recbutton.Get();
+  constexpr std::int64_t kS = 1'000'000'000;
+  std::int64_t from = -1, to = -1, next_repeat = 13 * kS;
+  int repeats = 0;
+  bool pressed = false, released = false;
+  host_->RunWithClock(
+      world(), clock,
+      [&] {
+        const std::int64_t now = engine::Time::timeNs();
+        if (!pressed && now >= 13 * kS) {
+          Push(rec, true);
+          pressed = true;
+        }
+        if (pressed && !released && now >= next_repeat) {
+          host_->PushKeyDown("Right", false, true);
+          ++repeats;
+          next_repeat += kS / 30;
+        }
+        if (!released && now >= 14 * kS + kS / 2) {
+          Push(rec, false);
+          released = true;
+        }
+      },
+      [&] {
+        const std::int64_t now = engine::Time::timeNs();
+        if (from < 0 && now >= 13 * kS + kS / 10) from = wakes;
+        if (to < 0 && now >= 14 * kS + kS / 10) to = wakes;
+        return released && now >= 15 * kS;
+      });
+  EXPECT_GE(repeats, 40);
+  EXPECT_EQ(to - from, 60) << "the repeats of a held key woke the window for frames between draws";
+}
+
 // The focus ring is drawn over the frame: Tab on a screen at rest brings
 // it, and that frame is presented though the scene itself did not change.
 TEST_F(AppWindowTest, TheFocusRingThatTabBringsIsPresentedOnAScreenAtRest) {
