@@ -1,5 +1,7 @@
 #include "app/crosspromo/crosspromotion.h"
 
+#include <thread>
+
 #include "app/crosspromo/catalogue_read.h"
 #include "app/crosspromo/cross_promo_populate.h"
 #include "app/crosspromo/media_budget.h"
@@ -166,6 +168,13 @@ engine::Routine Crosspromotion::LoadCrosspromos() {
     while (finished < started && icons[finished].decode->Poll()) {
       ShowDecoded(icons[finished]);
       icons[finished++] = {};  // its pixels go: the sprite keeps the file's bytes
+    }
+    if (finished == before && !engine::BackgroundWork::ExactFrames() && !slice.Spent()) {
+      // On the real clock the decoders are waited for within the frame's
+      // share, not a frame each: four decodes a frame would take a minute
+      // for a big catalogue.
+      std::this_thread::yield();
+      continue;
     }
     if (finished == before || slice.Spent()) co_await engine::NextFrame();
   }
