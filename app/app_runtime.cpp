@@ -33,6 +33,7 @@
 #include "engine/platform/settings.h"
 #include "engine/storage/files.h"
 #include "engine/storage/folder_lock.h"
+#include "engine/core/background_work.h"
 #include "engine/ui/picture_decode.h"
 #include "engine/storage/preferences.h"
 #include "engine/storage/preference_store.h"
@@ -65,7 +66,7 @@ struct Steps {
   std::unique_ptr<engine::FolderLock> instance_lock;  // after every write into the folder
   std::shared_ptr<BellwickConfig> config;
   Step data_folder;  // a temporary folder removed
-  Step decoders;     // a picture still decoding has its worker end
+  Step decoders;     // a picture still decoding, or background work, has its worker end
   Step posted_work;  // work posted to the main thread dropped
   std::unique_ptr<engine::PreferenceStore> prefs;
   Step preferences;  // uninstalled before the store closes
@@ -220,7 +221,13 @@ void AppRuntime::Impl::StartNetwork(const AppOptions& options) {
   // Pictures decode on workers; a headless frame waits for them, and the
   // take-down waits for those still running (over their limit).
   engine::PictureDecode::WaitInFrame(options.headless);
-  steps->decoders.OnDown([] { engine::PictureDecode::WaitForWorkers(std::chrono::seconds(10)); });
+  // Work kept out of the window's frames (reading a big catalogue, building
+  // its lists) is done in its frame on the virtual clock.
+  engine::BackgroundWork::SetExactFrames(options.headless);
+  steps->decoders.OnDown([] {
+    engine::PictureDecode::WaitForWorkers(std::chrono::seconds(10));
+    engine::BackgroundWork::WaitForWorkers(std::chrono::seconds(10));
+  });
 }
 
 void AppRuntime::Impl::StartClocks(const AppOptions& options) {

@@ -30,6 +30,7 @@
 #include "engine/base/memory.h"
 #include "engine/core/main_thread.h"
 #include "engine/platform/settings.h"
+#include "engine/core/background_work.h"
 #include "engine/ui/picture_decode.h"
 #include "engine/storage/files.h"
 #include "sdk/host/sdk_host.h"
@@ -275,6 +276,8 @@ int RunInWindow(const CommandLine& cl) {
     // which a replay cannot know: while recording, a decode ends in the
     // frame that polls it, as on the virtual clock (still within its limit).
     engine::PictureDecode::WaitInFrame(true);
+    // So is work kept out of the frames otherwise (engine/core/background_work.h).
+    engine::BackgroundWork::SetExactFrames(true);
   }
 
   engine::WindowOptions window_options;

@@ -6,6 +6,7 @@
 #include "app/crosspromo/crosspromotion.h"
 #include "app/shell/singleton.h"
 #include "engine/base/log.h"
+#include "engine/core/background_work.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
@@ -32,8 +33,10 @@ void CrossPromoPopulate::Awake() { RegisterInstance(instance, *this); }
 
 bool CrossPromoPopulate::MakeButton(engine::SceneObject& parent, int i, bool settings_list) {
   Crosspromotion& promo = *Crosspromotion::instance;
-  engine::SceneObject* copy = world().Instantiate(*appbutton, &parent);
   const auto index = static_cast<std::size_t>(i);
+  // A catalogue loaded again while the lists were being built may be shorter.
+  if (index >= promo.data.size()) return true;
+  engine::SceneObject* copy = world().Instantiate(*appbutton, &parent);
   bool has_icon = index < promo.sprites.size() && promo.sprites[index];
   if (has_icon) {
     engine::SceneObject* frame = copy->GetChild(0);
@@ -62,7 +65,7 @@ engine::Routine CrossPromoPopulate::GetItems() {
   DestroyChildren(w, panelCrossButton.Get());
   DestroyChildren(w, w.FindWithTag("cp_panel"));
 
-  Crosspromotion* promo = Crosspromotion::instance.Get();
+  engine::Ref<Crosspromotion> promo = Crosspromotion::instance;
   if (!promo || promo->data.empty() || !promo->data.front().icon) {
     // No catalogue entries, or a first entry without any icon value.
     engine::Log::Warning("DATA NULL");
@@ -75,9 +78,17 @@ engine::Routine CrossPromoPopulate::GetItems() {
       std::swap(order[static_cast<std::size_t>(k)], order[static_cast<std::size_t>(j)]);
     }
     bool missing = false;
+    // Thousands of buttons are built over several frames on the real clock,
+    // so the window keeps drawing (all in this frame with exact frames).
+    engine::FrameSlice slice;
     for (const int i : order) {
       if (!MakeButton(*panelCrossPromo, i, true)) missing = true;
       if (!MakeButton(*panelCrossButton, i, false)) missing = true;
+      if (slice.Spent()) {
+        co_await engine::NextFrame();
+        // The catalogue or the lists went while waiting: nothing to finish.
+        if (!promo || !appbutton || !panelCrossPromo || !panelCrossButton) co_return;
+      }
     }
     if (missing) {
       engine::Log::Warning("RETRY CROSSPROMO");

@@ -1,7 +1,9 @@
 #include "app/crosspromo/crosspromotion.h"
 
+#include <thread>
+
+#include "app/crosspromo/catalogue_read.h"
 #include "app/crosspromo/cross_promo_populate.h"
-#include "app/crosspromo/json_helper.h"
 #include "app/crosspromo/media_budget.h"
 #include "app/crosspromo/media_cache.h"
 #include "app/shell/bellwick_manager.h"
@@ -9,6 +11,7 @@
 #include "engine/base/log.h"
 #include "engine/base/json_error.h"
 #include "engine/base/log_text.h"
+#include "engine/core/background_work.h"
 #include "engine/core/local_clock.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
@@ -25,12 +28,6 @@ namespace {
 
 using engine::EscapeForLog;
 using engine::Log;
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -69,16 +66,8 @@ void Crosspromotion::Start() {
 
 engine::Routine Crosspromotion::GetFile(bool local) {
   const std::string dir = engine::Application::PersistentDataPath();
-  if (local) {
-    std::string text, error;
-    if (engine::ReadFileNoFollow(CacheDocumentPath(dir), text, &error)) {
-      json = std::move(text);
-    } else {
-      Log::Warning("Error: " + error);
-      Log::Warning("Will try to download again");
-      json.reset();
-    }
-  } else {
+  std::string text;
+  if (!local) {
     www = engine::WebRequest::Get(ServerAddress());
     www->SetMaxBytes(static_cast<std::size_t>(settings.catalogue_max_bytes));
     co_await www->Send();
@@ -92,24 +81,43 @@ engine::Routine Crosspromotion::GetFile(bool local) {
     }
     // An error status's body is taken too: it fails to parse below unless
     // it is a catalogue.
-    json = www->text();
+    text = www->text();
     www.reset();
   }
-  if (!json) {
+  // Read, parsed and its media looked for on a worker: a big catalogue is
+  // megabytes of text and thousands of files, which would hold the window.
+  auto job = engine::WorkerJob<CatalogueCheck>::Start(
+      [text = std::move(text), cache = local ? CacheDocumentPath(dir) : std::string(), dir] {
+        return CheckCatalogue(text, cache, dir);
+      });
+  while (!job->Poll()) co_await engine::NextFrame();
+  CatalogueCheck& check = job->result();
+  if (check.read_error) {
+    Log::Warning("Error: " + *check.read_error);
+    Log::Warning("Will try to download again");
+    json.reset();
     Log::Warning("JSON IS NULL, TRYING AGAIN in 10s...");
     co_await engine::WaitForSeconds(10);
     StartRoutine(GetFile(false));
     co_return;
   }
-  if (!ParseCatalogue(dir)) co_return;
-  media_budget_.ForgetRefusals();
-  for (const AppData& app : data) {
-    // A link in a file's place is no cached file: fetched again, and the
-    // save replaces the link.
-    if (HasText(app.icon) && !engine::FileExistsNoFollow(*app.iconLocal)) downloadImage(*app.icon, *app.iconLocal);
-    if (HasText(app.video) && !engine::FileExistsNoFollow(*app.videoLocal)) downloadImage(*app.video, *app.videoLocal);
+  json = std::move(check.text);
+  if (check.parse_error) {
+    Log::Error(*check.parse_error);
+    co_return;
   }
-  json = JsonHelper::ToJson(data, true);
+  data = std::move(check.data);
+  media_budget_.ForgetRefusals();
+  // Thousands of fetches are started over several frames on the real clock.
+  engine::FrameSlice slice;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const AppData& app = data[i];
+    if (check.icon_missing[i]) downloadImage(*app.icon, *app.iconLocal);
+    if (check.video_missing[i]) downloadImage(*app.video, *app.videoLocal);
+    if (slice.Spent()) co_await engine::NextFrame();
+  }
+  json = std::move(check.cache_text);
+  job.reset();
   // Replaced atomically: a torn document would leave the catalogue empty
   // for as long as "crossdate" stays recent.
   std::string error;
@@ -121,36 +129,38 @@ engine::Routine Crosspromotion::GetFile(bool local) {
   StartRoutine(LoadCrosspromos());
 }
 
-bool Crosspromotion::ParseCatalogue(const std::string& dir) {
-  try {
-    data = JsonHelper::FromJson<AppData>(*json);
-  } catch (const JsonError& e) {
-    Log::Error(e.what());
-    return false;
-  }
-  // The local paths come from the names and addresses alone: whatever a
-  // document says under iconLocal or videoLocal is never read.
-  AssignLocalPaths(dir, data);
-  return true;
-}
-
 engine::Routine Crosspromotion::LoadCrosspromos() {
   co_await engine::WaitForSeconds(3);
   if (!json) {
     StartRoutine(GetFile(false));
     co_return;
   }
-  if (!ParseCatalogue(engine::Application::PersistentDataPath())) co_return;
+  // Parsed and its icon files read on a worker: a big catalogue is
+  // thousands of files, which would hold the window for as long. What it
+  // found is applied here, entry by entry, as if read now.
+  auto read = engine::WorkerJob<CatalogueRead>::Start(
+      [text = *json, dir = engine::Application::PersistentDataPath(),
+       max = static_cast<std::size_t>(settings.icon_max_bytes)] { return ReadCatalogue(text, dir, max); });
+  while (!read->Poll()) co_await engine::NextFrame();
+  CatalogueRead& found = read->result();
+  if (found.error) {
+    Log::Error(*found.error);
+    co_return;
+  }
+  data = std::move(found.data);
   std::vector<PendingIcon> icons;
   for (std::size_t i = 0; i < data.size(); ++i) {
     names.push_back(data[i].name.value_or(""));
     sprites.emplace_back();
-    ConvertTexture(static_cast<int>(i), data[i].iconLocal.value_or(""), icons);
+    ConvertTexture(static_cast<int>(i), data[i].iconLocal.value_or(""), found.icons[i], icons);
   }
+  read.reset();
   // Decoded on workers, a few at a time, while the frames go on (on the
-  // virtual clock each decode is waited for in its frame).
+  // virtual clock each decode is waited for in its frame). Decodes that
+  // end as fast as they start are taken for a share of a frame at most.
   constexpr std::size_t kDecodesAtOnce = 4;
   std::size_t started = 0, finished = 0;
+  engine::FrameSlice slice;
   while (finished < icons.size()) {
     for (; started < icons.size() && started - finished < kDecodesAtOnce; ++started)
       icons[started].decode = engine::PictureDecode::Start(*icons[started].bytes);
@@ -159,7 +169,14 @@ engine::Routine Crosspromotion::LoadCrosspromos() {
       ShowDecoded(icons[finished]);
       icons[finished++] = {};  // its pixels go: the sprite keeps the file's bytes
     }
-    if (finished == before) co_await engine::NextFrame();
+    if (finished == before && !engine::BackgroundWork::ExactFrames() && !slice.Spent()) {
+      // On the real clock the decoders are waited for within the frame's
+      // share, not a frame each: four decodes a frame would take a minute
+      // for a big catalogue.
+      std::this_thread::yield();
+      continue;
+    }
+    if (finished == before || slice.Spent()) co_await engine::NextFrame();
   }
   if (CrossPromoPopulate* builder = CrossPromoPopulate::instance.Get())
     builder->StartRoutine(builder->GetItems());
@@ -172,8 +189,8 @@ engine::Routine Crosspromotion::RetryLoadCrossPromo() {
   StartRoutine(LoadCrosspromos());
 }
 
-void Crosspromotion::ConvertTexture(int index, std::string path, std::vector<PendingIcon>& icons) {
-  std::optional<std::string> bytes = loadImage(path);
+void Crosspromotion::ConvertTexture(int index, std::string path, IconRead& read, std::vector<PendingIcon>& icons) {
+  std::optional<std::string> bytes = loadImage(path, read);
   if (!bytes && (media_budget_.WasRefused(path) || media_budget_.Full())) {
     // The media cache is full: the entry shows the missing picture, as an
     // icon that will not decode does, and the load completes instead of
@@ -260,23 +277,22 @@ void Crosspromotion::saveImage(const std::string& path, const std::string& image
   }
 }
 
-std::optional<std::string> Crosspromotion::loadImage(const std::string& path) {
-  const std::string folder = FolderOf(path);
-  if (path.empty() || !engine::DirectoryExists(folder.empty() ? "." : folder)) {
-    Log::Warning("Directory does not exist: " + EscapeForLog(path));
-    return std::nullopt;
+std::optional<std::string> Crosspromotion::loadImage(const std::string& path, IconRead& read) {
+  switch (read.outcome) {
+    case IconRead::Outcome::NoFolder:
+      Log::Warning("Directory does not exist: " + EscapeForLog(path));
+      return std::nullopt;
+    case IconRead::Outcome::NoFile:
+      Log::Info("File does not exist");
+      return std::nullopt;
+    case IconRead::Outcome::Unreadable:
+      Log::Warning("Failed To Load Data from: " + EscapeForLog(Backslashed(path)));
+      Log::Warning("Error: " + EscapeForLog(read.error));
+      return std::nullopt;
+    case IconRead::Outcome::Read:
+      break;
   }
-  if (!engine::FileExists(path)) {
-    Log::Info("File does not exist");
-    return std::nullopt;
-  }
-  std::string bytes, error;
-  if (!engine::ReadFileNoFollow(path, bytes, &error, static_cast<std::size_t>(settings.icon_max_bytes))) {
-    Log::Warning("Failed To Load Data from: " + EscapeForLog(Backslashed(path)));
-    Log::Warning("Error: " + EscapeForLog(error));
-    return std::nullopt;
-  }
-  return bytes;
+  return std::move(read.bytes);
 }
 
 void Crosspromotion::Fill(engine::SceneObject& target, int r) const {

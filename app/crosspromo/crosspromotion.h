@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/crosspromo/app_data.h"
+#include "app/crosspromo/catalogue_read.h"
 #include "app/crosspromo/catalogue_settings.h"
 #include "app/crosspromo/media_budget.h"
 #include "engine/core/component.h"
@@ -68,9 +69,6 @@ public:
 private:
   engine::Routine GetFile(bool local);
   engine::Routine LoadCrosspromos();
-  // Parses `json` into `data` with the local paths below `dir`; false,
-  // after the error line, when it is no catalogue.
-  bool ParseCatalogue(const std::string& dir);
   engine::Routine _downloadImage(std::string url, std::string savePath);
   // An icon read from the media cache, waiting for its decode.
   struct PendingIcon {
@@ -79,12 +77,15 @@ private:
     std::shared_ptr<const std::string> bytes;
     std::shared_ptr<engine::PictureDecode> decode;
   };
-  // Reads data[index]'s icon for decoding ("IMG IS NULL" when it cannot).
-  void ConvertTexture(int index, std::string path, std::vector<PendingIcon>& icons);
+  // Takes data[index]'s icon file, as read, for decoding ("IMG IS NULL"
+  // when there is none).
+  void ConvertTexture(int index, std::string path, IconRead& read, std::vector<PendingIcon>& icons);
   void ShowDecoded(const PendingIcon& icon);
   static engine::Sprite SpriteFromTexture2D(std::shared_ptr<const engine::PixelImage> texture);
   void saveImage(const std::string& path, const std::string& imageBytes);
-  std::optional<std::string> loadImage(const std::string& path);
+  // The bytes of the icon file at path as read, after the line that says
+  // why when there are none.
+  std::optional<std::string> loadImage(const std::string& path, IconRead& read);
   // Applies the freshness rule; true when the cached catalogue is recent.
   static bool CatalogueIsRecent();
   void Open(int index) const;

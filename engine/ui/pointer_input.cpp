@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "engine/ui/layout_math.h"
 #include "engine/ui/widgets.h"
 
@@ -156,10 +157,16 @@ void PointerRouter::Wheel(Vec2 point, float notches) {
 
 void PointerRouter::FocusField(InputField* field) {
   if (field && !field->interactable()) field = nullptr;
-  std::vector<InputField*> fields;
-  root_.GetComponentsInChildren<InputField>(fields, true);
-  for (InputField* f : fields)
-    if (f != field) f->SetFocused(false);
+  // The tree's fields, looked up again only when its shape changed: a walk
+  // of every object at each press costs a frame with thousands of tiles.
+  if (const std::uint64_t version = root_.world().structure_version(); version != fields_version_) {
+    std::vector<InputField*> found;
+    root_.GetComponentsInChildren<InputField>(found, true);
+    fields_.assign(found.begin(), found.end());
+    fields_version_ = version;
+  }
+  for (const Ref<InputField>& f : fields_)
+    if (f && f.Get() != field) f->SetFocused(false);
   if (field) field->SetFocused(true);
   focus_.Reset(field);
 }

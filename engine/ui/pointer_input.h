@@ -2,7 +2,9 @@
 // Pointer input on the canvas: which object a point hits, and the routing
 // of presses, releases, clicks, drags, the wheel and text focus to the
 // controls. Points are canvas units (see layout_math.h).
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/life.h"
 #include "engine/core/rect_layout.h"
@@ -92,6 +94,8 @@ private:
   Ref<EventTrigger> trigger_;
   Ref<ScrollRect> drag_;
   Ref<InputField> focus_;
+  std::vector<Ref<InputField>> fields_;  // every field under root_, at fields_version_
+  std::uint64_t fields_version_ = ~std::uint64_t{0};
   Vec2 down_point_{};
   Vec2 last_point_{};
   bool down_ = false;

@@ -227,6 +227,30 @@ TEST_F(PointerTest, ATapFocusesAnInputFieldAndUnfocusesTheOthers) {
   EXPECT_EQ(message->text(), "a\nb");
 }
 
+TEST_F(PointerTest, FieldsAddedOrRemovedBetweenTapsAreUnfocusedByTheNextTap) {
+  Picture("Background", {0, 0, 1080, 1920});
+  SceneObject* a = Picture("Name", {0, 0, 1080, 200});
+  auto* name = a->AddComponent<engine::InputField>();
+  router.Tap({10, 10});
+  ASSERT_TRUE(name->focused());
+
+  // A field that came after the last tap, focused by other means (the
+  // keyboard), and one whose object went: the next tap elsewhere finds the
+  // first and is not thrown by the second.
+  SceneObject* b = Picture("Later", {0, 300, 1080, 200});
+  auto* later = b->AddComponent<engine::InputField>();
+  later->SetFocused(true);
+  SceneObject* c = Picture("Gone", {0, 600, 1080, 200});
+  c->AddComponent<engine::InputField>();
+  router.Tap({10, 10});
+  world.Destroy(c);
+  world.RunFrame();
+  router.Tap({10, 1500});
+  EXPECT_FALSE(name->focused());
+  EXPECT_FALSE(later->focused());
+  EXPECT_EQ(router.focused(), nullptr);
+}
+
 TEST_F(PointerTest, CancellingAPressReleasesItWithoutAClick) {
   Control& c = MakeControl("Record", {100, 100, 200, 200});
   router.Down({150, 150});
