@@ -40,9 +40,36 @@ public:
   SceneObject* parent() const { return parent_; }
   std::size_t childCount() const { return children_.size(); }
   SceneObject* GetChild(std::size_t index) const;
-  // A deque: a list's children destroyed in order (a list cleared to be
-  // filled again) leave from the front at no cost.
-  using Children = std::deque<std::unique_ptr<SceneObject>>;
+  // In order. A deque: a list's children destroyed in order (a list cleared
+  // to be filled again) leave from the front at no cost. It is made at the
+  // first child: most objects have none (the leaves of every tile of a
+  // long list), and an empty deque takes some 600 bytes.
+  class Children {
+  public:
+    using Items = std::deque<std::unique_ptr<SceneObject>>;
+    using iterator = Items::iterator;
+    using const_iterator = Items::const_iterator;
+    std::size_t size() const { return items_ ? items_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const std::unique_ptr<SceneObject>& operator[](std::size_t i) const { return (*items_)[i]; }
+    const std::unique_ptr<SceneObject>& back() const { return items_->back(); }
+    // Without items, begin and end are both the value-initialised iterator.
+    const_iterator begin() const { return items_ ? items_->cbegin() : const_iterator{}; }
+    const_iterator end() const { return items_ ? items_->cend() : const_iterator{}; }
+    iterator begin() { return items_ ? items_->begin() : iterator{}; }
+    iterator end() { return items_ ? items_->end() : iterator{}; }
+    void push_back(std::unique_ptr<SceneObject> child) {
+      if (!items_) items_ = std::make_unique<Items>();
+      items_->push_back(std::move(child));
+    }
+    iterator erase(iterator at) { return items_->erase(at); }
+    void clear() {
+      if (items_) items_->clear();
+    }
+
+  private:
+    std::unique_ptr<Items> items_;
+  };
   const Children& children() const { return children_; }
   // Moves this object under `parent` as its last child (nullptr: the root).
   void SetParent(SceneObject* parent);
