@@ -6,19 +6,15 @@
 #include <thread>
 
 #include "engine/base/process_state.h"
+#include "engine/core/worker_count.h"
 
 namespace engine {
 
 namespace {
 std::atomic<bool> exact_frames{false};
 
-struct Workers {
-  std::mutex mutex;
-  std::condition_variable none_cv;
-  int running = 0;
-};
-Workers& TheWorkers() {
-  static Workers* workers = new Workers;  // outlives any worker still ending at exit
+WorkerCount& TheWorkers() {
+  static WorkerCount* workers = new WorkerCount;  // outlives any worker still ending at exit
   return *workers;
 }
 
@@ -31,16 +27,11 @@ void BackgroundWork::SetExactFrames(bool exact) { exact_frames = exact; }
 bool BackgroundWork::ExactFrames() { return exact_frames; }
 
 bool BackgroundWork::WaitForWorkers(std::chrono::milliseconds timeout) {
-  Workers& workers = TheWorkers();
-  std::unique_lock lock(workers.mutex);
-  return workers.none_cv.wait_for(lock, timeout, [&] { return workers.running == 0; });
+  return TheWorkers().WaitForNone(timeout);
 }
 
 void BackgroundWork::Run(std::function<void()> work) {
-  {
-    std::lock_guard lock(TheWorkers().mutex);
-    ++TheWorkers().running;
-  }
+  TheWorkers().Started();
   std::thread([work = std::move(work)]() mutable {
     work();
     work = nullptr;  // what it holds goes before the count says it is over
@@ -48,9 +39,7 @@ void BackgroundWork::Run(std::function<void()> work) {
     // gives each thread one), which would stay resident beside the main
     // thread's once freed: handed back now, so a job costs no lasting memory.
     malloc_trim(0);
-    Workers& workers = TheWorkers();
-    std::lock_guard lock(workers.mutex);
-    if (--workers.running == 0) workers.none_cv.notify_all();
+    TheWorkers().Ended();
   }).detach();
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/base/process_state.h"
+#include "engine/core/worker_count.h"
 #include "engine/ui/image_decoder.h"
 
 namespace engine {
@@ -12,13 +13,8 @@ namespace engine {
 namespace {
 bool wait_in_frame = false;
 
-struct Workers {
-  std::mutex mutex;
-  std::condition_variable none_cv;
-  int running = 0;
-};
-Workers& TheWorkers() {
-  static Workers* workers = new Workers;  // outlives any worker still ending at exit
+WorkerCount& TheWorkers() {
+  static WorkerCount* workers = new WorkerCount;  // outlives any worker still ending at exit
   return *workers;
 }
 
@@ -41,10 +37,7 @@ std::shared_ptr<PictureDecode> PictureDecode::Start(std::string bytes, std::chro
   decode->shared_ = std::make_shared<Shared>();
   decode->limit_ = limit;
   decode->deadline_ = std::chrono::steady_clock::now() + limit;
-  {
-    std::lock_guard lock(TheWorkers().mutex);
-    ++TheWorkers().running;
-  }
+  TheWorkers().Started();
   std::thread([shared = decode->shared_, bytes = std::move(bytes)] {
     std::string error;
     auto image = DecodeImage(bytes, &error);
@@ -55,9 +48,7 @@ std::shared_ptr<PictureDecode> PictureDecode::Start(std::string bytes, std::chro
       shared->done = true;
       shared->done_cv.notify_all();
     }
-    Workers& workers = TheWorkers();
-    std::lock_guard lock(workers.mutex);
-    if (--workers.running == 0) workers.none_cv.notify_all();
+    TheWorkers().Ended();
   }).detach();
   return decode;
 }
@@ -83,9 +74,7 @@ bool PictureDecode::Poll() {
 void PictureDecode::WaitInFrame(bool wait) { wait_in_frame = wait; }
 
 bool PictureDecode::WaitForWorkers(std::chrono::milliseconds timeout) {
-  Workers& workers = TheWorkers();
-  std::unique_lock lock(workers.mutex);
-  return workers.none_cv.wait_for(lock, timeout, [&] { return workers.running == 0; });
+  return TheWorkers().WaitForNone(timeout);
 }
 
 }  // namespace engine

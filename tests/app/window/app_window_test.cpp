@@ -260,6 +260,26 @@ TEST_F(AppWindowTest, AnIdleWindowPresentsNothingNewWhileAHeldRecordButtonRedraw
   EXPECT_EQ(after_hold - at_hold, held_to - held_from) << "a frame of the held button was not presented";
 }
 
+// A wall clock that only the window's clock moves, by its sleeps and
+// waits, which it counts (no input ever ends a wait).
+struct CountedWall {
+  std::int64_t now = 0, wakes = 0;
+  engine::PacedClock::Source Source() {
+    engine::PacedClock::Source source;
+    source.now = [this] { return now; };
+    source.sleep = [this](std::int64_t ns) {
+      ++wakes;
+      now += ns;
+    };
+    source.wait_for_input = [this](std::int64_t ns) {
+      ++wakes;
+      now += ns;
+      return false;
+    };
+    return source;
+  }
+};
+
 // On the window's own clock (a fake wall clock here, moved only by the
 // clock's waits) the world steps 300 times a second throughout; at rest,
 // with nothing drawn changing, the process sleeps until the world's next
@@ -267,19 +287,9 @@ TEST_F(AppWindowTest, AnIdleWindowPresentsNothingNewWhileAHeldRecordButtonRedraw
 // which moves the picture, wakes it for every draw (60 a second), never for
 // each of the world's 300 frames.
 TEST_F(AppWindowTest, AtRestTheWindowSleepsWhileTheWorldKeepsItsRate) {
-  std::int64_t wall = 0, wakes = 0;
-  engine::PacedClock::Source source;
-  source.now = [&] { return wall; };
-  source.sleep = [&](std::int64_t ns) {
-    ++wakes;
-    wall += ns;
-  };
-  source.wait_for_input = [&](std::int64_t ns) {
-    ++wakes;
-    wall += ns;
-    return false;
-  };
-  engine::PacedClock clock([] { return 300; }, source);
+  CountedWall wall;
+  std::int64_t& wakes = wall.wakes;
+  engine::PacedClock clock([] { return 300; }, wall.Source());
   SceneObject* rec = app::APPManager::instance->recbutton.Get();
   constexpr std::int64_t kS = 1'000'000'000;
   struct Span {
@@ -321,19 +331,9 @@ TEST_F(AppWindowTest, AtRestTheWindowSleepsWhileTheWorldKeepsItsRate) {
 // draw while the picture moves, not for every frame of the world after each
 // repeat.
 TEST_F(AppWindowTest, AHeldKeysRepeatsDoNotWakeTheWindowForEveryFrame) {
-  std::int64_t wall = 0, wakes = 0;
-  engine::PacedClock::Source source;
-  source.now = [&] { return wall; };
-  source.sleep = [&](std::int64_t ns) {
-    ++wakes;
-    wall += ns;
-  };
-  source.wait_for_input = [&](std::int64_t ns) {
-    ++wakes;
-    wall += ns;
-    return false;
-  };
-  engine::PacedClock clock([] { return 300; }, source);
+  CountedWall wall;
+  std::int64_t& wakes = wall.wakes;
+  engine::PacedClock clock([] { return 300; }, wall.Source());
   SceneObject* rec = app::APPManager::instance->recbutton.Get();
   constexpr std::int64_t kS = 1'000'000'000;
   std::int64_t from = -1, to = -1, next_repeat = 13 * kS;
